@@ -1,0 +1,13 @@
+// Writing the hotspot cache file.
+#ifndef ORVA_LAYOUTCACHE_HOTSPOT_CACHE_FILE_H
+#define ORVA_LAYOUTCACHE_HOTSPOT_CACHE_FILE_H
+
+#include "settings/ini_store.h"
+
+// Writes the whole file (UTF-8, no byte-order mark, CR LF line ends) to a
+// temporary file beside path and moves it over path. Entries are written from
+// the last to the first.
+void WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
+                       const wchar_t* panelName, const IniStore& hotspots);
+
+#endif

@@ -1,0 +1,26 @@
+// The one rule by which every text file of the system is read, on both builds:
+// a byte-order mark selects UTF-16LE, UTF-16BE or UTF-8; without one, the
+// bytes are UTF-8 when they are valid UTF-8, otherwise Windows-1252.
+//
+// Decoded text is held as UTF-16 code units, one unit per wchar_t, so that
+// character counts and limits are the same on Windows and on the host.
+#ifndef ORVA_PLATFORM_COMMON_TEXT_DECODE_H
+#define ORVA_PLATFORM_COMMON_TEXT_DECODE_H
+
+#include <cstddef>
+#include <string>
+
+std::wstring DecodeText(const unsigned char* bytes, size_t size);
+
+// Reads a whole device file and decodes it. Returns false when the file cannot
+// be opened (text is then empty). Files larger than kMaxTextFileBytes are read
+// only up to that size.
+constexpr size_t kMaxTextFileBytes = 16u * 1024u * 1024u;
+bool ReadDeviceTextFile(const wchar_t* path, std::wstring& text);
+
+// UTF-16 code units (surrogate pairs combined) to UTF-8 bytes; a lone
+// surrogate becomes U+FFFD.
+std::string EncodeUtf8(const wchar_t* text, size_t length);
+std::string EncodeUtf8(const std::wstring& text);
+
+#endif

@@ -1,0 +1,32 @@
+// Small wide-text helpers with one meaning on both builds. They stand in for
+// the Microsoft C run-time calls (_wtol, _wcsicmp) and for swprintf, whose
+// behaviour differs between the C libraries. Every helper that writes into a
+// buffer is bounded by the buffer's capacity and always leaves it terminated.
+#ifndef ORVA_PLATFORM_COMMON_WIDE_TEXT_H
+#define ORVA_PLATFORM_COMMON_WIDE_TEXT_H
+
+#include <cstddef>
+
+// Copies src into dest (capacity counts characters, terminator included),
+// cutting what does not fit. A null src copies the empty text.
+void CopyText(wchar_t* dest, size_t capacity, const wchar_t* src);
+
+// Appends src to the text in dest, cutting what does not fit.
+void AppendText(wchar_t* dest, size_t capacity, const wchar_t* src);
+
+// Formats into dest like swprintf (write %ls for wide texts), cutting the
+// result to the capacity. Returns the length written.
+size_t FormatText(wchar_t* dest, size_t capacity, const wchar_t* format, ...);
+
+// Reads a signed decimal number as _wtol does: leading white space, an
+// optional sign, then digits up to the first other character; 0 without
+// digits. Values beyond the signed 32-bit range saturate.
+long WideToLong(const wchar_t* text);
+
+// True when `part` occurs in `text` (exact, case-sensitive).
+bool ContainsText(const wchar_t* text, const wchar_t* part);
+
+// True when both texts are equal after the letters a-z are raised to A-Z.
+bool EqualNoCase(const wchar_t* a, const wchar_t* b);
+
+#endif

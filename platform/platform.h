@@ -1,0 +1,21 @@
+// The one header the system includes for platform calls.
+//
+// The system's code calls Win32 / Windows CE functions by their own names.
+// This header picks the binding once:
+//   - platform/win32: the toolchain's <windows.h> plus our replacements for the
+//     few Windows Mobile shell calls that desktop Windows lacks;
+//   - platform/sim: our own declarations of exactly the subset the system uses,
+//     implemented against a simulated device (a folder, see platform/sim).
+// Both bindings also offer the small portable file calls of device_files.h.
+#ifndef ORVA_PLATFORM_PLATFORM_H
+#define ORVA_PLATFORM_PLATFORM_H
+
+#if defined(_WIN32)
+#include "platform/win32/win32_platform.h"
+#else
+#include "platform/sim/sim_platform.h"
+#endif
+
+#include "platform/device_files.h"
+
+#endif

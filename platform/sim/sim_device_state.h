@@ -1,0 +1,44 @@
+// The simulated device behind platform/sim: a state folder (a copy of a
+// device profile) holding
+//   registry.reg  the registry, in the text format registry editors export
+//   device.ini    screen, stylus, program paths, special folders, windows,
+//                 home-screen state, failures to inject
+//   fs/           the device's file system; device paths map into it with
+//                 letter case ignored
+//   trace.log     every effect of the runs, one line each (see tests/TRACE.md)
+//   .orva-state   marker: the folder is a working copy, not a checked-in profile
+#ifndef ORVA_PLATFORM_SIM_SIM_DEVICE_STATE_H
+#define ORVA_PLATFORM_SIM_SIM_DEVICE_STATE_H
+
+#include <string>
+
+// Opens the device in stateFolder for the program programName ("Orvalink",
+// "TovianRefresh"; picks its module path in device.ini [Program]). Returns
+// false with a message when the folder is not a usable state folder.
+bool SimOpenDevice(const std::string& stateFolder, const std::string& programName,
+                   std::string* error);
+bool SimDeviceIsOpen();
+const std::string& SimStateFolder();
+
+// device.ini lookups (section and key compared without letter case).
+std::string SimSetting(const std::string& section, const std::string& key,
+                       const std::string& fallback = "");
+int SimSettingInt(const std::string& section, const std::string& key, int fallback);
+
+// True when device.ini [Fail] names this call with a non-zero value: the
+// simulated call then fails as the real one would.
+bool SimShouldFail(const std::string& callName);
+
+// Appends one effect line to trace.log (opened, appended and closed per line).
+void SimTrace(const std::string& line);
+
+// Maps a device path (backslashes, rooted at the device's "\") to a host path
+// inside fs/, matching existing names without letter case. Missing parts keep
+// the spelling given. Returns false for paths that would leave fs/ ("..").
+bool SimMapPath(const wchar_t* devicePath, std::string* hostPath);
+
+// UTF-16 code units in wchar_t <-> UTF-8.
+std::string SimUtf8(const wchar_t* text);
+std::wstring SimWide(const std::string& utf8);
+
+#endif
