@@ -28,4 +28,13 @@ HBITMAP SHLoadImageFile(LPCWSTR path);
 // Windows (shell_controls.cpp).
 BOOL SHInitExtraControls(void);
 
+// On Windows CE, SetForegroundWindow given a window's handle with its lowest
+// bit set brings the window to the front together with the windows it owns.
+// Desktop Windows rejects such a handle, so the call goes to
+// CeSetForegroundWindow (foreground.cpp), which strips the bit, brings the
+// window to the foreground and raises its owned windows with it. Handles
+// without the bit are passed on unchanged.
+BOOL CeSetForegroundWindow(HWND window);
+#define SetForegroundWindow(window) CeSetForegroundWindow(window)
+
 #endif
