@@ -9,8 +9,10 @@
 // Limits, each named once:
 //   kIniLinePiece  a physical line is read in pieces of this many decoded
 //                  characters; each piece is parsed as a line of its own.
-//   kIniTextResult GetString results are cut to this many characters.
-//   kIniPath       Load keeps at most this many characters of the path.
+//   kIniTextResult capacity of the GetString result, terminator included:
+//                  results are cut to 255 characters.
+//   kIniPath       capacity of the remembered Load path, terminator included.
+// A piece read from a file ends at a NUL character, as a C text would.
 #ifndef ORVA_SETTINGS_INI_STORE_H
 #define ORVA_SETTINGS_INI_STORE_H
 
@@ -47,16 +49,25 @@ class IniStore {
 
  protected:
   static constexpr size_t kNoCursor = SIZE_MAX;
+  // Forgets the cursor and the current entry; called on every change of the
+  // entries, so that no position or reference into them outlives the change.
+  void ForgetPosition();
+
   std::vector<IniEntry> entries_;
   size_t cursor_ = kNoCursor;  // index into entries_, entries_.size() = past the end
   std::wstring selectedSection_;
+  // The entry the last lookup or iteration step of an IniFile found. Kept
+  // here rather than in IniFile so that Clear, AddEntry and SetValue, which
+  // may move the entries, also drop it.
+  const IniEntry* current_ = nullptr;
 };
 
 class IniFile : public IniStore {
  public:
   // Clears the store, then parses the file. False when it cannot be opened.
   bool Load(const wchar_t* path);
-  // Parses text as the content of a file (used by Load and by tests).
+  // Clears the entries and parses text as the content of a file (used by
+  // Load and by tests). The file path is left as it is.
   void LoadText(const std::wstring& text);
 
   // The entry's value, or the default, in this file's text result buffer
@@ -72,7 +83,8 @@ class IniFile : public IniStore {
   const wchar_t* FilePath() const { return filePath_; }
 
  private:
-  const IniEntry* current_ = nullptr;
+  void ParseLine(const wchar_t* begin, const wchar_t* end, std::wstring& section);
+
   wchar_t filePath_[kIniPath] = {};
   wchar_t textResult_[kIniTextResult] = {};
 };

@@ -12,11 +12,15 @@ std::vector<std::wstring> SplitCommandLine(const wchar_t* commandLine);
 
 // An argument vector as the main routine gets it: argument 0 is the program
 // path, then the words, then a null slot. The texts are writable, since
-// start-up may shorten them in place. Each text is cut to kArgumentCapacity.
+// start-up may shorten them in place. Each text is cut to 255 characters
+// (kArgumentCapacity counts the terminator).
 class ArgumentVector {
  public:
   static constexpr size_t kArgumentCapacity = 256;
   ArgumentVector(const wchar_t* programPath, const wchar_t* commandLine);
+  // The vector points into the texts, so it is neither copied nor moved.
+  ArgumentVector(const ArgumentVector&) = delete;
+  ArgumentVector& operator=(const ArgumentVector&) = delete;
   int Count() const { return static_cast<int>(texts_.size()); }
   wchar_t** Vector() { return pointers_.data(); }
 

@@ -1,0 +1,67 @@
+// The invocation context and the start-up that fills it.
+#include "tapdispatch/invocation_context.h"
+
+#include "platform/common/wide_text.h"
+
+#include <cwchar>
+
+InvocationContext gContext;
+
+void ResetInvocationContext() { gContext = InvocationContext(); }
+
+namespace {
+
+// The folder of the running program, ending in a backslash.
+void FillProgramFolder(wchar_t* folder) {
+  wchar_t path[kFolderCapacity] = {};
+  GetModuleFileNameW(nullptr, path, kFolderCapacity);
+  path[kFolderCapacity - 1] = L'\0';  // a cut path may come back unterminated
+  wchar_t* lastBackslash = std::wcsrchr(path, L'\\');
+  if (lastBackslash != nullptr) {
+    *lastBackslash = L'\0';
+  } else {
+    path[0] = L'\0';  // no folder part: the device root
+  }
+  CopyText(folder, kFolderCapacity, path);
+  AppendText(folder, kFolderCapacity, L"\\");
+}
+
+// A folder the platform cannot supply keeps a single space.
+void FillSpecialFolder(wchar_t* folder, int csidl) {
+  CopyText(folder, kFolderCapacity, L" ");
+  if (!SHGetSpecialFolderPath(nullptr, folder, csidl, FALSE)) {
+    CopyText(folder, kFolderCapacity, L" ");
+  }
+}
+
+// Cuts "key:value" after its key: at the first ":" that follows some
+// character other than ":". Leading colons stay.
+void CutAfterKey(wchar_t* argument) {
+  wchar_t* p = argument;
+  while (*p == L':') ++p;
+  if (*p == L'\0') return;
+  wchar_t* colon = std::wcschr(p, L':');
+  if (colon != nullptr) *colon = L'\0';
+}
+
+}  // namespace
+
+void InitInvocationContext(const wchar_t* programName, int argumentCount, wchar_t** arguments) {
+  InvocationContext& c = gContext;
+  CopyText(c.programName, kProgramNameCapacity, programName);
+  FillProgramFolder(c.programFolder);
+
+  CopyText(c.mainSettingsPath, kFolderCapacity, c.programFolder);
+  AppendText(c.mainSettingsPath, kFolderCapacity, c.programName);
+  AppendText(c.mainSettingsPath, kFolderCapacity, L".ini");
+
+  FillSpecialFolder(c.programFilesFolder, CSIDL_PROGRAM_FILES);
+  FillSpecialFolder(c.windowsFolder, CSIDL_WINDOWS);
+  FillSpecialFolder(c.myMusicFolder, CSIDL_MYMUSIC);
+  FillSpecialFolder(c.myVideoFolder, CSIDL_MYVIDEO);
+  FillSpecialFolder(c.myPicturesFolder, CSIDL_MYPICTURES);
+
+  for (int i = 1; i < argumentCount && arguments != nullptr; ++i) {
+    if (arguments[i] != nullptr) CutAfterKey(arguments[i]);
+  }
+}

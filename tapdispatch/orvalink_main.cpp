@@ -1,0 +1,78 @@
+// The main routine of Orvalink: start-up, argument checks and dispatch.
+#include "tapdispatch/orvalink_main.h"
+
+#include "homescreen/page_switching.h"
+#include "platform/common/wide_text.h"
+#include "tapdispatch/action_execution.h"
+#include "tapdispatch/invocation_context.h"
+#include "tapdispatch/tap_resolution.h"
+
+namespace {
+
+constexpr wchar_t kMissingParameters[] = L"Missing parameters !";
+
+bool IsPresent(int argumentCount, wchar_t** arguments, int index) {
+  return index < argumentCount && arguments[index] != nullptr;
+}
+
+// The vendor value, the main settings, the screen and the stylus: taken on
+// every run before the arguments are looked at. Returns the stylus window.
+HWND StartUp(int argumentCount, wchar_t** arguments) {
+  InitInvocationContext(L"Orvalink", argumentCount, arguments);
+  gContext.registry.WriteDword(HKEY_CURRENT_USER, L"Software\\Qor", L"Orvalink", 230);
+  gContext.mainSettings.Load(gContext.mainSettingsPath);
+
+  gContext.screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  gContext.screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  FormatText(gContext.resolutionTag, kResolutionTagCapacity, L"%dx%d", gContext.screenWidth,
+             gContext.screenHeight);
+
+  POINT stylus = {0, 0};
+  GetCursorPos(&stylus);
+  gContext.stylus = stylus;
+  return WindowFromPoint(stylus);
+}
+
+// "#GOTO target targetPanel [currentPanel]": no tap, no feedback.
+void RunPageSwitch(int argumentCount, wchar_t** arguments) {
+  if (!IsPresent(argumentCount, arguments, 2) || !IsPresent(argumentCount, arguments, 3)) {
+    MessageBoxW(nullptr, kMissingParameters, L"#GOTO Error", MB_OK);
+    return;
+  }
+  CopyText(gContext.switchTarget, kTextCapacity, arguments[2]);
+  CopyText(gContext.switchTargetPanel, kTextCapacity, arguments[3]);
+  CopyText(gContext.switchCurrentPage, kTextCapacity, L"None");
+  const bool hasCurrentPanel = IsPresent(argumentCount, arguments, 4) && arguments[4][0] != L'\0';
+  CopyText(gContext.switchCurrentPanel, kTextCapacity,
+           hasCurrentPanel ? arguments[4] : arguments[3]);
+  SwitchPanelPage(nullptr, gContext.switchCurrentPanel, gContext.switchCurrentPage,
+                  gContext.switchTargetPanel, gContext.switchTarget);
+}
+
+// "panel page ...": resolve the tap and carry out its action.
+void RunTap(int argumentCount, wchar_t** arguments, HWND stylusWindow) {
+  if (!IsPresent(argumentCount, arguments, 2)) {
+    MessageBoxW(nullptr, kMissingParameters, L"Orvalink Error", MB_OK);
+    return;
+  }
+  CopyText(gContext.panelName, kTextCapacity, arguments[1]);
+  CopyText(gContext.pageName, kTextCapacity, arguments[2]);
+  TapResult result = {};
+  if (ResolveTap(result)) {
+    ExecuteAction(stylusWindow, result.hotspotId, result.feedbackRect, result.actionText);
+  }
+}
+
+}  // namespace
+
+int OrvalinkMain(int argumentCount, wchar_t** arguments) {
+  const HWND stylusWindow = StartUp(argumentCount, arguments);
+  if (!IsPresent(argumentCount, arguments, 1)) {
+    MessageBoxW(nullptr, kMissingParameters, L"Orvalink Error", MB_OK);
+  } else if (ContainsText(arguments[1], L"#GOTO")) {
+    RunPageSwitch(argumentCount, arguments);
+  } else {
+    RunTap(argumentCount, arguments, stylusWindow);
+  }
+  return 0;
+}
