@@ -1,0 +1,95 @@
+#include "tapdispatch/path_macros.h"
+
+#include "platform/common/wide_text.h"
+#include "tapdispatch/invocation_context.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class PathMacrosTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetInvocationContext();
+    CopyText(gContext.programFilesFolder, kFolderCapacity, L"\\Program Files");
+    CopyText(gContext.windowsFolder, kFolderCapacity, L"\\Windows");
+    CopyText(gContext.myMusicFolder, kFolderCapacity, L"\\My Documents\\My Music");
+    CopyText(gContext.myVideoFolder, kFolderCapacity, L" ");  // the shell had none
+    CopyText(gContext.myPicturesFolder, kFolderCapacity, L"\\My Documents\\My Pictures");
+  }
+  void TearDown() override { ResetInvocationContext(); }
+};
+
+struct MacroCase {
+  const wchar_t* text;
+  const wchar_t* expected;
+};
+
+TEST_F(PathMacrosTest, ExpandsTheTableInOrder) {
+  const MacroCase cases[] = {
+      {L"%WINDOWS%\\calc.exe", L"\\Windows\\calc.exe"},
+      {L"%ORVALINK%\\skins\\x.png", L"\\Program Files\\Orvalink\\skins\\x.png"},
+      {L"%SUNPLATE%", L"\\Program Files\\Sunplate"},
+      {L"%WINDOWS%%WINDOWS%", L"\\Windows\\Windows"},
+      {L"%MYMUSIC%;%MYMUSIC%", L"\\My Documents\\My Music;\\My Documents\\My Music"},
+      {L"%MYPICTURES%\\a.jpg", L"\\My Documents\\My Pictures\\a.jpg"},
+      {L"%MYVIDEO%\\a.wmv", L" \\a.wmv"},
+      {L"%windows%\\x", L"%windows%\\x"},
+      {L"%WINDOWS\\x", L"%WINDOWS\\x"},
+      {L"%TEMP%\\x and 100%", L"%TEMP%\\x and 100%"},
+      {L"\\Windows\\calc.exe", L"\\Windows\\calc.exe"},
+      {L"", L""},
+  };
+  for (const MacroCase& c : cases) {
+    EXPECT_EQ(std::wstring(ExpandPathMacros(c.text)), c.expected) << "case " << &c - cases;
+  }
+}
+
+TEST_F(PathMacrosTest, ReturnsTheSharedResultBuffer) {
+  const wchar_t* first = ExpandPathMacros(L"%WINDOWS%");
+  EXPECT_EQ(first, gContext.macroResult);
+  ExpandPathMacros(L"other");
+  EXPECT_EQ(std::wstring(gContext.macroResult), L"other");
+}
+
+// A folder that itself spells a macro of an earlier step is not expanded
+// again; one of a later step is.
+TEST_F(PathMacrosTest, ExpandsBroughtInMacrosOnlyWhenLaterInTheTable) {
+  CopyText(gContext.programFilesFolder, kFolderCapacity, L"\\PF%SUNPLATE%%WINDOWS%");
+  EXPECT_EQ(std::wstring(ExpandPathMacros(L"%PROGRAMFILES%")), L"\\PF%SUNPLATE%\\Windows");
+}
+
+TEST_F(PathMacrosTest, CutsLongResultsToTheBuffer) {
+  std::wstring text;
+  for (int i = 0; i < 40; ++i) text += L"%WINDOWS%";  // 40 x 8 characters
+  const std::wstring result = ExpandPathMacros(text.c_str());
+  EXPECT_EQ(result.size(), kFolderCapacity - 1);
+  EXPECT_EQ(result.substr(0, 16), L"\\Windows\\Windows");
+}
+
+TEST(ReplaceAllTest, ReplacesLeftToRightWithoutRescanning) {
+  struct Case {
+    const wchar_t* subject;
+    const wchar_t* pattern;
+    const wchar_t* replacement;
+    const wchar_t* expected;
+  };
+  const Case cases[] = {
+      {L"aXbXc", L"X", L"--", L"a--b--c"},
+      {L"aaa", L"a", L"aa", L"aaaaaa"},  // replacement holds the pattern: no loop
+      {L"aaaa", L"aa", L"b", L"bb"},     // no overlap
+      {L"abc", L"x", L"y", L"abc"},
+      {L"abab", L"ab", L"", L""},
+      {L"", L"a", L"b", L""},
+      {L"abc", L"", L"z", L"abc"},
+  };
+  for (const Case& c : cases) {
+    std::wstring subject = c.subject;
+    ReplaceAll(subject, c.pattern, c.replacement);
+    EXPECT_EQ(subject, c.expected) << "case " << &c - cases;
+  }
+}
+
+}  // namespace
