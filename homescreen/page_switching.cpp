@@ -1,0 +1,77 @@
+#include "homescreen/page_switching.h"
+
+#include "homescreen/home_windows.h"
+#include "homescreen/page_lists.h"
+#include "platform/common/wide_text.h"
+#include "settings/registry_helper.h"
+
+#include <climits>
+#include <cwchar>
+
+namespace {
+
+constexpr size_t kTextCapacity = 256;  // 255 characters plus terminator
+const wchar_t kHomeKey[] = L"Software\\Microsoft\\CHome";
+
+// A step count as the int that SendPageSteps takes, saturated.
+int ClampSteps(long long steps) {
+  if (steps > INT_MAX) return INT_MAX;
+  if (steps < -static_cast<long long>(INT_MAX)) return -INT_MAX;
+  return static_cast<int>(steps);
+}
+
+// Moves the panel focus from currentPanel to targetPanel along the panel
+// order list. False when the list or one of the names is missing.
+bool MovePanelFocus(HWND window, const wchar_t* currentPanel, const wchar_t* targetPanel,
+                    RegistryHelper& registry) {
+  wchar_t order[kTextCapacity];
+  const wchar_t* markup = registry.ReadString(HKEY_LOCAL_MACHINE, kHomeKey, L"ExtensibilityXML");
+  if (!CutPanelOrderList(markup, order, kTextCapacity)) return false;
+  int steps = 0;
+  if (!ListDistance(order, currentPanel, targetPanel, &steps)) return false;
+  SendPanelSteps(window, steps);
+  return true;
+}
+
+void MovePageFocus(HWND window, const wchar_t* pages, const wchar_t* currentPage,
+                   const wchar_t* target) {
+  int steps = 0;
+  // A current page that is not in the list gives no start: no keys.
+  if (!ListDistance(pages, currentPage, target, &steps)) return;
+  if (steps != 0) SendPageSteps(window, steps);
+}
+
+}  // namespace
+
+bool SwitchPanelPage(HWND window, const wchar_t* currentPanel, wchar_t* currentPage,
+                     const wchar_t* targetPanel, const wchar_t* target) {
+  if (window == nullptr) window = FindPanelHostWindow();
+  if (window == nullptr) return false;
+
+  RegistryHelper registry;
+  if (wcscmp(currentPanel, targetPanel) != 0) {
+    // A panel that has just received the focus shows its first page.
+    CopyText(currentPage, kTextCapacity, L"Page1");
+    if (!MovePanelFocus(window, currentPanel, targetPanel, registry)) return false;
+  }
+
+  wchar_t panelKey[kTextCapacity];
+  FormatText(panelKey, kTextCapacity, L"%ls\\%ls", kHomeKey, targetPanel);
+  wchar_t pages[kTextCapacity];
+  CopyText(pages, kTextCapacity, registry.ReadString(HKEY_LOCAL_MACHINE, panelKey, L"Pages"));
+
+  if (ContainsText(target, L"Page")) {
+    if (!ContainsText(pages, target)) {
+      InvalidateRect(window, nullptr, TRUE);
+      return false;
+    }
+    MovePageFocus(window, pages, currentPage, target);
+  }
+  if (ContainsText(target, L"Left")) {
+    SendPageSteps(window, ClampSteps(-static_cast<long long>(StepCount(target, 4))));
+  }
+  if (ContainsText(target, L"Right")) SendPageSteps(window, ClampSteps(StepCount(target, 5)));
+
+  InvalidateRect(window, nullptr, TRUE);
+  return true;
+}

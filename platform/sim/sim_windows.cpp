@@ -1,0 +1,225 @@
+// Windows and messages of the simulated device, and the home screen behind
+// them. The window tree is device.ini [Windows] (format in
+// home_screen_model.h); the home screen's focus lives in home-state.ini in the
+// state folder, first taken from device.ini [HomeScreen] Panel and Page.
+//
+// Window handles are small even numbers (2, 4, 6, ... in listing order), so
+// that the lowest bit stays free for SetForegroundWindow's "with its owned
+// windows" flag. device.ini [Fail] EnumWindows / FindWindowW make those calls
+// find nothing.
+#include "platform/sim/sim_platform.h"
+
+#include "platform/sim/home_screen_model.h"
+#include "platform/sim/sim_device_state.h"
+#include "platform/sim/sim_trace.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using home_model::WindowSpec;
+
+std::vector<WindowSpec> Windows() { return home_model::ParseWindowTree(SimSection("Windows")); }
+
+HWND HandleOf(size_t index) { return reinterpret_cast<HWND>(static_cast<uintptr_t>((index + 1) * 2)); }
+
+// Index of a window handle in windows, or -1.
+long IndexOf(const std::vector<WindowSpec>& windows, HWND window) {
+  uintptr_t value = reinterpret_cast<uintptr_t>(window);
+  if (value == 0 || value % 2 != 0 || value / 2 > windows.size()) return -1;
+  return long(value / 2 - 1);
+}
+
+long IndexOfName(const std::vector<WindowSpec>& windows, const std::string& name) {
+  for (size_t i = 0; i < windows.size(); ++i) {
+    if (windows[i].name == name) return long(i);
+  }
+  return -1;
+}
+
+std::string TraceName(const std::vector<WindowSpec>& windows, HWND window) {
+  if (window == HWND_BROADCAST) return "*";
+  long index = IndexOf(windows, window);
+  return index < 0 ? "?" : windows[size_t(index)].name;
+}
+
+// The next window after `after` (-1: from the start) whose parent is parent.
+HWND NextWithParent(const std::vector<WindowSpec>& windows, long after, const std::string& parent) {
+  for (size_t i = size_t(after + 1); i < windows.size(); ++i) {
+    if (windows[i].parent == parent) return HandleOf(i);
+  }
+  return nullptr;
+}
+
+// Screen position of a window's client origin.
+POINT ClientOrigin(const std::vector<WindowSpec>& windows, long index) {
+  POINT origin = {0, 0};
+  for (long at = index; at >= 0; at = IndexOfName(windows, windows[size_t(at)].parent)) {
+    origin.x += LONG(windows[size_t(at)].left);
+    origin.y += LONG(windows[size_t(at)].top);
+  }
+  return origin;
+}
+
+// The deepest visible window at point (relative to parent's client area)
+// among the children of parent, top of the z-order first.
+HWND WindowAt(const std::vector<WindowSpec>& windows, const std::string& parent, POINT point) {
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const WindowSpec& w = windows[i];
+    if (w.parent != parent || !w.visible) continue;
+    if (point.x < w.left || point.x >= w.right || point.y < w.top || point.y >= w.bottom) continue;
+    POINT inner = {LONG(point.x - w.left), LONG(point.y - w.top)};
+    HWND child = WindowAt(windows, w.name, inner);
+    return child != nullptr ? child : HandleOf(i);
+  }
+  return nullptr;
+}
+
+// ---- The home screen's focus and key responses ----------------------------
+
+std::string StatePath() { return SimStateFolder() + "/home-state.ini"; }
+
+home_model::Focus LoadFocus() {
+  home_model::Focus focus;
+  focus.panel = SimWide(SimSetting("HomeScreen", "Panel"));
+  focus.page = SimWide(SimSetting("HomeScreen", "Page", "Page1"));
+  FILE* file = fopen(StatePath().c_str(), "rb");
+  if (file == nullptr) return focus;
+  char line[1024];
+  while (fgets(line, sizeof line, file) != nullptr) {
+    std::string text = home_model::Trim(line);
+    size_t equals = text.find('=');
+    if (equals == std::string::npos) continue;
+    std::string key = text.substr(0, equals);
+    std::wstring value = SimWide(text.substr(equals + 1));
+    if (key == "Panel") focus.panel = value;
+    if (key == "Page") focus.page = value;
+  }
+  fclose(file);
+  return focus;
+}
+
+void SaveFocus(const home_model::Focus& focus) {
+  std::string temp = StatePath() + ".tmp";
+  FILE* file = fopen(temp.c_str(), "wb");
+  if (file == nullptr) return;
+  std::string text = "Panel=" + SimUtf8(focus.panel.c_str()) + "\r\nPage=" +
+                     SimUtf8(focus.page.c_str()) + "\r\n";
+  bool ok = fwrite(text.data(), 1, text.size(), file) == text.size();
+  ok = fclose(file) == 0 && ok;
+  if (ok) rename(temp.c_str(), StatePath().c_str());
+  else remove(temp.c_str());
+}
+
+std::wstring ReadHomeValue(const std::wstring& key, const wchar_t* valueName) {
+  std::vector<wchar_t> text(4096, L'\0');
+  HRESULT result = RegistryGetString(HKEY_LOCAL_MACHINE, key.c_str(), valueName, text.data(),
+                                     UINT(text.size()));
+  return FAILED(result) ? std::wstring() : std::wstring(text.data());
+}
+
+void AnswerArrowKey(unsigned key) {
+  const std::wstring home = L"Software\\Microsoft\\CHome";
+  home_model::Focus focus = LoadFocus();
+  auto pagesOf = [&](const std::wstring& panel) { return ReadHomeValue(home + L"\\" + panel, L"Pages"); };
+  if (!home_model::ApplyKey(key, ReadHomeValue(home, L"ExtensibilityXML"), pagesOf, &focus)) return;
+  SaveFocus(focus);
+  SimTrace("home-focus " + TraceQuote(focus.panel.c_str()) + " " + TraceQuote(focus.page.c_str()));
+}
+
+}  // namespace
+
+BOOL EnumWindows(WNDENUMPROC callback, LPARAM param) {
+  if (SimShouldFail("EnumWindows")) return FALSE;
+  std::vector<WindowSpec> windows = Windows();
+  for (size_t i = 0; i < windows.size(); ++i) {
+    if (windows[i].parent.empty() && !callback(HandleOf(i), param)) return FALSE;
+  }
+  return TRUE;
+}
+
+HWND GetWindow(HWND window, UINT command) {
+  std::vector<WindowSpec> windows = Windows();
+  long index = IndexOf(windows, window);
+  if (index < 0) return nullptr;
+  if (command == GW_CHILD) return NextWithParent(windows, -1, windows[size_t(index)].name);
+  if (command == GW_HWNDNEXT) return NextWithParent(windows, index, windows[size_t(index)].parent);
+  return nullptr;
+}
+
+int GetClassNameW(HWND window, LPWSTR className, int capacity) {
+  std::vector<WindowSpec> windows = Windows();
+  long index = IndexOf(windows, window);
+  if (index < 0 || className == nullptr || capacity <= 0) return 0;
+  std::wstring name = SimWide(windows[size_t(index)].className);
+  size_t length = name.size() < size_t(capacity - 1) ? name.size() : size_t(capacity - 1);
+  name.copy(className, length);
+  className[length] = L'\0';
+  return int(length);
+}
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+  if (SimShouldFail("FindWindowW")) return nullptr;
+  std::vector<WindowSpec> windows = Windows();
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const WindowSpec& w = windows[i];
+    if (!w.parent.empty()) continue;
+    if (className != nullptr && SimWide(w.className) != className) continue;
+    if (windowName != nullptr && SimWide(w.name) != windowName) continue;
+    return HandleOf(i);
+  }
+  return nullptr;
+}
+
+BOOL SetForegroundWindow(HWND window) {
+  uintptr_t value = reinterpret_cast<uintptr_t>(window);
+  bool owned = (value & 1u) != 0;
+  std::vector<WindowSpec> windows = Windows();
+  HWND base = reinterpret_cast<HWND>(value & ~uintptr_t(1));
+  SimTrace("foreground " + TraceName(windows, base) + " owned=" + (owned ? "1" : "0"));
+  return IndexOf(windows, base) >= 0 ? TRUE : FALSE;
+}
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  std::vector<WindowSpec> windows = Windows();
+  SimTrace(home_model::SendLine(TraceName(windows, window), message, wParam, lParam));
+  long index = IndexOf(windows, window);
+  if (index >= 0 && windows[size_t(index)].className == "Confetti" && message == WM_KEYDOWN)
+    AnswerArrowKey(unsigned(wParam));
+  return 0;
+}
+
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+  std::vector<WindowSpec> windows = Windows();
+  std::string area = "all";
+  if (rect != nullptr) {
+    area = std::to_string(rect->left) + "," + std::to_string(rect->top) + "," +
+           std::to_string(rect->right) + "," + std::to_string(rect->bottom);
+  }
+  SimTrace("invalidate " + TraceName(windows, window) + " " + area + " erase=" + (erase ? "1" : "0"));
+  return IndexOf(windows, window) >= 0 ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND window) {
+  std::vector<WindowSpec> windows = Windows();
+  long index = IndexOf(windows, window);
+  if (index < 0) return FALSE;
+  for (long at = index; at >= 0; at = IndexOfName(windows, windows[size_t(at)].parent)) {
+    if (!windows[size_t(at)].visible) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND window, LPPOINT point) {
+  std::vector<WindowSpec> windows = Windows();
+  long index = IndexOf(windows, window);
+  if (index < 0 || point == nullptr) return FALSE;
+  POINT origin = ClientOrigin(windows, index);
+  point->x -= origin.x;
+  point->y -= origin.y;
+  return TRUE;
+}
+
+HWND WindowFromPoint(POINT point) { return WindowAt(Windows(), std::string(), point); }
