@@ -1,0 +1,176 @@
+// Test helper for TovianRefresh under Wine: a hidden top-level window that
+// receives the system-wide broadcasts and logs each one with the time it
+// arrived and the Today item's "Enabled" value at that moment, so a test sees
+// the order of the registry writes against the broadcasts and the pauses
+// between them.
+//
+//   refresh_listener.exe <log file> [instance]
+//
+// With "instance" it also shows a window of class "TovianRefresh_insClass"
+// with an owned pop-up (a running instance of the tool, behind another window)
+// and logs when that window is brought to the foreground.
+//
+// Log (UTF-8, one line each, LF): "<microseconds> <state> <effect>", where
+// <microseconds> counts from the listener's start, <state> is "enabled=<n>",
+// "enabled=none" (key or value missing, or not 4 bytes of DWORD/binary data)
+// and <effect> is a trace line (tests/TRACE.md):
+//   0 enabled=1 ready
+//   512345 enabled=0 send * WM_WININICHANGE 242 0
+//   1114002 enabled=0 send * WM_HIBERNATE 0 0
+//   80000 enabled=1 foreground instance owned=1
+// "ready" is written once the windows are up. The listener ends when the file
+// "<log file>.stop" appears, or after two minutes.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const wchar_t kListenerClass[] = L"OrvaRefreshListener";
+const wchar_t kInstanceClass[] = L"TovianRefresh_insClass";
+const wchar_t kPlainClass[] = L"OrvaRefreshPlain";  // windows that only stand around
+const wchar_t kTodayItemKey[] = L"SOFTWARE\\Microsoft\\Today\\Items\\\"Windows-Standard\"";
+const UINT kHibernate = 0x03FF;  // Windows CE's WM_HIBERNATE
+const UINT_PTR kStopTimer = 1;
+const DWORD kLifetimeMs = 120000;
+
+FILE* g_log = nullptr;
+std::wstring g_stopFile;
+LARGE_INTEGER g_start = {};
+LARGE_INTEGER g_frequency = {};
+DWORD g_startTicks = 0;
+HWND g_instance = nullptr;
+bool g_ready = false;
+
+long long MicrosecondsSinceStart() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return (now.QuadPart - g_start.QuadPart) * 1000000LL / g_frequency.QuadPart;
+}
+
+std::string EnabledState() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTodayItemKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+    return "enabled=none";
+  }
+  DWORD type = REG_NONE;
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  const LSTATUS status =
+      RegQueryValueExW(key, L"Enabled", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || size != sizeof value || (type != REG_DWORD && type != REG_BINARY)) {
+    return "enabled=none";
+  }
+  return "enabled=" + std::to_string(value);
+}
+
+void Log(const std::string& effect) {
+  std::fprintf(g_log, "%lld %s %s\n", MicrosecondsSinceStart(), EnabledState().c_str(),
+               effect.c_str());
+  std::fflush(g_log);
+}
+
+std::string BroadcastLine(UINT message, WPARAM wParam, LPARAM lParam) {
+  const char* name = message == WM_WININICHANGE ? "WM_WININICHANGE" : "WM_HIBERNATE";
+  return std::string("send * ") + name + " " + std::to_string(static_cast<unsigned long long>(wParam)) +
+         " " + std::to_string(static_cast<long long>(lParam));
+}
+
+bool StopRequested() {
+  return GetFileAttributesW(g_stopFile.c_str()) != INVALID_FILE_ATTRIBUTES ||
+         GetTickCount() - g_startTicks > kLifetimeMs;
+}
+
+LRESULT CALLBACK ListenerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_WININICHANGE:
+    case kHibernate:
+      Log(BroadcastLine(message, wParam, lParam));
+      return 0;
+    case WM_TIMER:
+      if (wParam == kStopTimer && StopRequested()) DestroyWindow(window);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+// The running instance's window: reports being brought to the front.
+LRESULT CALLBACK InstanceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE && g_ready) {
+    Log("foreground instance owned=1");
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool RegisterClassNamed(const wchar_t* name, WNDPROC proc) {
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = proc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = name;
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  return RegisterClassW(&windowClass) != 0;
+}
+
+HWND CreateShown(const wchar_t* className, DWORD style, HWND owner, int x) {
+  HWND window = CreateWindowExW(0, className, className, style, x, 40, 160, 120, owner, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  if (window != nullptr) ShowWindow(window, SW_SHOWNOACTIVATE);
+  return window;
+}
+
+// The instance window with an owned pop-up, put behind another window so that
+// bringing it to the front is a change the window sees.
+bool ShowRunningInstance() {
+  if (!RegisterClassNamed(kInstanceClass, InstanceProc) ||
+      !RegisterClassNamed(kPlainClass, DefWindowProcW)) {
+    return false;
+  }
+  g_instance = CreateShown(kInstanceClass, WS_OVERLAPPEDWINDOW, nullptr, 10);
+  HWND popup = CreateShown(kPlainClass, WS_POPUP | WS_BORDER, g_instance, 60);
+  HWND other = CreateShown(kPlainClass, WS_OVERLAPPEDWINDOW, nullptr, 200);
+  if (g_instance == nullptr || popup == nullptr || other == nullptr) return false;
+  SetForegroundWindow(other);
+  return GetForegroundWindow() == other;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: refresh_listener <log file> [instance]\n");
+    return 2;
+  }
+  QueryPerformanceFrequency(&g_frequency);
+  QueryPerformanceCounter(&g_start);
+  g_startTicks = GetTickCount();
+  g_stopFile = std::wstring(argv[1]) + L".stop";
+  g_log = _wfopen(argv[1], L"wb");
+  if (g_log == nullptr) {
+    std::fprintf(stderr, "refresh_listener: cannot write the log\n");
+    return 2;
+  }
+  if (!RegisterClassNamed(kListenerClass, ListenerProc)) return 2;
+  HWND listener = CreateWindowExW(0, kListenerClass, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (listener == nullptr) return 2;
+  if (argc > 2 && std::wstring(argv[2]) == L"instance" && !ShowRunningInstance()) {
+    std::fprintf(stderr, "refresh_listener: cannot set up the running instance\n");
+    return 2;
+  }
+  SetTimer(listener, kStopTimer, 20, nullptr);
+  g_ready = true;
+  Log("ready");
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  std::fclose(g_log);
+  return 0;
+}
