@@ -12,6 +12,7 @@
 #include "platform/sim/home_screen_model.h"
 #include "platform/sim/sim_device_state.h"
 #include "platform/sim/sim_trace.h"
+#include "platform/sim/sim_window_names.h"
 
 #include <cstdio>
 #include <string>
@@ -130,6 +131,8 @@ void AnswerArrowKey(unsigned key) {
 }
 
 }  // namespace
+
+std::string SimWindowName(HWND window) { return TraceName(Windows(), window); }
 
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM param) {
   if (SimShouldFail("EnumWindows")) return FALSE;

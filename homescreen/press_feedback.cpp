@@ -1,0 +1,103 @@
+#include "homescreen/press_feedback.h"
+
+#include "platform/common/wide_text.h"
+#include "settings/ini_store.h"
+#include "tapdispatch/invocation_context.h"
+#include "tapdispatch/path_macros.h"
+
+#include <cwchar>
+
+namespace {
+
+constexpr size_t kFeedbackText = 256;
+constexpr wchar_t kClickSection[] = L"Click";
+constexpr wchar_t kPageKeyRoot[] = L"Software\\Microsoft\\CHome";
+
+void ConvertToClient(HWND window, RECT* rect) {
+  POINT topLeft = {rect->left, rect->top};
+  POINT bottomRight = {rect->right, rect->bottom};
+  ScreenToClient(window, &topLeft);
+  ScreenToClient(window, &bottomRight);
+  rect->left = topLeft.x;
+  rect->top = topLeft.y;
+  rect->right = bottomRight.x;
+  rect->bottom = bottomRight.y;
+}
+
+void DrawButtonEdge(HWND window, RECT* rect) {
+  HDC windowDc = GetDC(window);
+  if (windowDc == nullptr) return;
+  DrawEdge(windowDc, rect, BDR_RAISEDINNER, BF_RECT);
+  ReleaseDC(window, windowDc);
+}
+
+// "Picture" of [Click], or else the page key's value named by text (its
+// default value when text is null), with path macros expanded.
+void FindPicturePath(IniFile& settings, const wchar_t* text, wchar_t* path) {
+  wchar_t picture[kFeedbackText];
+  CopyText(picture, kFeedbackText, settings.GetString(kClickSection, L"Picture", L""));
+  if (picture[0] == 0) {
+    wchar_t pageKey[kFeedbackText];
+    FormatText(pageKey, kFeedbackText, L"%ls\\%ls\\%ls", kPageKeyRoot, gContext.panelName,
+               gContext.pageName);
+    CopyText(picture, kFeedbackText, gContext.registry.ReadString(HKEY_LOCAL_MACHINE, pageKey, text));
+  }
+  CopyText(path, kFeedbackText, ExpandPathMacros(picture));
+}
+
+// Alpha is a percentage; values outside 0..100 are taken as the nearest end.
+BYTE ConstantAlpha(int32_t percent) {
+  if (percent < 0) percent = 0;
+  if (percent > 100) percent = 100;
+  return BYTE(percent * 255 / 100);
+}
+
+void BlendPicture(HWND window, const RECT& rect, const wchar_t* path, BYTE alpha) {
+  HDC windowDc = GetDC(window);
+  if (windowDc == nullptr) return;
+  HDC memoryDc = CreateCompatibleDC(windowDc);
+  if (memoryDc != nullptr) {
+    HBITMAP picture = SHLoadImageFile(path);
+    if (picture != nullptr) {
+      HGDIOBJ previous = SelectObject(memoryDc, picture);
+      BITMAP size = {};
+      GetObjectW(picture, sizeof size, &size);
+      BLENDFUNCTION blend = {AC_SRC_OVER, 0, alpha, 0};
+      AlphaBlend(windowDc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                 memoryDc, 0, 0, size.bmWidth, size.bmHeight, blend);
+      SelectObject(memoryDc, previous);
+      DeleteObject(picture);
+    }
+    DeleteDC(memoryDc);
+  }
+  ReleaseDC(window, windowDc);
+}
+
+void ShowFeedback(HWND window, RECT* rect, const wchar_t* text) {
+  ConvertToClient(window, rect);
+  // A store of its own, read afresh: the look may change between taps.
+  IniFile settings;
+  settings.Load(gContext.mainSettingsPath);
+  wchar_t type[kFeedbackText];
+  CopyText(type, kFeedbackText, settings.GetString(kClickSection, L"Type", L"BUTTON"));
+  if (wcscmp(type, L"NONE") == 0) return;
+  if (wcscmp(type, L"BUTTON") == 0) {
+    DrawButtonEdge(window, rect);
+    return;
+  }
+  wchar_t path[kFeedbackText];
+  FindPicturePath(settings, text, path);
+  const BYTE alpha = ConstantAlpha(settings.GetInt(kClickSection, L"Alpha", 0));
+  BlendPicture(window, *rect, path, alpha);
+}
+
+}  // namespace
+
+void ShowPressFeedback(HWND window, RECT* rect, const wchar_t* text, bool show) {
+  if (!show) {
+    if (IsWindowVisible(window)) InvalidateRect(window, nullptr, FALSE);
+    return;
+  }
+  if (rect == nullptr) return;
+  ShowFeedback(window, rect, text);
+}

@@ -1,0 +1,77 @@
+#include "tapdispatch/action_execution.h"
+
+#include "homescreen/page_switching.h"
+#include "homescreen/press_feedback.h"
+#include "platform/common/wide_text.h"
+#include "tapdispatch/invocation_context.h"
+#include "tapdispatch/launch_text.h"
+#include "tapdispatch/path_macros.h"
+
+#include <cwchar>
+
+namespace {
+
+// "#GOTO [target [panel]]": the first word is passed over; the target
+// defaults to this tap's page and the target panel to this tap's panel.
+void RunPageSwitch(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feedbackRect,
+                   const wchar_t* actionText) {
+  CopyText(gContext.switchCurrentPanel, kTextCapacity, gContext.panelName);
+  CopyText(gContext.switchCurrentPage, kTextCapacity, gContext.pageName);
+  CopyText(gContext.switchTarget, kTextCapacity, gContext.pageName);
+  CopyText(gContext.switchTargetPanel, kTextCapacity, gContext.panelName);
+
+  wchar_t word[kTextCapacity];
+  TextTokenizer words{actionText};
+  NextToken(words, L" ", word, kTextCapacity);
+  if (NextToken(words, L" ", word, kTextCapacity)) CopyText(gContext.switchTarget, kTextCapacity, word);
+  if (NextToken(words, L" ", word, kTextCapacity)) {
+    CopyText(gContext.switchTargetPanel, kTextCapacity, word);
+  }
+
+  RECT rect = feedbackRect;
+  ShowPressFeedback(stylusWindow, &rect, hotspotId, true);
+  SwitchPanelPage(stylusWindow, gContext.switchCurrentPanel, gContext.switchCurrentPage,
+                  gContext.switchTargetPanel, gContext.switchTarget);
+  ShowPressFeedback(stylusWindow, nullptr, nullptr, false);
+}
+
+void RunLaunch(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feedbackRect,
+               const wchar_t* actionText) {
+  // Split at once: the feedback below expands macros of its own into the
+  // same result buffer.
+  wchar_t target[kTextCapacity];
+  wchar_t parameters[kTextCapacity];
+  SplitLaunchText(ExpandPathMacros(actionText), target, parameters, kTextCapacity);
+  if (target[0] == 0) return;
+
+  const bool hitHotspot = hotspotId != nullptr && wcscmp(hotspotId, L"default") != 0;
+  if (hitHotspot && !IsRectEmpty(&feedbackRect)) {
+    RECT rect = feedbackRect;
+    ShowPressFeedback(stylusWindow, &rect, nullptr, true);
+  }
+
+  HCURSOR previousCursor = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  SHELLEXECUTEINFO request = {};
+  request.cbSize = sizeof(SHELLEXECUTEINFO);
+  request.fMask = 0;
+  request.lpVerb = L"open";
+  request.lpFile = target;
+  request.lpParameters = parameters;
+  request.nShow = 0;
+  ShellExecuteEx(&request);  // the shell reports its own failures, if any
+  SetCursor(previousCursor);
+
+  ShowPressFeedback(stylusWindow, nullptr, nullptr, false);
+}
+
+}  // namespace
+
+void ExecuteAction(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feedbackRect,
+                   const wchar_t* actionText) {
+  if (actionText == nullptr) return;
+  if (ContainsText(actionText, L"#GOTO")) {
+    RunPageSwitch(stylusWindow, hotspotId, feedbackRect, actionText);
+  } else {
+    RunLaunch(stylusWindow, hotspotId, feedbackRect, actionText);
+  }
+}
