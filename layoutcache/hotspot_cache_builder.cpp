@@ -1,0 +1,81 @@
+// Keeps the hotspot cache file current: compares the last-write times of the
+// cache and the layout file and, when the cache is missing or not newer,
+// walks the layout and writes the cache anew.
+#include "layoutcache/hotspot_cache_builder.h"
+
+#include "layoutcache/hotspot_collector.h"
+#include "layoutcache/hotspot_cache_file.h"
+#include "layoutcache/xml_document.h"
+#include "platform/common/wide_text.h"
+#include "platform/platform.h"
+#include "tapdispatch/invocation_context.h"
+
+namespace {
+
+bool ReadLastWriteTime(const wchar_t* path, FILETIME* lastWrite) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BOOL known = GetFileTime(file, nullptr, nullptr, lastWrite);
+  CloseHandle(file);
+  return known != FALSE;
+}
+
+// Equal times rebuild. A layout whose time cannot be read also rebuilds: a
+// layout the loader cannot read either writes nothing, so the cache stays.
+bool CacheIsCurrent() {
+  FILETIME cacheTime = {};
+  FILETIME layoutTime = {};
+  if (!ReadLastWriteTime(gContext.hotspotCachePath, &cacheTime)) return false;
+  if (!ReadLastWriteTime(gContext.layoutPath, &layoutTime)) return false;
+  return CompareFileTime(&cacheTime, &layoutTime) > 0;
+}
+
+// The hotspots are the direct children of the page layer tagged exactly
+// "Image", in document order.
+void CollectHotspots(const XmlCursor& pageLayer, HotspotCollector* hotspots) {
+  for (XmlCursor child = pageLayer.FirstChild(); !child.AtEnd(pageLayer); child.Next()) {
+    if (child.TagName() != L"Image") continue;
+    const int32_t left = child.AttributeInt(L"Left", 0);
+    const int32_t top = child.AttributeInt(L"Top", 0);
+    const int32_t width = child.AttributeInt(L"Width", 0);
+    const int32_t height = child.AttributeInt(L"Height", 0);
+    const std::wstring id = child.Attribute(L"ID");
+    wchar_t value[64];
+    FormatText(value, 64, L"%d,%d,%d,%d", left, top, width, height);
+    hotspots->SetValue(id, value);
+  }
+}
+
+void RebuildHotspotCache() {
+  IniStore store;
+  XmlDocument document;
+  document.Load(gContext.layoutPath);
+  const XmlCursor root = document.RootCursor();
+
+  bool titanium = true;
+  XmlCursor listView = document.FindChild(root, L"TitaniumListView", L"ID", L"HomeNav");
+  if (!listView.HasElement()) {
+    listView = document.FindChild(root, L"BronzeListView", L"ID", L"HomeNav");
+    titanium = false;
+  }
+  if (!listView.HasElement()) return;
+
+  const XmlCursor focusLayer = document.FindChild(listView, L"Layer", L"ID", L"Focus");
+  const int32_t pluginHeight = focusLayer.AttributeInt(L"Height", 0);
+  const XmlCursor expandedLayer =
+      document.FindChild(root, L"Layer", L"ID", gContext.expandedLayerId);
+  const XmlCursor pageLayer = document.FindChild(expandedLayer, L"Layer", L"ID", L"Page");
+
+  HotspotCollector hotspots;
+  CollectHotspots(pageLayer, &hotspots);
+  hotspots.MoveInto(&store);
+  WriteHotspotCache(gContext.hotspotCachePath, titanium, pluginHeight, gContext.panelName, store);
+}
+
+}  // namespace
+
+void BuildHotspotCache() {
+  if (CacheIsCurrent()) return;
+  RebuildHotspotCache();
+}

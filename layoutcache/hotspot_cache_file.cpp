@@ -1,0 +1,81 @@
+// Writing the hotspot cache file. The text is composed whole in memory, then
+// written to a temporary file beside the cache and moved over it, so a run
+// that dies mid-write, or a second run writing at the same time, never leaves
+// a half-written cache that would look newer than the layout and be trusted.
+#include "layoutcache/hotspot_cache_file.h"
+
+#include <atomic>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "platform/common/text_decode.h"
+#include "platform/common/wide_text.h"
+#include "platform/platform.h"
+
+namespace {
+
+const wchar_t kLineEnd[] = L"\r\n";
+
+bool HasLineBreak(const std::wstring& text) {
+  return text.find_first_of(L"\r\n") != std::wstring::npos;
+}
+
+// A hotspot line that the reader would not read back whole (it reads lines in
+// pieces of kIniLinePiece characters), or whose key would break into further
+// lines, would hand tap resolution a rectangle that the layout never had; such
+// a line is left out.
+bool FitsOneLine(const IniEntry& entry) {
+  return entry.key.size() + 1 + entry.value.size() + 2 <= kIniLinePiece && !HasLineBreak(entry.key) &&
+         !HasLineBreak(entry.value);
+}
+
+std::wstring ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* panelName,
+                              const IniStore& hotspots) {
+  wchar_t header[kIniTextResult];
+  FormatText(header, kIniTextResult, L"[Titanium]\r\ntitanium=%d\r\npluginheight=%d\r\n",
+             titanium ? 1 : 0, pluginHeight);
+  std::wstring text = header;
+  text += kLineEnd;
+  text += L"[";
+  text += panelName;
+  text += L"]";
+  text += kLineEnd;
+  const std::vector<IniEntry>& entries = hotspots.Entries();
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    if (!FitsOneLine(*entry)) continue;
+    text += entry->key + L"=" + entry->value + kLineEnd;
+  }
+  return text;
+}
+
+// A name no other writer uses at the same time: runs of the program are
+// separate processes, so a random part tells them apart, and a counter tells
+// apart the writes of one process.
+std::wstring TemporaryPathBeside(const wchar_t* path) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  const unsigned high = random();
+  const unsigned low = random();
+  wchar_t suffix[64];
+  FormatText(suffix, 64, L".%08x%08x%04x.tmp", high, low, (counter++) & 0xFFFFu);
+  return std::wstring(path) + suffix;
+}
+
+bool WriteWholeFile(const wchar_t* path, const std::string& bytes) {
+  FILE* file = OpenDeviceFile(path, "wb");
+  if (file == nullptr) return false;
+  bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  written = (fclose(file) == 0) && written;
+  return written;
+}
+
+}  // namespace
+
+void WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
+                       const wchar_t* panelName, const IniStore& hotspots) {
+  const std::string bytes = EncodeUtf8(ComposeCacheText(titanium, pluginHeight, panelName, hotspots));
+  const std::wstring temporary = TemporaryPathBeside(path);
+  if (WriteWholeFile(temporary.c_str(), bytes) && ReplaceDeviceFile(temporary.c_str(), path)) return;
+  RemoveDeviceFile(temporary.c_str());
+}

@@ -1,0 +1,120 @@
+// A small read-only DOM layer over the home screen's layout file: load a file,
+// find the first child element with a given tag and attribute text, walk the
+// element children of an element in document order, and read tag names and
+// attributes. It never changes or saves a document.
+//
+// Two bindings stand behind this one header: MSXML through COM on Windows
+// (xml_document_msxml.cpp) and libxml2 on the host (xml_document_libxml2.cpp).
+// Both give the same results for the same file: element children in document
+// order, tag names as written (qualified names), attribute values as a DOM
+// getAttribute returns them. Neither reads anything but the named file: no
+// network, no DTD, no external entity.
+//
+// A document that cannot be loaded leaves no root; every search on it then
+// finds nothing and every text is empty. Loading refuses, leaving no root:
+//   - files that are not well-formed XML (namespace errors included);
+//   - documents with a document type declaration (DTDs are never read, so
+//     entity declarations can neither expand nor name outside files);
+//   - files larger than kMaxLayoutBytes and elements nested deeper than
+//     kMaxLayoutDepth, so memory stays bounded;
+//   - paths that do not fit the loader's path buffer.
+#ifndef ORVA_LAYOUTCACHE_XML_DOCUMENT_H
+#define ORVA_LAYOUTCACHE_XML_DOCUMENT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr size_t kMaxLayoutBytes = 4u * 1024u * 1024u;
+constexpr int kMaxLayoutDepth = 256;
+
+#if defined(_WIN32)
+struct IXMLDOMDocument;
+struct IXMLDOMElement;
+struct IXMLDOMNodeList;
+typedef IXMLDOMDocument XmlDocumentObject;
+typedef IXMLDOMElement XmlElementObject;
+typedef IXMLDOMNodeList XmlSiblingsObject;
+#else
+struct _xmlDoc;
+struct _xmlNode;
+typedef _xmlDoc XmlDocumentObject;
+typedef _xmlNode XmlElementObject;
+typedef _xmlNode XmlSiblingsObject;  // the parent node whose children are walked
+#endif
+
+// A value that stands on one node among the children of its parent. Copying a
+// cursor takes a further reference on the objects it holds (COM rules).
+class XmlCursor {
+ public:
+  XmlCursor() = default;  // the empty cursor
+  XmlCursor(const XmlCursor& other);
+  XmlCursor& operator=(const XmlCursor& other);
+  ~XmlCursor();
+
+  // A cursor on position 0 of this element's child nodes; the empty cursor
+  // when this cursor has no element.
+  XmlCursor FirstChild() const;
+  // True when parent has no element or this cursor has passed the last child
+  // node of parent.
+  bool AtEnd(const XmlCursor& parent) const;
+  // Moves to the next child node; does nothing on a cursor without siblings.
+  void Next();
+
+  // The tag name as written (prefix:name); empty without an element.
+  std::wstring TagName() const;
+  // The attribute's text; empty without an element or attribute.
+  std::wstring Attribute(const wchar_t* name) const;
+  // The attribute read as one integer with automatic base, as "%i" does
+  // (0x1F is 31, 017 is 15, 12px is 12); defaultValue when no number starts
+  // the text. Numbers beyond the signed 32-bit range saturate.
+  int32_t AttributeInt(const wchar_t* name, int32_t defaultValue) const;
+
+  bool HasElement() const { return element_ != nullptr; }
+
+ private:
+  friend class XmlDocument;
+  void TakeNodeAtPosition();
+  void ReleaseAll();
+
+  XmlElementObject* element_ = nullptr;
+  XmlSiblingsObject* siblings_ = nullptr;
+#if !defined(_WIN32)
+  XmlElementObject* node_ = nullptr;  // the node at position, of any type
+#endif
+  int32_t position_ = -1;
+  int32_t childCount_ = 0;
+};
+
+// Owns one loaded document; lives for one rebuild of the hotspot cache.
+class XmlDocument {
+ public:
+  XmlDocument();
+  ~XmlDocument();
+  XmlDocument(const XmlDocument&) = delete;
+  XmlDocument& operator=(const XmlDocument&) = delete;
+
+  // Loads and parses the whole file; true on success. On failure there is no
+  // root.
+  bool Load(const wchar_t* path);
+  XmlCursor RootCursor() const { return rootCursor_; }
+  // The first direct element child of parent whose tag equals tag and whose
+  // attribute attributeName equals attributeValue (both compared exactly);
+  // the empty cursor when none.
+  XmlCursor FindChild(XmlCursor parent, std::wstring tag, std::wstring attributeName,
+                      std::wstring attributeValue) const;
+
+ private:
+  XmlDocumentObject* document_ = nullptr;
+  XmlElementObject* root_ = nullptr;
+  XmlCursor rootCursor_;
+#if defined(_WIN32)
+  bool comStarted_ = false;
+#endif
+};
+
+// Reads one integer from the start of text as "%i" does; false when no number
+// starts the text. Shared by both bindings.
+bool ReadAutoBaseInt(const wchar_t* text, int32_t* value);
+
+#endif
