@@ -18,6 +18,9 @@ std::wstring DecodeText(const unsigned char* bytes, size_t size);
 constexpr size_t kMaxTextFileBytes = 16u * 1024u * 1024u;
 bool ReadDeviceTextFile(const wchar_t* path, std::wstring& text);
 
+// UTF-8 bytes to UTF-16 code units; each ill-formed sequence becomes U+FFFD.
+std::wstring DecodeUtf8(const unsigned char* bytes, size_t size);
+
 // UTF-16 code units (surrogate pairs combined) to UTF-8 bytes; a lone
 // surrogate becomes U+FFFD.
 std::string EncodeUtf8(const wchar_t* text, size_t length);

@@ -11,6 +11,8 @@
 #define ORVA_PLATFORM_SIM_SIM_DEVICE_STATE_H
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // Opens the device in stateFolder for the program programName ("Orvalink",
 // "TovianRefresh"; picks its module path in device.ini [Program]). Returns
@@ -19,14 +21,25 @@ bool SimOpenDevice(const std::string& stateFolder, const std::string& programNam
                    std::string* error);
 bool SimDeviceIsOpen();
 const std::string& SimStateFolder();
+const std::string& SimProgramName();
 
 // device.ini lookups (section and key compared without letter case).
 std::string SimSetting(const std::string& section, const std::string& key,
                        const std::string& fallback = "");
 int SimSettingInt(const std::string& section, const std::string& key, int fallback);
+// All key=value entries of a section, in file order.
+std::vector<std::pair<std::string, std::string>> SimSection(const std::string& section);
+// Sets one device.ini value (replacing the first entry of that key, or adding
+// it) and rewrites the file through a temporary file; the open device sees the
+// new value at once. False when the file could not be written.
+bool SimWriteSetting(const std::string& section, const std::string& key, const std::string& value);
 
 // True when device.ini [Fail] names this call with a non-zero value: the
-// simulated call then fails as the real one would.
+// simulated call then fails as the real one would. Names the device knows:
+//   RegOpenKeyExW RegCreateKeyExW RegQueryValueExW RegSetValueExW
+//     (RegistryGetString/SetString/SetDWORD go through these, so they fail too)
+//   CreateFileW GetFileTime OpenDeviceFile ReplaceDeviceFile RemoveDeviceFile
+//   GetCursorPos GetModuleFileNameW SHGetSpecialFolderPathW
 bool SimShouldFail(const std::string& callName);
 
 // Appends one effect line to trace.log (opened, appended and closed per line).
@@ -37,8 +50,13 @@ void SimTrace(const std::string& line);
 // the spelling given. Returns false for paths that would leave fs/ ("..").
 bool SimMapPath(const wchar_t* devicePath, std::string* hostPath);
 
-// UTF-16 code units in wchar_t <-> UTF-8.
+// UTF-16 code units in wchar_t <-> UTF-8 (null is the empty text; ill-formed
+// input becomes U+FFFD).
 std::string SimUtf8(const wchar_t* text);
 std::wstring SimWide(const std::string& utf8);
+
+// The device's letter-case rule for file and registry names: letters of
+// ASCII, Latin-1, Greek and Cyrillic compare without case.
+std::wstring SimFoldCase(const std::wstring& text);
 
 #endif

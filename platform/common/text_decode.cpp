@@ -1,0 +1,175 @@
+#include "platform/common/text_decode.h"
+
+#include "platform/device_files.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t kReplacement = 0xFFFD;
+
+// Windows-1252 at 0x80-0x9F. The five unassigned bytes map to the control
+// characters of the same number, as Windows' own conversion does.
+const wchar_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendCodePoint(std::wstring& out, uint32_t cp) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    out.push_back(wchar_t(0xD800 + (cp >> 10)));
+    out.push_back(wchar_t(0xDC00 + (cp & 0x3FF)));
+  } else {
+    out.push_back(wchar_t(cp));
+  }
+}
+
+// Reads one well-formed UTF-8 sequence at bytes[*pos]; false (pos unchanged)
+// for an ill-formed one: overlong forms, surrogates and values past U+10FFFF
+// are refused.
+bool NextUtf8(const unsigned char* bytes, size_t size, size_t* pos, uint32_t* cp) {
+  size_t i = *pos;
+  unsigned char lead = bytes[i];
+  if (lead < 0x80) {
+    *cp = lead;
+    *pos = i + 1;
+    return true;
+  }
+  size_t extra;
+  uint32_t value, minimum;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1, value = lead & 0x1F, minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2, value = lead & 0x0F, minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3, value = lead & 0x07, minimum = 0x10000;
+  } else {
+    return false;
+  }
+  if (size - i - 1 < extra) return false;
+  for (size_t k = 1; k <= extra; ++k) {
+    unsigned char next = bytes[i + k];
+    if ((next & 0xC0) != 0x80) return false;
+    value = (value << 6) | (next & 0x3F);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+  *cp = value;
+  *pos = i + 1 + extra;
+  return true;
+}
+
+bool IsValidUtf8(const unsigned char* bytes, size_t size) {
+  uint32_t cp;
+  for (size_t pos = 0; pos < size;) {
+    if (!NextUtf8(bytes, size, &pos, &cp)) return false;
+  }
+  return true;
+}
+
+std::wstring DecodeUtf16(const unsigned char* bytes, size_t size, bool bigEndian) {
+  std::wstring out;
+  out.reserve(size / 2 + 1);
+  for (size_t i = 0; i + 1 < size; i += 2) {
+    unsigned first = bytes[i], second = bytes[i + 1];
+    out.push_back(wchar_t(bigEndian ? (first << 8 | second) : (second << 8 | first)));
+  }
+  if (size % 2 != 0) out.push_back(kReplacement);  // a dangling half unit
+  return out;
+}
+
+std::wstring DecodeCp1252(const unsigned char* bytes, size_t size) {
+  std::wstring out;
+  out.reserve(size);
+  for (size_t i = 0; i < size; ++i) {
+    unsigned char b = bytes[i];
+    out.push_back((b >= 0x80 && b <= 0x9F) ? kCp1252High[b - 0x80] : wchar_t(b));
+  }
+  return out;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(char(cp));
+  } else if (cp < 0x800) {
+    out.push_back(char(0xC0 | (cp >> 6)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(char(0xE0 | (cp >> 12)));
+    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(char(0xF0 | (cp >> 18)));
+    out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace
+
+std::wstring DecodeUtf8(const unsigned char* bytes, size_t size) {
+  std::wstring out;
+  out.reserve(size);
+  for (size_t pos = 0; pos < size;) {
+    uint32_t cp;
+    if (NextUtf8(bytes, size, &pos, &cp)) {
+      AppendCodePoint(out, cp);
+    } else {
+      out.push_back(kReplacement);
+      ++pos;
+    }
+  }
+  return out;
+}
+
+std::wstring DecodeText(const unsigned char* bytes, size_t size) {
+  if (bytes == nullptr || size == 0) return std::wstring();
+  if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    return DecodeUtf8(bytes + 3, size - 3);
+  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return DecodeUtf16(bytes + 2, size - 2, false);
+  if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return DecodeUtf16(bytes + 2, size - 2, true);
+  if (IsValidUtf8(bytes, size)) return DecodeUtf8(bytes, size);
+  return DecodeCp1252(bytes, size);
+}
+
+bool ReadDeviceTextFile(const wchar_t* path, std::wstring& text) {
+  text.clear();
+  FILE* file = OpenDeviceFile(path, "rb");
+  if (file == nullptr) return false;
+  std::vector<unsigned char> bytes;
+  unsigned char chunk[16384];
+  while (bytes.size() < kMaxTextFileBytes) {
+    size_t want = sizeof chunk;
+    if (kMaxTextFileBytes - bytes.size() < want) want = kMaxTextFileBytes - bytes.size();
+    size_t got = fread(chunk, 1, want, file);
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (got < want) break;
+  }
+  fclose(file);
+  text = DecodeText(bytes.data(), bytes.size());
+  return true;
+}
+
+std::string EncodeUtf8(const wchar_t* text, size_t length) {
+  std::string out;
+  if (text == nullptr) return out;
+  out.reserve(length);
+  for (size_t i = 0; i < length; ++i) {
+    uint32_t unit = uint32_t(text[i]);
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && uint32_t(text[i + 1]) >= 0xDC00 &&
+        uint32_t(text[i + 1]) <= 0xDFFF) {
+      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00));
+      ++i;
+    } else if ((unit >= 0xD800 && unit <= 0xDFFF) || unit > 0x10FFFF) {
+      AppendUtf8(out, kReplacement);
+    } else {
+      AppendUtf8(out, unit);
+    }
+  }
+  return out;
+}
+
+std::string EncodeUtf8(const std::wstring& text) { return EncodeUtf8(text.data(), text.size()); }

@@ -1,0 +1,71 @@
+// Screen, stylus, module path, special folders, message boxes and pauses of
+// the simulated device, answered from device.ini and written to the trace.
+#include "platform/sim/sim_platform.h"
+
+#include "platform/common/wide_text.h"
+#include "platform/sim/sim_device_state.h"
+#include "platform/sim/sim_trace.h"
+
+#include <string>
+
+namespace {
+
+const char* FolderKey(int folder) {
+  switch (folder) {
+    case CSIDL_PROGRAM_FILES: return "ProgramFiles";
+    case CSIDL_WINDOWS: return "Windows";
+    case CSIDL_MYMUSIC: return "MyMusic";
+    case CSIDL_MYVIDEO: return "MyVideo";
+    case CSIDL_MYPICTURES: return "MyPictures";
+    default: return nullptr;
+  }
+}
+
+constexpr size_t kMaxPath = 260;
+
+}  // namespace
+
+// [Screen] Width and Height; a device.ini without them has a 480x800 screen.
+int GetSystemMetrics(int index) {
+  if (index == SM_CXSCREEN) return SimSettingInt("Screen", "Width", 480);
+  if (index == SM_CYSCREEN) return SimSettingInt("Screen", "Height", 800);
+  return 0;
+}
+
+// [Stylus] X and Y: where the next tap lands.
+BOOL GetCursorPos(LPPOINT point) {
+  if (point == nullptr || SimShouldFail("GetCursorPos")) return FALSE;
+  point->x = SimSettingInt("Stylus", "X", 0);
+  point->y = SimSettingInt("Stylus", "Y", 0);
+  return TRUE;
+}
+
+// [Program] <program name>: the module path of the running program. As on Windows: the length copied without the terminator; a path that does
+// not fit is cut, terminated, and the capacity is returned; 0 on failure.
+DWORD GetModuleFileNameW(HMODULE, LPWSTR fileName, DWORD capacity) {
+  if (fileName == nullptr || capacity == 0 || SimShouldFail("GetModuleFileNameW")) return 0;
+  std::wstring path = SimWide(SimSetting("Program", SimProgramName()));
+  if (path.empty()) return 0;
+  CopyText(fileName, capacity, path.c_str());
+  return path.size() < capacity ? DWORD(path.size()) : capacity;
+}
+
+// [Folders] ProgramFiles, Windows, MyMusic, MyVideo, MyPictures. A folder the
+// device lacks (or one longer than MAX_PATH) fails and leaves path untouched.
+BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int folder, BOOL) {
+  const char* key = FolderKey(folder);
+  if (path == nullptr || key == nullptr || SimShouldFail("SHGetSpecialFolderPathW")) return FALSE;
+  std::wstring value = SimWide(SimSetting("Folders", key));
+  if (value.empty() || value.size() >= kMaxPath) return FALSE;
+  CopyText(path, kMaxPath, value.c_str());
+  return TRUE;
+}
+
+// Answered with OK at once.
+int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
+  SimTrace("message-box " + TraceQuote(text) + " " + TraceQuote(caption) + " " + std::to_string(type));
+  return IDOK;
+}
+
+// Recorded, not waited for: runs stay fast and the trace shows the pauses.
+void Sleep(DWORD milliseconds) { SimTrace("sleep " + std::to_string(milliseconds)); }

@@ -1,0 +1,316 @@
+// The open simulated device: its state folder, the settings of device.ini,
+// failure injection, the trace and the mapping of device paths into fs/.
+#include "platform/sim/sim_device_state.h"
+
+#include "platform/common/text_decode.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct SettingLine {
+  std::string text;     // the line as read, without its line end
+  std::string section;  // folded name of the section it belongs to
+  std::string key;      // folded key; empty for other lines
+  std::string value;
+  std::string keySpelling;
+};
+
+struct Device {
+  bool open = false;
+  std::string folder;
+  std::string program;
+  std::vector<SettingLine> lines;
+};
+
+Device& TheDevice() {
+  static Device device;
+  return device;
+}
+
+std::string FoldAscii(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string Trim(const std::string& text) {
+  size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return std::string();
+  size_t end = text.find_last_not_of(" \t\r\n");
+  return text.substr(begin, end - begin + 1);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool ReadHostFile(const std::string& path, std::string* bytes) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  bytes->clear();
+  char chunk[16384];
+  size_t got;
+  while (bytes->size() < kMaxTextFileBytes && (got = fread(chunk, 1, sizeof chunk, file)) > 0)
+    bytes->append(chunk, got);
+  fclose(file);
+  return true;
+}
+
+// device.ini: [Section] lines, key=value lines, ';' or '#' comment lines.
+// Names are trimmed and compared without letter case; the first entry of a
+// key in a section is the one that counts. Other lines are kept but ignored.
+std::vector<SettingLine> ParseSettings(const std::string& bytes) {
+  std::wstring wide = DecodeText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  std::string text = EncodeUtf8(wide);
+  std::vector<SettingLine> lines;
+  std::string section;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    SettingLine line;
+    line.text = text.substr(start, end - start);
+    if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+    start = end + 1;
+    std::string trimmed = Trim(line.text);
+    if (!trimmed.empty() && trimmed[0] == '[') {
+      size_t close = trimmed.find(']');
+      section = FoldAscii(Trim(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+    } else if (!trimmed.empty() && trimmed[0] != ';' && trimmed[0] != '#') {
+      size_t equals = trimmed.find('=');
+      if (equals != std::string::npos && equals > 0) {
+        line.keySpelling = Trim(trimmed.substr(0, equals));
+        line.key = FoldAscii(line.keySpelling);
+        line.value = Trim(trimmed.substr(equals + 1));
+      }
+    }
+    line.section = section;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+const SettingLine* FindSetting(const std::string& section, const std::string& key) {
+  std::string s = FoldAscii(section), k = FoldAscii(key);
+  for (const SettingLine& line : TheDevice().lines) {
+    if (!line.key.empty() && line.section == s && line.key == k) return &line;
+  }
+  return nullptr;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+  std::string temp = path + ".tmp." + std::to_string(getpid());
+  FILE* file = fopen(temp.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  ok = (fflush(file) == 0) && ok;
+  ok = (fsync(fileno(file)) == 0) && ok;
+  ok = (fclose(file) == 0) && ok;
+  if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
+  unlink(temp.c_str());
+  return false;
+}
+
+wchar_t FoldUnit(wchar_t c) {
+  unsigned u = unsigned(c);
+  if (u >= 'A' && u <= 'Z') return wchar_t(u + 32);
+  if ((u >= 0xC0 && u <= 0xDE && u != 0xD7)) return wchar_t(u + 32);  // Latin-1
+  if (u >= 0x391 && u <= 0x3AB && u != 0x3A2) return wchar_t(u + 32);  // Greek
+  if (u >= 0x410 && u <= 0x42F) return wchar_t(u + 32);                // Cyrillic
+  if (u >= 0x400 && u <= 0x40F) return wchar_t(u + 80);
+  return c;
+}
+
+// Picks the entry of hostDir whose name equals `name` without letter case; an
+// exact match wins, otherwise the first in byte order, so the choice is stable.
+bool FindEntryNoCase(const std::string& hostDir, const std::string& name, std::string* found) {
+  DIR* dir = opendir(hostDir.c_str());
+  if (dir == nullptr) return false;
+  std::wstring wanted = SimFoldCase(SimWide(name));
+  std::vector<std::string> matches;
+  while (dirent* entry = readdir(dir)) {
+    std::string candidate = entry->d_name;
+    if (candidate == "." || candidate == "..") continue;
+    if (candidate == name) {
+      matches.assign(1, candidate);
+      break;
+    }
+    if (SimFoldCase(SimWide(candidate)) == wanted) matches.push_back(candidate);
+  }
+  closedir(dir);
+  if (matches.empty()) return false;
+  *found = *std::min_element(matches.begin(), matches.end());
+  if (std::find(matches.begin(), matches.end(), name) != matches.end()) *found = name;
+  return true;
+}
+
+}  // namespace
+
+bool SimOpenDevice(const std::string& stateFolder, const std::string& programName,
+                   std::string* error) {
+  Device& device = TheDevice();
+  device = Device();
+  auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = why;
+    return false;
+  };
+  if (stateFolder.empty()) return fail("no state folder given");
+  if (!IsDirectory(stateFolder)) return fail("'" + stateFolder + "' is not a folder");
+  std::string folder = stateFolder;
+  char resolved[PATH_MAX];
+  if (realpath(stateFolder.c_str(), resolved) != nullptr) folder = resolved;
+  if (access((folder + "/.orva-state").c_str(), F_OK) != 0)
+    return fail("'" + stateFolder +
+                "' is not a device state folder (it has no .orva-state marker); runs work on a "
+                "copy of a device profile, never on the profile itself");
+  std::string bytes;
+  if (!ReadHostFile(folder + "/device.ini", &bytes))
+    return fail("'" + stateFolder + "' has no readable device.ini");
+  device.lines = ParseSettings(bytes);
+  device.folder = folder;
+  device.program = programName;
+  device.open = true;
+  return true;
+}
+
+bool SimDeviceIsOpen() { return TheDevice().open; }
+
+const std::string& SimStateFolder() { return TheDevice().folder; }
+
+const std::string& SimProgramName() { return TheDevice().program; }
+
+std::string SimSetting(const std::string& section, const std::string& key,
+                       const std::string& fallback) {
+  const SettingLine* line = FindSetting(section, key);
+  return line != nullptr ? line->value : fallback;
+}
+
+int SimSettingInt(const std::string& section, const std::string& key, int fallback) {
+  const SettingLine* line = FindSetting(section, key);
+  if (line == nullptr) return fallback;
+  errno = 0;
+  char* end = nullptr;
+  long value = strtol(line->value.c_str(), &end, 10);
+  if (end == line->value.c_str() || *end != 0 || errno != 0 || value < INT_MIN || value > INT_MAX)
+    return fallback;
+  return int(value);
+}
+
+std::vector<std::pair<std::string, std::string>> SimSection(const std::string& section) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::string s = FoldAscii(section);
+  for (const SettingLine& line : TheDevice().lines) {
+    if (!line.key.empty() && line.section == s) entries.emplace_back(line.keySpelling, line.value);
+  }
+  return entries;
+}
+
+bool SimWriteSetting(const std::string& section, const std::string& key, const std::string& value) {
+  Device& device = TheDevice();
+  if (!device.open) return false;
+  std::string path = device.folder + "/device.ini";
+  std::string bytes;
+  if (ReadHostFile(path, &bytes)) device.lines = ParseSettings(bytes);
+  std::vector<SettingLine>& lines = device.lines;
+  std::string s = FoldAscii(section), k = FoldAscii(key);
+  SettingLine entry;
+  entry.text = key + "=" + value;
+  entry.section = s;
+  entry.key = k;
+  entry.keySpelling = key;
+  entry.value = Trim(value);
+  size_t lastInSection = std::string::npos;
+  bool replaced = false;
+  for (size_t i = 0; i < lines.size() && !replaced; ++i) {
+    if (lines[i].section != s) continue;
+    if (lines[i].key == k) {
+      lines[i] = entry;
+      replaced = true;
+    } else if (!Trim(lines[i].text).empty()) {
+      lastInSection = i;
+    }
+  }
+  if (!replaced && lastInSection != std::string::npos) {
+    lines.insert(lines.begin() + long(lastInSection) + 1, entry);
+  } else if (!replaced) {
+    SettingLine heading;
+    heading.text = "[" + section + "]";
+    heading.section = s;
+    lines.push_back(heading);
+    lines.push_back(entry);
+  }
+  std::string out;
+  for (const SettingLine& line : lines) out += line.text + "\r\n";
+  return WriteWholeFile(path, out);
+}
+
+bool SimShouldFail(const std::string& callName) {
+  return SimDeviceIsOpen() && SimSettingInt("Fail", callName, 0) != 0;
+}
+
+// One write() per line on a file opened for appending, so the lines of runs
+// that share a device never interleave.
+void SimTrace(const std::string& line) {
+  if (!SimDeviceIsOpen()) return;
+  std::string path = TheDevice().folder + "/trace.log";
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  std::string text = line + "\n";
+  ssize_t ignored = write(fd, text.data(), text.size());
+  (void)ignored;
+  close(fd);
+}
+
+bool SimMapPath(const wchar_t* devicePath, std::string* hostPath) {
+  if (!SimDeviceIsOpen() || devicePath == nullptr || hostPath == nullptr) return false;
+  std::string path = SimUtf8(devicePath);
+  std::string host = TheDevice().folder + "/fs";
+  size_t start = 0;
+  bool exists = true;  // while every part so far exists, look names up
+  while (start <= path.size()) {
+    size_t end = path.find_first_of("\\/", start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return false;
+    std::string found;
+    if (exists && FindEntryNoCase(host, part, &found)) {
+      part = found;
+    } else {
+      exists = false;
+    }
+    host += "/" + part;
+  }
+  *hostPath = host;
+  return true;
+}
+
+std::string SimUtf8(const wchar_t* text) {
+  if (text == nullptr) return std::string();
+  return EncodeUtf8(text, wcslen(text));
+}
+
+std::wstring SimWide(const std::string& utf8) {
+  return DecodeUtf8(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
+}
+
+std::wstring SimFoldCase(const std::wstring& text) {
+  std::wstring out = text;
+  for (wchar_t& c : out) c = FoldUnit(c);
+  return out;
+}

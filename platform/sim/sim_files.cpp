@@ -1,0 +1,120 @@
+// Files of the simulated device: device paths map into the state folder's
+// fs/ (SimMapPath). CreateFileW opens existing files for reading only, which
+// is all the system asks of it; the byte streams of device_files.h do the
+// reading and writing.
+#include "platform/sim/sim_platform.h"
+
+#include "platform/device_files.h"
+#include "platform/sim/sim_device_state.h"
+#include "platform/sim/sim_trace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+// Seconds from 1601-01-01 (FILETIME's epoch) to 1970-01-01.
+constexpr uint64_t kEpochDifference = 11644473600ull;
+
+std::map<uintptr_t, int>& OpenFiles() {
+  static std::map<uintptr_t, int> files;
+  return files;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void ToFileTime(const struct timespec& time, LPFILETIME out) {
+  if (out == nullptr) return;
+  uint64_t ticks = 0;
+  if (time.tv_sec >= -int64_t(kEpochDifference))
+    ticks = (uint64_t(time.tv_sec + int64_t(kEpochDifference))) * 10000000ull + uint64_t(time.tv_nsec) / 100;
+  out->dwLowDateTime = DWORD(ticks & 0xFFFFFFFFu);
+  out->dwHighDateTime = DWORD(ticks >> 32);
+}
+
+bool MapForUse(const wchar_t* devicePath, std::string* hostPath) {
+  return devicePath != nullptr && devicePath[0] != 0 && SimMapPath(devicePath, hostPath);
+}
+
+}  // namespace
+
+// Only OPEN_EXISTING with read access is supported; every other request, a
+// folder, and a missing file give INVALID_HANDLE_VALUE.
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD,
+                   HANDLE) {
+  if (SimShouldFail("CreateFileW")) return INVALID_HANDLE_VALUE;
+  if (creation != OPEN_EXISTING || (access & GENERIC_WRITE) != 0) return INVALID_HANDLE_VALUE;
+  std::string host;
+  if (!MapForUse(path, &host) || IsDirectory(host)) return INVALID_HANDLE_VALUE;
+  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return INVALID_HANDLE_VALUE;
+  static uintptr_t next = 0x2000;
+  next += 4;
+  OpenFiles()[next] = fd;
+  return reinterpret_cast<HANDLE>(next);
+}
+
+// The host file's times in 100 ns units since 1601; Linux keeps no creation
+// time, so the last-write time stands in for it.
+BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite) {
+  auto found = OpenFiles().find(reinterpret_cast<uintptr_t>(file));
+  if (found == OpenFiles().end() || SimShouldFail("GetFileTime")) return FALSE;
+  struct stat info;
+  if (fstat(found->second, &info) != 0) return FALSE;
+  ToFileTime(info.st_mtim, creation);
+  ToFileTime(info.st_atim, lastAccess);
+  ToFileTime(info.st_mtim, lastWrite);
+  return TRUE;
+}
+
+LONG CompareFileTime(const FILETIME* a, const FILETIME* b) {
+  if (a == nullptr || b == nullptr) return 0;
+  uint64_t x = uint64_t(a->dwHighDateTime) << 32 | a->dwLowDateTime;
+  uint64_t y = uint64_t(b->dwHighDateTime) << 32 | b->dwLowDateTime;
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  auto found = OpenFiles().find(reinterpret_cast<uintptr_t>(handle));
+  if (found == OpenFiles().end()) return FALSE;
+  close(found->second);
+  OpenFiles().erase(found);
+  return TRUE;
+}
+
+// "rb" or "wb" only. Folders are not created: a missing folder fails as on
+// the device. Opening for writing is an effect and goes to the trace.
+FILE* OpenDeviceFile(const wchar_t* path, const char* mode) {
+  if (mode == nullptr || (strcmp(mode, "rb") != 0 && strcmp(mode, "wb") != 0)) return nullptr;
+  if (SimShouldFail("OpenDeviceFile")) return nullptr;
+  std::string host;
+  if (!MapForUse(path, &host) || IsDirectory(host)) return nullptr;
+  FILE* file = fopen(host.c_str(), mode);
+  if (file != nullptr && mode[0] == 'w') SimTrace("file-write " + TraceQuote(path));
+  return file;
+}
+
+bool ReplaceDeviceFile(const wchar_t* source, const wchar_t* target) {
+  if (SimShouldFail("ReplaceDeviceFile")) return false;
+  std::string from, to;
+  if (!MapForUse(source, &from) || !MapForUse(target, &to) || IsDirectory(to)) return false;
+  if (rename(from.c_str(), to.c_str()) != 0) return false;
+  SimTrace("file-write " + TraceQuote(target));
+  return true;
+}
+
+bool RemoveDeviceFile(const wchar_t* path) {
+  if (SimShouldFail("RemoveDeviceFile")) return false;
+  std::string host;
+  if (!MapForUse(path, &host) || IsDirectory(host)) return false;
+  return unlink(host.c_str()) == 0;
+}

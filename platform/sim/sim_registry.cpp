@@ -1,0 +1,343 @@
+// The registry of the simulated device, kept in registry.reg of the state
+// folder (format in reg_file.h). Every call reads the file afresh under a
+// shared lock; every change re-reads it under an exclusive lock, applies the
+// change and replaces the file atomically, so parallel runs lose nothing.
+// A profile with a syntax error is reported once on stderr, never rewritten,
+// and every call then fails as if the key were missing.
+#include "platform/sim/sim_platform.h"
+
+#include "platform/common/text_decode.h"
+#include "platform/sim/reg_file.h"
+#include "platform/sim/sim_device_state.h"
+#include "platform/sim/sim_trace.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <vector>
+#include <string>
+
+namespace {
+
+constexpr LSTATUS kErrorInvalidParameter = 87;
+constexpr LSTATUS kErrorBadPathname = 161;
+
+struct OpenKey {
+  std::wstring root;  // long root name
+  std::wstring path;  // below the root, as the program spelled it
+  REGSAM access = 0;
+};
+
+std::map<uintptr_t, OpenKey>& Handles() {
+  static std::map<uintptr_t, OpenKey> handles;
+  return handles;
+}
+
+const wchar_t* PredefinedRoot(HKEY key) {
+  if (key == HKEY_LOCAL_MACHINE) return L"HKEY_LOCAL_MACHINE";
+  if (key == HKEY_CURRENT_USER) return L"HKEY_CURRENT_USER";
+  if (key == HKEY_CLASSES_ROOT) return L"HKEY_CLASSES_ROOT";
+  if (key == HKEY_USERS) return L"HKEY_USERS";
+  return nullptr;
+}
+
+std::string ShortRoot(const std::wstring& root) {
+  if (root == L"HKEY_LOCAL_MACHINE") return "HKLM";
+  if (root == L"HKEY_CURRENT_USER") return "HKCU";
+  if (root == L"HKEY_CLASSES_ROOT") return "HKCR";
+  return "HKU";
+}
+
+std::wstring FullPath(const OpenKey& key) { return key.path.empty() ? key.root : key.root + L"\\" + key.path; }
+
+std::string TracePath(const OpenKey& key) {
+  return key.path.empty() ? ShortRoot(key.root) : ShortRoot(key.root) + "\\" + SimUtf8(key.path.c_str());
+}
+
+// The key a handle stands for (predefined roots have full access).
+bool LookUp(HKEY key, OpenKey* out) {
+  if (const wchar_t* root = PredefinedRoot(key)) {
+    *out = OpenKey{root, std::wstring(), KEY_ALL_ACCESS};
+    return true;
+  }
+  auto found = Handles().find(reinterpret_cast<uintptr_t>(key));
+  if (found == Handles().end()) return false;
+  *out = found->second;
+  return true;
+}
+
+// parent + subKey; a trailing backslash is dropped, empty name parts refused.
+LSTATUS Resolve(HKEY parent, LPCWSTR subKey, REGSAM access, OpenKey* out) {
+  if (!LookUp(parent, out)) return ERROR_INVALID_HANDLE;
+  out->access = access;
+  std::wstring sub = subKey != nullptr ? subKey : L"";
+  if (!sub.empty() && sub.back() == L'\\') sub.pop_back();
+  if (sub.empty()) return ERROR_SUCCESS;
+  if (sub[0] == L'\\' || sub.find(L"\\\\") != std::wstring::npos || sub.back() == L'\\')
+    return kErrorBadPathname;
+  out->path = out->path.empty() ? sub : out->path + L"\\" + sub;
+  return ERROR_SUCCESS;
+}
+
+HKEY NewHandle(const OpenKey& key) {
+  static uintptr_t next = 0x1000;
+  next += 4;
+  Handles()[next] = key;
+  return reinterpret_cast<HKEY>(next);
+}
+
+std::string ProfilePath() { return SimStateFolder() + "/registry.reg"; }
+
+class ProfileLock {
+ public:
+  explicit ProfileLock(bool exclusive) {
+    fd_ = open((ProfilePath() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ >= 0) flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
+  }
+  ~ProfileLock() {
+    if (fd_ >= 0) {
+      flock(fd_, LOCK_UN);
+      close(fd_);
+    }
+  }
+  ProfileLock(const ProfileLock&) = delete;
+  ProfileLock& operator=(const ProfileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+void ReportBrokenProfile(const RegParseError& error) {
+  static std::set<std::string> reported;
+  std::string message = ProfilePath();
+  if (error.line > 0) message += ":" + std::to_string(error.line);
+  message += ": " + error.what;
+  if (!reported.insert(message).second) return;
+  fprintf(stderr, "%s; the registry profile is refused (no key can be read or written) and is left unchanged\n",
+          message.c_str());
+}
+
+// Reads registry.reg; a missing file is an empty registry. False (reported)
+// for a broken profile or a device that is not open.
+bool LoadProfile(RegDocument* doc) {
+  *doc = RegDocument();
+  if (!SimDeviceIsOpen()) return false;
+  FILE* file = fopen(ProfilePath().c_str(), "rb");
+  if (file == nullptr) return true;
+  std::string bytes;
+  char chunk[16384];
+  size_t got;
+  while (bytes.size() <= kMaxTextFileBytes && (got = fread(chunk, 1, sizeof chunk, file)) > 0)
+    bytes.append(chunk, got);
+  fclose(file);
+  RegParseError error;
+  if (ParseRegBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), doc, &error))
+    return true;
+  ReportBrokenProfile(error);
+  return false;
+}
+
+bool StoreProfile(const RegDocument& doc) {
+  std::string bytes = SerializeReg(doc);
+  std::string path = ProfilePath();
+  std::string temp = path + ".tmp." + std::to_string(getpid());
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  bool ok = done == bytes.size() && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
+  unlink(temp.c_str());
+  return false;
+}
+
+std::string TraceValue(const RegValue& value) {
+  if (value.form == RegValue::kString) return "REG_SZ " + TraceQuote(EncodeUtf8(value.text));
+  if (value.form == RegValue::kDword) return "REG_DWORD " + std::to_string(value.number);
+  if (value.type == REG_SZ) {  // a string kept as hex data (it holds line breaks)
+    const std::vector<unsigned char>& bytes = value.bytes;
+    std::wstring text;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) text.push_back(wchar_t(bytes[i] | bytes[i + 1] << 8));
+    if (!text.empty() && text.back() == 0) text.pop_back();
+    return "REG_SZ " + TraceQuote(EncodeUtf8(text));
+  }
+  return "type=" + std::to_string(value.type) + " size=" + std::to_string(value.bytes.size());
+}
+
+}  // namespace
+
+LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result) {
+  if (result == nullptr) return kErrorInvalidParameter;
+  if (SimShouldFail("RegOpenKeyExW")) return ERROR_ACCESS_DENIED;
+  OpenKey key;
+  LSTATUS status = Resolve(root, subKey, access, &key);
+  if (status != ERROR_SUCCESS) return status;
+  RegDocument doc;
+  {
+    ProfileLock lock(false);
+    if (!LoadProfile(&doc)) return ERROR_FILE_NOT_FOUND;
+  }
+  if (!RegKeyExists(doc, FullPath(key))) return ERROR_FILE_NOT_FOUND;
+  *result = NewHandle(key);
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegCreateKeyExW(HKEY root, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM access,
+                        LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
+  if (result == nullptr) return kErrorInvalidParameter;
+  if (SimShouldFail("RegCreateKeyExW")) return ERROR_ACCESS_DENIED;
+  OpenKey key;
+  LSTATUS status = Resolve(root, subKey, access, &key);
+  if (status != ERROR_SUCCESS) return status;
+  bool created = false;
+  {
+    ProfileLock lock(true);
+    RegDocument doc;
+    if (!LoadProfile(&doc)) return ERROR_FILE_NOT_FOUND;
+    if (!RegKeyExists(doc, FullPath(key))) {
+      EnsureRegKey(doc, FullPath(key));
+      if (!StoreProfile(doc)) return ERROR_ACCESS_DENIED;
+      created = true;
+    }
+  }
+  if (created) SimTrace("reg-create " + TracePath(key));
+  if (disposition != nullptr) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  *result = NewHandle(key);
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegQueryValueExW(HKEY handle, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
+                         LPDWORD dataSize) {
+  if (data != nullptr && dataSize == nullptr) return kErrorInvalidParameter;
+  OpenKey key;
+  if (!LookUp(handle, &key)) return ERROR_INVALID_HANDLE;
+  if (SimShouldFail("RegQueryValueExW")) return ERROR_ACCESS_DENIED;
+  if ((key.access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
+  RegDocument doc;
+  {
+    ProfileLock lock(false);
+    if (!LoadProfile(&doc)) return ERROR_FILE_NOT_FOUND;
+  }
+  RegKey* section = FindRegKey(doc, FullPath(key));
+  RegValue* value = section != nullptr ? FindRegValue(*section, valueName != nullptr ? valueName : L"") : nullptr;
+  if (value == nullptr) return ERROR_FILE_NOT_FOUND;
+  std::vector<unsigned char> bytes = RegValueBytes(*value);
+  if (type != nullptr) *type = value->type;
+  if (dataSize == nullptr) return ERROR_SUCCESS;
+  DWORD capacity = *dataSize;
+  *dataSize = DWORD(bytes.size());
+  if (data == nullptr) return ERROR_SUCCESS;
+  if (capacity < bytes.size()) return ERROR_MORE_DATA;
+  for (size_t i = 0; i < bytes.size(); ++i) data[i] = bytes[i];
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegSetValueExW(HKEY handle, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
+                       DWORD dataSize) {
+  if (data == nullptr && dataSize != 0) return kErrorInvalidParameter;
+  OpenKey key;
+  if (!LookUp(handle, &key)) return ERROR_INVALID_HANDLE;
+  if (SimShouldFail("RegSetValueExW")) return ERROR_ACCESS_DENIED;
+  if ((key.access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
+  std::wstring name = valueName != nullptr ? valueName : L"";
+  RegValue value = MakeRegValue(name, type, data, dataSize);
+  {
+    ProfileLock lock(true);
+    RegDocument doc;
+    if (!LoadProfile(&doc)) return ERROR_FILE_NOT_FOUND;
+    if (!RegKeyExists(doc, FullPath(key))) return ERROR_FILE_NOT_FOUND;  // deleted meanwhile
+    SetRegValue(EnsureRegKey(doc, FullPath(key)), value);
+    if (!StoreProfile(doc)) return ERROR_ACCESS_DENIED;
+  }
+  SimTrace("reg-write " + TracePath(key) + " " + TraceQuote(valueName) + " " + TraceValue(value));
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegCloseKey(HKEY key) {
+  if (PredefinedRoot(key) != nullptr) return ERROR_SUCCESS;
+  return Handles().erase(reinterpret_cast<uintptr_t>(key)) == 1 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+// ---- Windows Mobile shell helpers, built on the calls above as on a device --
+
+namespace {
+
+constexpr HRESULT kInvalidArgument = HRESULT(0x80070057);
+
+HRESULT FromStatus(LSTATUS status) {
+  return status == ERROR_SUCCESS ? S_OK : HRESULT(0x80070000u | (uint32_t(status) & 0xFFFFu));
+}
+
+bool HasSubKey(LPCWSTR subKey) { return subKey != nullptr && subKey[0] != 0; }
+
+// Sets a value in key, or in subKey below it (created when missing).
+HRESULT SetValue(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD type, const BYTE* data, DWORD size) {
+  HKEY target = key;
+  if (HasSubKey(subKey)) {
+    LSTATUS status = RegCreateKeyExW(key, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                                     nullptr, &target, nullptr);
+    if (status != ERROR_SUCCESS) return FromStatus(status);
+  }
+  LSTATUS status = RegSetValueExW(target, valueName, 0, type, data, size);
+  if (target != key) RegCloseKey(target);
+  return FromStatus(status);
+}
+
+}  // namespace
+
+// The value must be a REG_SZ whose text, terminator included, fits in
+// `capacity` characters; otherwise the call fails and data holds "".
+HRESULT RegistryGetString(HKEY root, LPCWSTR subKey, LPCWSTR valueName, LPWSTR data, UINT capacity) {
+  if (data == nullptr || capacity == 0) return kInvalidArgument;
+  data[0] = 0;
+  HKEY key = root;
+  if (HasSubKey(subKey)) {
+    LSTATUS status = RegOpenKeyExW(root, subKey, 0, KEY_READ, &key);
+    if (status != ERROR_SUCCESS) return FromStatus(status);
+  }
+  DWORD type = 0, size = 0;
+  LSTATUS status = RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &size);
+  std::vector<BYTE> bytes(size);
+  if (status == ERROR_SUCCESS && type == REG_SZ)
+    status = RegQueryValueExW(key, valueName, nullptr, &type, bytes.data(), &size);
+  if (key != root) RegCloseKey(key);
+  if (status != ERROR_SUCCESS) return FromStatus(status);
+  if (type != REG_SZ) return E_FAIL;
+  std::wstring text;
+  for (size_t i = 0; i + 1 < size; i += 2) {
+    wchar_t unit = wchar_t(bytes[i] | bytes[i + 1] << 8);
+    if (unit == 0) break;
+    text.push_back(unit);
+  }
+  if (text.size() + 1 > capacity) return E_FAIL;
+  for (size_t i = 0; i < text.size(); ++i) data[i] = text[i];
+  data[text.size()] = 0;
+  return S_OK;
+}
+
+HRESULT RegistrySetString(HKEY key, LPCWSTR subKey, LPCWSTR valueName, LPCWSTR data) {
+  if (data == nullptr) return kInvalidArgument;
+  std::vector<BYTE> bytes;
+  for (const wchar_t* p = data;; ++p) {
+    unsigned unit = unsigned(*p) & 0xFFFF;
+    bytes.push_back(BYTE(unit & 0xFF));
+    bytes.push_back(BYTE(unit >> 8));
+    if (*p == 0) break;
+  }
+  return SetValue(key, subKey, valueName, REG_SZ, bytes.data(), DWORD(bytes.size()));
+}
+
+HRESULT RegistrySetDWORD(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD data) {
+  BYTE bytes[4] = {BYTE(data), BYTE(data >> 8), BYTE(data >> 16), BYTE(data >> 24)};
+  return SetValue(key, subKey, valueName, REG_DWORD, bytes, 4);
+}

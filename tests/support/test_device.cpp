@@ -1,0 +1,200 @@
+#include "tests/support/test_device.h"
+
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::error_code ignored;
+  fs::create_directories(path.parent_path(), ignored);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  if (!out) ADD_FAILURE() << "cannot write test file " << path.string();
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+
+// Under Wine: device paths are taken relative to drive C:. A test may only
+// write files it creates itself, never replace a file that was there before
+// (such as one of Wine's own), and the files it created are removed at the end.
+// Windows has no state folder, so folder_ lists the created files there, one
+// UTF-8 path per line.
+namespace {
+
+fs::path HostPath(const std::wstring& devicePath) {
+  std::wstring path = devicePath;
+  if (path.empty() || path[0] != L'\\') path = L"\\" + path;
+  return fs::path(L"C:" + path);
+}
+
+}  // namespace
+
+TestDevice::TestDevice() {}
+
+TestDevice::~TestDevice() {
+  std::istringstream created(folder_);
+  std::string line;
+  while (std::getline(created, line)) {
+    std::error_code ignored;
+    fs::remove(fs::u8path(line), ignored);
+  }
+  size_t start = 0;
+  while (start < keysToDelete_.size()) {
+    size_t end = keysToDelete_.find(L'\n', start);
+    if (end == std::wstring::npos) end = keysToDelete_.size();
+    std::wstring entry = keysToDelete_.substr(start, end - start);
+    start = end + 1;
+    size_t slash = entry.find(L'\\');
+    if (slash == std::wstring::npos) continue;
+    std::wstring root = entry.substr(0, slash), path = entry.substr(slash + 1);
+    HKEY rootKey = root == L"HKCU" ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    if (!path.empty()) RegDeleteTreeW(rootKey, path.c_str());
+    if (!path.empty()) RegDeleteKeyW(rootKey, path.c_str());
+  }
+}
+
+void TestDevice::WriteFile(const std::wstring& devicePath, const std::string& bytes) {
+  fs::path path = HostPath(devicePath);
+  std::string key = path.u8string() + "\n";
+  bool ours = folder_.find(key) != std::string::npos;
+  if (!ours && fs::exists(path)) {
+    ADD_FAILURE() << "test refuses to replace a file it did not create: " << path.u8string();
+    return;
+  }
+  WriteBytes(path, bytes);
+  if (!ours) folder_ += key;
+}
+
+std::string TestDevice::ReadFile(const std::wstring& devicePath) const {
+  return ReadBytes(HostPath(devicePath));
+}
+
+bool TestDevice::FileExists(const std::wstring& devicePath) const {
+  return fs::is_regular_file(HostPath(devicePath));
+}
+
+void TestDevice::RemoveFile(const std::wstring& devicePath) {
+  std::error_code ignored;
+  fs::remove(HostPath(devicePath), ignored);
+}
+
+void TestDevice::ForgetKeyAfterwards(const std::wstring& rootAndPath) {
+  keysToDelete_ += rootAndPath + L"\n";
+}
+
+std::string TestDevice::StateFolder() const { return ""; }
+void TestDevice::SetSetting(const std::string&, const std::string&, const std::string&) {}
+std::string TestDevice::Trace() const { return ""; }
+
+#else
+
+#include "platform/sim/sim_device_state.h"
+
+namespace {
+
+const char kDeviceIni[] =
+    "[Screen]\r\nWidth=480\r\nHeight=800\r\n\r\n"
+    "[Stylus]\r\nX=0\r\nY=0\r\n\r\n"
+    "[Program]\r\nOrvalink=\\Program Files\\Orvalink\\Orvalink.exe\r\n"
+    "TovianRefresh=\\Program Files\\Orvalink\\TovianRefresh.exe\r\n\r\n"
+    "[Folders]\r\nProgramFiles=\\Program Files\r\nWindows=\\Windows\r\n"
+    "MyMusic=\\My Documents\\My Music\r\nMyVideo=\\My Documents\\My Video\r\n"
+    "MyPictures=\\My Documents\\My Pictures\r\n";
+
+const char* const kDeviceFolders[] = {"Program Files/Orvalink", "Windows", "My Documents/My Music",
+                                      "My Documents/My Video", "My Documents/My Pictures"};
+
+fs::path HostPath(const std::wstring& devicePath) {
+  std::string host;
+  if (!SimMapPath(devicePath.c_str(), &host)) {
+    ADD_FAILURE() << "not a device path inside the device: " << SimUtf8(devicePath.c_str());
+    return fs::path();
+  }
+  return fs::path(host);
+}
+
+void OpenOrFail(const std::string& folder) {
+  std::string error;
+  if (!SimOpenDevice(folder, "Orvalink", &error)) ADD_FAILURE() << "test device: " << error;
+}
+
+}  // namespace
+
+TestDevice::TestDevice() {
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/orva-test-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back(0);
+  if (mkdtemp(name.data()) == nullptr) {
+    ADD_FAILURE() << "cannot create a test device folder";
+    return;
+  }
+  folder_ = name.data();
+  fs::path root(folder_);
+  WriteBytes(root / ".orva-state", "");
+  WriteBytes(root / "registry.reg", "Windows Registry Editor Version 5.00\r\n\r\n");
+  WriteBytes(root / "device.ini", kDeviceIni);
+  for (const char* folder : kDeviceFolders) fs::create_directories(root / "fs" / folder);
+  OpenOrFail(folder_);
+}
+
+TestDevice::~TestDevice() {
+  if (folder_.empty()) return;
+  std::error_code ignored;
+  fs::remove_all(folder_, ignored);
+}
+
+void TestDevice::WriteFile(const std::wstring& devicePath, const std::string& bytes) {
+  fs::path path = HostPath(devicePath);
+  if (!path.empty()) WriteBytes(path, bytes);
+}
+
+std::string TestDevice::ReadFile(const std::wstring& devicePath) const {
+  fs::path path = HostPath(devicePath);
+  return path.empty() ? std::string() : ReadBytes(path);
+}
+
+bool TestDevice::FileExists(const std::wstring& devicePath) const {
+  fs::path path = HostPath(devicePath);
+  return !path.empty() && fs::is_regular_file(path);
+}
+
+void TestDevice::RemoveFile(const std::wstring& devicePath) {
+  fs::path path = HostPath(devicePath);
+  std::error_code ignored;
+  if (!path.empty()) fs::remove(path, ignored);
+}
+
+void TestDevice::ForgetKeyAfterwards(const std::wstring& rootAndPath) {
+  (void)rootAndPath;  // the whole device goes away with the test
+}
+
+std::string TestDevice::StateFolder() const { return folder_; }
+
+void TestDevice::SetSetting(const std::string& section, const std::string& key, const std::string& value) {
+  if (!SimWriteSetting(section, key, value)) ADD_FAILURE() << "cannot write device.ini of " << folder_;
+  OpenOrFail(folder_);
+}
+
+std::string TestDevice::Trace() const { return ReadBytes(fs::path(folder_) / "trace.log"); }
+
+#endif
