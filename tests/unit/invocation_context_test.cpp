@@ -1,0 +1,155 @@
+// Start-up: program folder, main settings path, special folders and the
+// cutting of key:value arguments.
+#include "tapdispatch/invocation_context.h"
+
+#include "tapdispatch/command_line.h"
+#include "tests/support/test_device.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// Start-up as the main routine runs it, on a fresh context.
+void StartUp(ArgumentVector& arguments) {
+  ResetInvocationContext();
+  InitInvocationContext(L"Orvalink", arguments.Count(), arguments.Vector());
+}
+
+void StartUp() {
+  ArgumentVector arguments(L"\\Orvalink.exe", L"");
+  StartUp(arguments);
+}
+
+TEST(InvocationContext, ProgramFolderIsTheModuleFolderWithBackslash) {
+  TestDevice device;
+  StartUp();
+  wchar_t module[kFolderCapacity] = {};
+  GetModuleFileNameW(nullptr, module, kFolderCapacity);
+  const std::wstring path = module;
+  const std::wstring folder = path.substr(0, path.rfind(L'\\') + 1);
+#if !defined(_WIN32)
+  ASSERT_EQ(folder, L"\\Program Files\\Orvalink\\");  // where the test device installs it
+#endif
+  EXPECT_STREQ(gContext.programName, L"Orvalink");
+  EXPECT_EQ(std::wstring(gContext.programFolder), folder);
+  EXPECT_EQ(std::wstring(gContext.mainSettingsPath), folder + L"Orvalink.ini");
+}
+
+TEST(InvocationContext, SpecialFoldersComeFromTheirOwnIdentifiers) {
+  TestDevice device;
+  StartUp();
+  struct Case {
+    const wchar_t* folder;
+    int csidl;
+  };
+  const Case cases[] = {{gContext.programFilesFolder, CSIDL_PROGRAM_FILES},
+                        {gContext.windowsFolder, CSIDL_WINDOWS},
+                        {gContext.myMusicFolder, CSIDL_MYMUSIC},
+                        {gContext.myVideoFolder, CSIDL_MYVIDEO},
+                        {gContext.myPicturesFolder, CSIDL_MYPICTURES}};
+  for (const Case& c : cases) {
+    wchar_t expected[kFolderCapacity] = L" ";
+    if (!SHGetSpecialFolderPath(nullptr, expected, c.csidl, FALSE)) {
+      expected[0] = L' ';
+      expected[1] = L'\0';
+    }
+    EXPECT_STREQ(c.folder, expected) << "CSIDL " << c.csidl;
+  }
+}
+
+TEST(InvocationContext, KeyValueArgumentsAreCutAfterTheirKey) {
+  struct Case {
+    const wchar_t* word;
+    const wchar_t* seen;
+  };
+  const Case cases[] = {{L"Notes:big", L"Notes"}, {L":Notes:big", L":Notes"},
+                        {L"Notes", L"Notes"},     {L":Notes", L":Notes"},
+                        {L"::", L"::"},           {L"Notes:", L"Notes"},
+                        {L"::a:b:c", L"::a"},     {L"a::b", L"a"},
+                        {L"", L""},               {L"mode:1", L"mode"}};
+  TestDevice device;
+  for (const Case& c : cases) {
+    // Argument 0 holds a ":" too; it is never cut.
+    const std::wstring line = L"\"" + std::wstring(c.word) + L"\" Page:1";
+    ArgumentVector arguments(L"C:\\Orvalink\\Orvalink.exe", line.c_str());
+    StartUp(arguments);
+    EXPECT_STREQ(arguments.Vector()[0], L"C:\\Orvalink\\Orvalink.exe");
+    EXPECT_STREQ(arguments.Vector()[1], c.seen) << Narrow(c.word);
+    EXPECT_STREQ(arguments.Vector()[2], L"Page");
+  }
+}
+
+TEST(InvocationContext, ResetEmptiesTextsAndStores) {
+  TestDevice device;
+  StartUp();
+  gContext.mainSettings.LoadText(L"[S]\nk=v\n");
+  gContext.panelName[0] = L'P';
+  ResetInvocationContext();
+  EXPECT_STREQ(gContext.programFolder, L"");
+  EXPECT_STREQ(gContext.panelName, L"");
+  EXPECT_TRUE(gContext.mainSettings.Entries().empty());
+}
+
+#if !defined(_WIN32)
+// The simulated device can change what the platform answers.
+
+TEST(InvocationContext, ProgramFolderOfOtherModulePaths) {
+  struct Case {
+    const char* module;  // "" makes GetModuleFileNameW fail
+    std::wstring folder;
+  };
+  const Case cases[] = {
+      {"\\Program Files\\Orvalink\\Orvalink.exe", L"\\Program Files\\Orvalink\\"},
+      {"\\Orvalink.exe", L"\\"},
+      {"\\A\\B\\C\\Orvalink.exe", L"\\A\\B\\C\\"},
+      {"Orvalink.exe", L"\\"},  // no folder part: the device root
+      {"", L"\\"},
+  };
+  for (const Case& c : cases) {
+    TestDevice device;
+    device.SetSetting("Program", "Orvalink", c.module);
+    StartUp();
+    EXPECT_EQ(std::wstring(gContext.programFolder), c.folder) << c.module;
+    EXPECT_EQ(std::wstring(gContext.mainSettingsPath), c.folder + L"Orvalink.ini") << c.module;
+  }
+}
+
+TEST(InvocationContext, OverLongModulePathStaysInItsBuffers) {
+  TestDevice device;
+  device.SetSetting("Program", "Orvalink", "\\" + std::string(300, 'd') + "\\Orvalink.exe");
+  StartUp();
+  const std::wstring folder = gContext.programFolder;
+  EXPECT_LT(folder.size(), kFolderCapacity);
+  EXPECT_EQ(folder.back(), L'\\');
+  EXPECT_LT(std::wstring(gContext.mainSettingsPath).size(), kFolderCapacity);
+}
+
+TEST(InvocationContext, FoldersTheDeviceLacksKeepASingleSpace) {
+  TestDevice device;
+  device.SetSetting("Folders", "ProgramFiles", "\\Programs");
+  device.SetSetting("Folders", "Windows", "\\Win");
+  device.SetSetting("Folders", "MyMusic", "\\My Documents\\Tunes");
+  device.SetSetting("Folders", "MyVideo", "");
+  device.SetSetting("Folders", "MyPictures", "\\Pics");
+  StartUp();
+  EXPECT_STREQ(gContext.programFilesFolder, L"\\Programs");
+  EXPECT_STREQ(gContext.windowsFolder, L"\\Win");
+  EXPECT_STREQ(gContext.myMusicFolder, L"\\My Documents\\Tunes");
+  EXPECT_STREQ(gContext.myVideoFolder, L" ");
+  EXPECT_STREQ(gContext.myPicturesFolder, L"\\Pics");
+
+  device.SetSetting("Fail", "SHGetSpecialFolderPathW", "1");
+  StartUp();
+  for (const wchar_t* folder : {gContext.programFilesFolder, gContext.windowsFolder,
+                                gContext.myMusicFolder, gContext.myVideoFolder,
+                                gContext.myPicturesFolder}) {
+    EXPECT_STREQ(folder, L" ");
+  }
+}
+#endif
+
+}  // namespace
