@@ -10,6 +10,9 @@
 // The rectangle is relative to the parent's client area (to the screen for a
 // top-level window), as CreateWindowEx takes it. A line whose value is empty
 // or "-" defines no window, so a test can remove a window of a base profile.
+// Under Wine the windows are real and clip their siblings: a window covered
+// whole by a visible sibling above it is not erased when it repaints, so keep
+// decoys hidden or beside the windows they stand next to.
 //
 // Key responses: the focus is a panel and one of its pages. VK_DOWN / VK_UP
 // move it one panel on / back in the panel order list, and the panel that
