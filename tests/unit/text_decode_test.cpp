@@ -1,0 +1,70 @@
+#include "platform/common/text_decode.h"
+
+#include "platform/platform.h"
+#include "tests/support/test_device.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::wstring Decode(const std::string& bytes) {
+  return DecodeText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+std::wstring Units(std::initializer_list<unsigned> units) {
+  std::wstring text;
+  for (unsigned unit : units) text.push_back(wchar_t(unit));
+  return text;
+}
+
+struct DecodeCase {
+  const char* what;
+  std::string bytes;
+  std::wstring text;
+};
+
+TEST(DecodeText, FollowsByteOrderMarkElseUtf8ElseWindows1252) {
+  const DecodeCase cases[] = {
+      {"empty", "", L""},
+      {"plain ASCII", "a=b\r\n", L"a=b\r\n"},
+      {"UTF-8 BOM", "\xEF\xBB\xBF" "a\xC3\xA9", Units({'a', 0xE9})},
+      {"UTF-16LE BOM", std::string("\xFF\xFE" "a\0\xE9\0", 6), Units({'a', 0xE9})},
+      {"UTF-16BE BOM", std::string("\xFE\xFF\0a\0\xE9", 6), Units({'a', 0xE9})},
+      {"UTF-16LE odd byte", std::string("\xFF\xFE" "a\0b", 5), Units({'a', 0xFFFD})},
+      {"UTF-8 without BOM", "\xE2\x82\xAC", Units({0x20AC})},
+      {"UTF-8 four bytes to a surrogate pair", "\xF0\x9F\x98\x80", Units({0xD83D, 0xDE00})},
+      {"invalid UTF-8 is Windows-1252", "\x80\x9F\xE9", Units({0x20AC, 0x0178, 0xE9})},
+      {"unassigned 1252 bytes keep their number", "\x81\x8D\x8F\x90\x9D", Units({0x81, 0x8D, 0x8F, 0x90, 0x9D})},
+      {"overlong UTF-8 is not UTF-8", "\xC0\xAF", Units({0xC0, 0xAF})},
+      {"UTF-8 surrogate is not UTF-8", "\xED\xA0\x80", Units({0xED, 0xA0, 0x20AC})},
+      {"cut UTF-8 sequence is not UTF-8", "ab\xE2\x82", Units({'a', 'b', 0xE2, 0x201A})},
+  };
+  for (const DecodeCase& c : cases) EXPECT_EQ(Decode(c.bytes), c.text) << c.what;
+}
+
+TEST(DecodeUtf8, ReplacesEachIllFormedByte) {
+  std::string bytes = "a\xFF" "b\xE2\x82";
+  EXPECT_EQ(DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
+            Units({'a', 0xFFFD, 'b', 0xFFFD, 0xFFFD}));
+}
+
+TEST(EncodeUtf8, CombinesPairsAndReplacesLoneSurrogates) {
+  EXPECT_EQ(EncodeUtf8(Units({'a', 0xE9, 0x20AC})), "a\xC3\xA9\xE2\x82\xAC");
+  EXPECT_EQ(EncodeUtf8(Units({0xD83D, 0xDE00})), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(EncodeUtf8(Units({0xD83D, 'x', 0xDE00})), "\xEF\xBF\xBDx\xEF\xBF\xBD");
+  EXPECT_EQ(EncodeUtf8(nullptr, 3), "");
+}
+
+TEST(ReadDeviceTextFile, DecodesAWholeFileAndFailsForAMissingOne) {
+  TestDevice device;
+  device.WriteFile(L"\\Windows\\orva-text-test.ini", std::string("\xFF\xFE[\0a\0]\0", 8));
+  std::wstring text = L"old";
+  EXPECT_TRUE(ReadDeviceTextFile(L"\\Windows\\orva-text-test.ini", text));
+  EXPECT_EQ(text, L"[a]");
+  EXPECT_FALSE(ReadDeviceTextFile(L"\\Windows\\orva-no-such-file.ini", text));
+  EXPECT_EQ(text, L"");
+}
+
+}  // namespace
