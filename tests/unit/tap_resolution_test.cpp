@@ -1,0 +1,434 @@
+#include "tapdispatch/tap_resolution.h"
+
+#include "platform/common/wide_text.h"
+#include "tapdispatch/invocation_context.h"
+#include "tests/support/test_device.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const wchar_t kHome[] = L"Software\\Microsoft\\CHome";
+const wchar_t kNotesKey[] = L"Software\\Microsoft\\CHome\\Notes";
+const wchar_t kPageKey[] = L"Software\\Microsoft\\CHome\\Notes\\Page1";
+const std::wstring kCachePath = L"\\Program Files\\Orvalink\\Notes_480x800.dat";
+const std::wstring kPanelFile = L"\\Program Files\\Notes\\Notes.orv";    // first choice
+const std::wstring kProgramFile = L"\\Program Files\\Orvalink\\Notes.orv";  // second choice
+
+// The titanium example: 480x800, plugin height 140, Mail at 10,150,100,60.
+const char kTitaniumCache[] =
+    "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[Notes]\r\nMail=10,150,100,60\r\n";
+const char kMailDefinition[] = "[Page1]\r\nMail=\\Windows\\pmail.exe\r\n";
+
+// Under Wine the test device's files live on drive C:, whatever the current
+// drive is; the paths handed to the program say so.
+std::wstring OnDevice(const std::wstring& devicePath) {
+#if defined(_WIN32)
+  return L"C:" + devicePath;
+#else
+  return devicePath;
+#endif
+}
+
+RECT Rect(LONG left, LONG top, LONG right, LONG bottom) {
+  RECT r;
+  SetRect(&r, left, top, right, bottom);
+  return r;
+}
+
+std::string Describe(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
+
+// ASCII names for failure messages.
+std::string SimpleName(const wchar_t* text) {
+  std::string name;
+  for (; *text != 0; ++text) name += *text < 128 ? static_cast<char>(*text) : '?';
+  return name;
+}
+
+#define EXPECT_RECT(actual, expected) EXPECT_EQ(Describe(actual), Describe(expected))
+
+class TapResolutionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetInvocationContext();
+    device_.ForgetKeyAfterwards(std::wstring(L"HKLM\\") + kHome);
+    CopyText(gContext.programFolder, kFolderCapacity, OnDevice(L"\\Program Files\\Orvalink\\").c_str());
+    CopyText(gContext.programFilesFolder, kFolderCapacity, OnDevice(L"\\Program Files").c_str());
+    gContext.screenWidth = 480;
+    gContext.screenHeight = 800;
+    CopyText(gContext.resolutionTag, kResolutionTagCapacity, L"480x800");
+    CopyText(gContext.panelName, kTextCapacity, L"Notes");
+    CopyText(gContext.pageName, kTextCapacity, L"Page1");
+    gContext.stylus = POINT{50, 500};
+  }
+  void TearDown() override { ResetInvocationContext(); }
+
+  void SetValue(const wchar_t* key, const wchar_t* name, const wchar_t* text) {
+    ASSERT_TRUE(gContext.registry.WriteString(HKEY_LOCAL_MACHINE, key, name, text));
+  }
+  std::wstring Value(const wchar_t* key, const wchar_t* name) {
+    return gContext.registry.ReadString(HKEY_LOCAL_MACHINE, key, name);
+  }
+  void Settings(const wchar_t* text) { gContext.mainSettings.LoadText(text); }
+  bool Resolve() { return ResolveTap(result_); }
+
+  TestDevice device_;
+  TapResult result_;
+};
+
+TEST_F(TapResolutionTest, TitaniumExampleHitsMailWithItsFeedbackRectangle) {
+  device_.WriteFile(kCachePath, kTitaniumCache);
+  device_.WriteFile(kPanelFile, kMailDefinition);
+  SetValue(kPageKey, L"Mail", L"icons\\mail.png");
+
+  ASSERT_TRUE(Resolve());
+  EXPECT_STREQ(result_.hotspotId, L"Mail");
+  EXPECT_STREQ(result_.actionText, L"\\Windows\\pmail.exe");
+  EXPECT_RECT(result_.hotspotRect, Rect(10, 150, 110, 210));
+  EXPECT_RECT(result_.feedbackRect, Rect(10, 480, 110, 540));
+  EXPECT_EQ(gContext.stylus.y, 170);
+  EXPECT_EQ(gContext.stylus.x, 50);
+
+  EXPECT_EQ(Value(kNotesKey, L"OrvalinkPage"), L"Page1");  // the panel key was created
+  EXPECT_STREQ(gContext.expandedLayerId, L"NotesExpanded");
+  EXPECT_STREQ(gContext.layoutPath, L"\\Windows\\_480x800.cpr");  // no "CPRFile"
+  EXPECT_EQ(std::wstring(gContext.hotspotCachePath), OnDevice(kCachePath));
+  EXPECT_EQ(std::wstring(gContext.panelDefinitionPath), OnDevice(kPanelFile));
+}
+
+struct StylusCase {
+  const char* name;
+  const char* cacheHeader;  // before the [Notes] section
+  const char* hotspot;      // the Mail line's numbers
+  const wchar_t* settings;  // the main settings file
+  int screenHeight;
+  LONG stylusY;
+  LONG adjustedY;
+  bool hit;
+  RECT feedback;
+};
+
+// The stylus correction of titanium mode, the two [Offsets] keys and the
+// rectangle edges.
+TEST_F(TapResolutionTest, StylusCorrectionAndOffsets) {
+  const char* titanium = "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n";
+  const char* bronze = "[Titanium]\r\ntitanium=0\r\npluginheight=140\r\n";
+  const StylusCase cases[] = {
+      {"plugin 141 halves to 70", "[Titanium]\r\npluginheight=141\r\n", "10,150,100,60", L"", 800,
+       500, 170, true, Rect(10, 480, 110, 540)},
+      {"no Titanium section: 140", "", "10,150,100,60", L"", 800, 500, 170, true,
+       Rect(10, 480, 110, 540)},
+      {"halvings round toward zero", "[Titanium]\r\npluginheight=-141\r\n", "10,30,100,1", L"",
+       801, 500, 30, true, Rect(10, 500, 110, 501)},
+      {"titanium offset by resolution", titanium, "10,150,100,60",
+       L"[Offsets]\r\n480x800=20\r\nNotes_480x800=-500\r\n", 800, 500, 170, true,
+       Rect(10, 500, 110, 560)},
+      {"titanium offset moves the hit test", titanium, "10,150,100,60",
+       L"[Offsets]\r\n480x800=20\r\n", 800, 489, 159, false, Rect(0, 0, 0, 0)},
+      {"titanium=0: no correction", bronze, "10,450,100,60", L"", 800, 500, 500, true,
+       Rect(10, 450, 110, 510)},
+      {"titanium=0: panel offset key", bronze, "10,450,100,60",
+       L"[offsets]\r\n480x800=-400\r\nnotes_480X800=20\r\n", 800, 500, 500, true,
+       Rect(10, 470, 110, 530)},
+      {"titanium=0: offset excludes y 465", bronze, "10,450,100,60",
+       L"[Offsets]\r\nNotes_480x800=20\r\n", 800, 465, 465, false, Rect(0, 0, 0, 0)},
+      {"titanium=2 is not titanium mode", "[Titanium]\r\ntitanium=2\r\n", "10,450,100,60", L"",
+       800, 500, 500, true, Rect(10, 450, 110, 510)},
+      {"missing numbers count as 0", bronze, "10,450,100", L"", 800, 450, 450, false,
+       Rect(0, 0, 0, 0)},
+      {"text after a number is ignored", bronze, "10px, 450 ,100x,60;", L"", 800, 500, 500, true,
+       Rect(10, 450, 110, 510)},
+  };
+  for (const StylusCase& c : cases) {
+    SetUp();
+    device_.WriteFile(kCachePath, std::string(c.cacheHeader) + "\r\n[Notes]\r\nMail=" + c.hotspot +
+                                      "\r\n");
+    device_.WriteFile(kPanelFile, kMailDefinition);
+    SetValue(kPageKey, L"Mail", L"mail.png");
+    SetValue(kPageKey, L"ACTIONURLORV", L"fallback.exe");
+    Settings(c.settings);
+    gContext.screenHeight = c.screenHeight;
+    gContext.stylus.y = c.stylusY;
+
+    ASSERT_TRUE(Resolve()) << c.name;
+    EXPECT_EQ(gContext.stylus.y, c.adjustedY) << c.name;
+    EXPECT_STREQ(result_.hotspotId, c.hit ? L"Mail" : L"default") << c.name;
+    EXPECT_STREQ(result_.actionText, c.hit ? L"\\Windows\\pmail.exe" : L"fallback.exe") << c.name;
+    EXPECT_RECT(result_.feedbackRect, c.feedback) << c.name;
+  }
+}
+
+struct EdgeCase {
+  LONG x, y;
+  bool inside;
+};
+
+// Left and top edges are inside, right and bottom edges outside.
+TEST_F(TapResolutionTest, RectangleEdges) {
+  const EdgeCase cases[] = {
+      {10, 20, true},  {109, 79, true}, {110, 50, false},
+      {50, 80, false}, {9, 50, false},  {50, 19, false},
+  };
+  for (const EdgeCase& c : cases) {
+    SetUp();
+    device_.WriteFile(kCachePath, "[Titanium]\r\ntitanium=0\r\n[Notes]\r\nMail=10,20,100,60\r\n");
+    device_.WriteFile(kPanelFile, kMailDefinition);
+    SetValue(kPageKey, L"Mail", L"mail.png");
+    SetValue(kPageKey, L"ACTIONURLORV", L"fallback.exe");
+    gContext.stylus = POINT{c.x, c.y};
+    ASSERT_TRUE(Resolve());
+    EXPECT_STREQ(result_.hotspotId, c.inside ? L"Mail" : L"default") << c.x << "," << c.y;
+  }
+}
+
+struct ImageCase {
+  const wchar_t* upperImage;  // nullptr: no value
+  const wchar_t* expected;
+};
+
+// Two overlapping rectangles: the upper line wins unless its image value is
+// empty or holds "null.png" (letter case significant).
+TEST_F(TapResolutionTest, ImageValueDecidesBetweenOverlappingHotspots) {
+  const ImageCase cases[] = {
+      {nullptr, L"Lower"},
+      {L"", L"Lower"},
+      {L"icons\\null.png", L"Lower"},
+      {L"icons\\null.png.bak", L"Lower"},
+      {L"icons\\Null.png", L"Upper"},
+      {L"icons\\upper.png", L"Upper"},
+  };
+  for (const ImageCase& c : cases) {
+    SetUp();
+    device_.WriteFile(kCachePath,
+                      "[Titanium]\r\ntitanium=0\r\n[Notes]\r\nUpper=0,0,100,100\r\nLower=50,50,100,100\r\n");
+    device_.WriteFile(kPanelFile, "[Page1]\r\nUpper=upper.exe\r\nLower=lower.exe\r\n");
+    if (c.upperImage != nullptr) SetValue(kPageKey, L"Upper", c.upperImage);
+    SetValue(kPageKey, L"Lower", L"lower.png");
+    gContext.stylus = POINT{60, 60};
+    ASSERT_TRUE(Resolve());
+    EXPECT_STREQ(result_.hotspotId, c.expected);
+  }
+}
+
+TEST_F(TapResolutionTest, PathAndSkinNameTheFirstDefinitionFile) {
+  device_.WriteFile(kCachePath, kTitaniumCache);
+  device_.WriteFile(L"\\Storage Card\\Panels\\Blue.orv", "[Page1]\r\nMail=blue.exe\r\n");
+  device_.WriteFile(kPanelFile, "[Page1]\r\nMail=notes.exe\r\n");
+  SetValue(kNotesKey, L"Path", OnDevice(L"\\Storage Card\\Panels").c_str());
+  SetValue(kNotesKey, L"Skin", L"Blue");
+  SetValue(kPageKey, L"Mail", L"mail.png");
+  ASSERT_TRUE(Resolve());
+  EXPECT_STREQ(result_.actionText, L"blue.exe");
+  EXPECT_EQ(std::wstring(gContext.panelDefinitionPath), OnDevice(L"\\Storage Card\\Panels\\Blue.orv"));
+  device_.RemoveFile(L"\\Storage Card\\Panels\\Blue.orv");
+}
+
+// A hotspot found only in the program folder's file is taken from there; one
+// found in neither is skipped, and the file loaded last stays loaded.
+TEST_F(TapResolutionTest, SecondDefinitionFileAndRejectedCandidates) {
+  device_.WriteFile(kCachePath,
+                    "[Notes]\r\nLost=0,0,480,800\r\nMail=10,150,100,60\r\n");
+  device_.WriteFile(kPanelFile, "[Page1]\r\ndefault=from-panel-folder.exe\r\n");
+  device_.WriteFile(kProgramFile, "[Page1]\r\nMail=program-folder.exe\r\ndefault=last-loaded.exe\r\n");
+  SetValue(kPageKey, L"Lost", L"lost.png");
+  SetValue(kPageKey, L"Mail", L"mail.png");
+  SetValue(kPageKey, L"ACTIONURLORV", L"registry.exe");
+
+  ASSERT_TRUE(Resolve());
+  EXPECT_STREQ(result_.hotspotId, L"Mail");
+  EXPECT_STREQ(result_.actionText, L"program-folder.exe");
+  EXPECT_EQ(std::wstring(gContext.panelDefinitionPath), OnDevice(kProgramFile));
+
+  SetUp();
+  device_.WriteFile(kCachePath, "[Notes]\r\nLost=0,0,480,800\r\n");
+  SetValue(kPageKey, L"Lost", L"lost.png");
+  SetValue(kPageKey, L"ACTIONURLORV", L"registry.exe");
+  ASSERT_TRUE(Resolve());
+  EXPECT_STREQ(result_.hotspotId, L"default");
+  EXPECT_STREQ(result_.actionText, L"last-loaded.exe");
+  EXPECT_RECT(result_.feedbackRect, Rect(0, 0, 0, 0));
+}
+
+// With nothing hit no definition file is loaded: "ACTIONURLORV" is used even
+// though the page has a "default" key, and without it there is nothing to do.
+TEST_F(TapResolutionTest, NoHitUsesTheRegistryDefaultOnly) {
+  device_.WriteFile(kCachePath, kTitaniumCache);
+  device_.WriteFile(kPanelFile, "[Page1]\r\nMail=mail.exe\r\ndefault=file-default.exe\r\n");
+  SetValue(kPageKey, L"Mail", L"mail.png");
+  gContext.stylus = POINT{300, 500};
+  EXPECT_FALSE(Resolve());
+  EXPECT_EQ(Value(kNotesKey, L"OrvalinkPage"), L"Page1");  // written on every tap run
+
+  SetUp();
+  SetValue(kPageKey, L"ACTIONURLORV", L"registry.exe");
+  gContext.stylus = POINT{300, 500};
+  ASSERT_TRUE(Resolve());
+  EXPECT_STREQ(result_.hotspotId, L"default");
+  EXPECT_STREQ(result_.actionText, L"registry.exe");
+  EXPECT_RECT(result_.feedbackRect, Rect(0, 0, 0, 0));
+}
+
+TEST_F(TapResolutionTest, HotspotNamedDefaultGivesNoFeedback) {
+  device_.WriteFile(kCachePath, "[Notes]\r\ndefault=0,0,100,100\r\n");
+  device_.WriteFile(kPanelFile, "[Page1]\r\ndefault=page-default.exe\r\n");
+  SetValue(kPageKey, L"default", L"shown.png");
+  gContext.stylus = POINT{10, 340};  // y 10 after the titanium correction
+  ASSERT_TRUE(Resolve());
+  EXPECT_STREQ(result_.hotspotId, L"default");
+  EXPECT_STREQ(result_.actionText, L"page-default.exe");
+  EXPECT_RECT(result_.feedbackRect, Rect(0, 0, 0, 0));
+}
+
+TEST_F(TapResolutionTest, PageAndHotspotMatchTheDefinitionFileInAnyCase) {
+  device_.WriteFile(kCachePath, kTitaniumCache);
+  device_.WriteFile(kPanelFile, "[PAGE1]\r\nmail=any-case.exe\r\n");
+  SetValue(kPageKey, L"Mail", L"mail.png");
+  CopyText(gContext.pageName, kTextCapacity, L"page1");
+  ASSERT_TRUE(Resolve());
+  EXPECT_STREQ(result_.hotspotId, L"Mail");
+  EXPECT_STREQ(result_.actionText, L"any-case.exe");
+}
+
+TEST_F(TapResolutionTest, NoCacheFileFallsBackToThePageDefault) {
+  SetValue(kPageKey, L"ACTIONURLORV", L"#GOTO Right Notes");
+  ASSERT_TRUE(Resolve());
+  EXPECT_STREQ(result_.hotspotId, L"default");
+  EXPECT_STREQ(result_.actionText, L"#GOTO Right Notes");
+  EXPECT_EQ(gContext.stylus.y, 170);  // titanium with plugin height 140
+}
+
+// The 3x4 keypad through a tap: cell G at (65, 40) in cache coordinates, the
+// target rectangle moved down like a hotspot rectangle.
+TEST_F(TapResolutionTest, GridReferenceGivesTheCellsActionAndRectangle) {
+  device_.WriteFile(kCachePath, "[Notes]\r\nKeypad=0,0,120,90\r\n");
+  device_.WriteFile(kPanelFile,
+                    "[Page1]\r\nKeypad=[[Keypad]]\r\ndefault=page.exe\r\n"
+                    "[Keypad]\r\ndim=3x4\r\nAE=open1\r\nFG=open2\r\nG=open3\r\n");
+  SetValue(kPageKey, L"Keypad", L"keypad.png");
+  gContext.stylus = POINT{65, 370};
+  ASSERT_TRUE(Resolve());
+  EXPECT_STREQ(result_.hotspotId, L"Keypad");
+  EXPECT_STREQ(result_.actionText, L"open2");
+  EXPECT_RECT(result_.feedbackRect, Rect(30, 360, 90, 390));
+}
+
+// A grid reference whose section is missing, or where no entry lists the
+// cell, falls back to the page default without feedback.
+TEST_F(TapResolutionTest, GridWithoutEntryFallsBackToThePageDefault) {
+  const char* const grids[] = {"", "[Keypad]\r\ndim=3x4\r\nA=top-left\r\n"};
+  for (const char* grid : grids) {
+    SetUp();
+    device_.WriteFile(kCachePath, "[Notes]\r\nKeypad=0,0,120,90\r\n");
+    device_.WriteFile(kPanelFile, std::string("[Page1]\r\nKeypad=[Keypad]\r\ndefault=page.exe\r\n") + grid);
+    SetValue(kPageKey, L"Keypad", L"keypad.png");
+    gContext.stylus = POINT{65, 370};
+    ASSERT_TRUE(Resolve());
+    EXPECT_STREQ(result_.hotspotId, L"Keypad");
+    EXPECT_STREQ(result_.actionText, L"page.exe");
+    EXPECT_RECT(result_.feedbackRect, Rect(0, 0, 0, 0));
+  }
+  SetUp();
+  device_.WriteFile(kCachePath, "[Notes]\r\nKeypad=0,0,120,90\r\n");
+  device_.WriteFile(kPanelFile, "[Page1]\r\nKeypad=[Keypad]\r\n");
+  SetValue(kPageKey, L"Keypad", L"keypad.png");
+  gContext.stylus = POINT{65, 370};
+  EXPECT_FALSE(Resolve());
+}
+
+// "Keypad" without a bracket is an ordinary action text.
+TEST_F(TapResolutionTest, ValueWithoutBracketIsNoGridReference) {
+  device_.WriteFile(kCachePath, "[Notes]\r\nKeypad=0,0,120,90\r\n");
+  device_.WriteFile(kPanelFile, "[Page1]\r\nKeypad=Keypad]\r\n[Keypad]\r\ndim=3x4\r\nG=open3\r\n");
+  SetValue(kPageKey, L"Keypad", L"keypad.png");
+  gContext.stylus = POINT{65, 370};
+  ASSERT_TRUE(Resolve());
+  EXPECT_STREQ(result_.actionText, L"Keypad]");
+  EXPECT_RECT(result_.feedbackRect, Rect(0, 330, 120, 420));
+}
+
+// The layout of the home screen, with the panel's expanded layer named by
+// `panel`, so that the cache builder writes a cache for that panel.
+std::string Layout(const std::string& panel) {
+  return "<Layout><TitaniumListView ID=\"HomeNav\"><Layer ID=\"Focus\" Height=\"140\"/>"
+         "</TitaniumListView><Layer ID=\"" + panel + "Expanded\"><Layer ID=\"Page\">"
+         "<Image ID=\"Mail\" Left=\"10\" Top=\"150\" Width=\"100\" Height=\"60\"/>"
+         "</Layer></Layer></Layout>\r\n";
+}
+
+class CurrentDriveC {
+ public:
+#if defined(_WIN32)
+  // "\Windows\..." resolves against the current drive.
+  CurrentDriveC() {
+    GetCurrentDirectoryW(MAX_PATH, saved_);
+    SetCurrentDirectoryW(L"C:\\");
+  }
+  ~CurrentDriveC() { SetCurrentDirectoryW(saved_); }
+
+ private:
+  wchar_t saved_[MAX_PATH] = {};
+#endif
+};
+
+TEST_F(TapResolutionTest, ATapBuildsTheCacheFromTheLayoutFirst) {
+  [[maybe_unused]] CurrentDriveC drive;
+  device_.WriteFile(L"\\Windows\\Orvatest_480x800.cpr", Layout("Notes"));
+  device_.WriteFile(kPanelFile, kMailDefinition);
+  SetValue(kHome, L"CPRFile", L"Orvatest");
+  SetValue(kPageKey, L"Mail", L"mail.png");
+  ASSERT_TRUE(Resolve());
+  EXPECT_STREQ(gContext.layoutPath, L"\\Windows\\Orvatest_480x800.cpr");
+  EXPECT_STREQ(result_.hotspotId, L"Mail");
+  EXPECT_RECT(result_.feedbackRect, Rect(10, 480, 110, 540));
+  EXPECT_EQ(device_.ReadFile(kCachePath),
+            "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[Notes]\r\nMail=10,150,100,60\r\n");
+  device_.RemoveFile(kCachePath);
+  device_.RemoveFile(L"\\Windows\\Orvatest_480x800.cpr");
+}
+
+struct NameCase {
+  const wchar_t* panel;
+  const wchar_t* cacheFile;  // where the cache builder would have written
+};
+
+// A panel name that holds a separator or is "." or ".." names no registry
+// key under the home screen's key and would lead the cache file out of the
+// program folder: the tap ends without reading or writing anything.
+TEST_F(TapResolutionTest, PanelNamesThatAreNoKeyNameEndTheTapQuietly) {
+  const NameCase cases[] = {
+      {L"..\\Evil", L"\\Program Files\\Evil_480x800.dat"},
+      {L"../Evil", L"\\Program Files\\Evil_480x800.dat"},
+      {L"Sub\\Evil", L"\\Program Files\\Orvalink\\Sub\\Evil_480x800.dat"},
+      {L".", L"\\Program Files\\Orvalink\\._480x800.dat"},
+      {L"..", L"\\Program Files\\Orvalink\\.._480x800.dat"},
+      {L"Evil", L"\\Program Files\\Orvalink\\Evil_480x800.dat"},  // the control: written
+  };
+  [[maybe_unused]] CurrentDriveC drive;
+  for (const NameCase& c : cases) {
+    SetUp();
+    device_.WriteFile(L"\\Windows\\Orvatest_480x800.cpr", Layout("Evil"));
+    SetValue(kHome, L"CPRFile", L"Orvatest");
+    SetValue(L"Software\\Microsoft\\CHome\\Evil\\Page1", L"ACTIONURLORV", L"registry.exe");
+    CopyText(gContext.panelName, kTextCapacity, c.panel);
+    const std::string traceBefore = device_.Trace();
+
+    const bool control = std::wstring(c.panel) == L"Evil";
+    const std::string name = SimpleName(c.panel);
+    EXPECT_EQ(Resolve(), control) << name;
+    EXPECT_EQ(device_.FileExists(c.cacheFile), control) << name;
+    EXPECT_EQ(gContext.hotspotCache.Entries().empty(), !control) << name;
+    if (!control) {
+      EXPECT_EQ(device_.Trace(), traceBefore) << name << ": nothing written";
+      EXPECT_EQ(gContext.layoutPath[0], L'\0') << name;
+    }
+    device_.RemoveFile(c.cacheFile);
+    device_.RemoveFile(L"\\Windows\\Orvatest_480x800.cpr");
+  }
+}
+
+}  // namespace
