@@ -1,0 +1,166 @@
+// Press feedback on the simulated device, checked through its trace.
+#include "homescreen/press_feedback.h"
+
+#include "platform/common/wide_text.h"
+#include "tapdispatch/invocation_context.h"
+#include "tests/support/test_device.h"
+#include "tests/unit/effect_lines.h"
+#include "tests/unit/sample_pictures.h"
+
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include "platform/sim/sim_gdi_objects.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const wchar_t kSettings[] = L"\\Program Files\\Orvalink\\Orvalink.ini";
+const wchar_t kPageKey[] = L"Software\\Microsoft\\CHome\\Weather\\Page1";
+
+// "host" is a top-level window whose client area starts at (0, 100).
+class PressFeedbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetInvocationContext();
+    device_ = std::make_unique<TestDevice>();
+    device_->SetSetting("Windows", "host", "Confetti, -, 0, 100, 480, 700");
+    window_ = FindWindowW(L"Confetti", nullptr);
+    ASSERT_NE(window_, nullptr);
+    CopyText(gContext.mainSettingsPath, kFolderCapacity, kSettings);
+    CopyText(gContext.windowsFolder, kFolderCapacity, L"\\Windows");
+    CopyText(gContext.panelName, kTextCapacity, L"Weather");
+    CopyText(gContext.pageName, kTextCapacity, L"Page1");
+    device_->WriteFile(L"\\Windows\\press.png", SamplePng3x2());
+  }
+  void TearDown() override {
+    device_.reset();
+    ResetInvocationContext();
+  }
+
+  // Shows the feedback for the screen rectangle 10,150,110,250 and returns
+  // the drawing effects; every context and picture must be released.
+  std::vector<std::string> Show(const wchar_t* text) {
+    RECT rect = {10, 150, 110, 250};
+    ShowPressFeedback(window_, &rect, text, true);
+    EXPECT_EQ(rect.left, 10);
+    EXPECT_EQ(rect.top, 50);
+    EXPECT_EQ(rect.right, 110);
+    EXPECT_EQ(rect.bottom, 150);
+    EXPECT_EQ(SimLiveGdiObjects(), 0);
+    return EffectLines(device_->Trace(), {"draw-edge", "alpha-blend", "load-image", "invalidate"});
+  }
+
+  void Settings(const std::string& text) { device_->WriteFile(kSettings, text); }
+
+  std::unique_ptr<TestDevice> device_;
+  HWND window_ = nullptr;
+};
+
+const char kEdge[] = "draw-edge host 10,50,110,150 edge=0x4 flags=0xf";
+
+std::string Blend(const std::string& picture, int alpha) {
+  return "alpha-blend host 10,50,100,100 from \"" + picture + "\" 3x2 alpha=" + std::to_string(alpha) +
+         " op=0 flags=0 format=0";
+}
+
+TEST_F(PressFeedbackTest, ButtonEdgeIsTheDefault) {
+  for (const char* settings : {"", "[Offsets]\r\n480x800=0\r\n", "[Click]\r\nPicture=x.png\r\n",
+                               "[click]\r\nTYPE=BUTTON\r\n"}) {
+    SetUp();
+    Settings(settings);
+    EXPECT_EQ(Show(nullptr), std::vector<std::string>{kEdge}) << settings;
+  }
+  SetUp();
+  device_->RemoveFile(kSettings);
+  EXPECT_EQ(Show(nullptr), std::vector<std::string>{kEdge});
+}
+
+TEST_F(PressFeedbackTest, NoneDrawsNothing) {
+  Settings("[Click]\r\nType=NONE\r\n");
+  EXPECT_EQ(Show(L"h1"), std::vector<std::string>{});
+}
+
+// The settings file is read afresh, not taken from the main settings store.
+TEST_F(PressFeedbackTest, ReadsTheSettingsFileAfresh) {
+  gContext.mainSettings.LoadText(L"[Click]\r\nType=NONE\r\n");
+  Settings("[Click]\r\nType=BUTTON\r\n");
+  EXPECT_EQ(Show(nullptr), std::vector<std::string>{kEdge});
+  Settings("[Click]\r\nType=NONE\r\n");
+  EXPECT_EQ(Show(nullptr), std::vector<std::string>{kEdge});  // nothing new
+}
+
+TEST_F(PressFeedbackTest, BlendsThePictureStretchedToTheRectangle) {
+  struct Case {
+    const char* alphaLine;
+    int alpha;
+  };
+  const Case cases[] = {{"Alpha=100\r\n", 255}, {"Alpha=50\r\n", 127}, {"", 0},
+                        {"Alpha=-20\r\n", 0},   {"Alpha=250\r\n", 255}, {"Alpha=1\r\n", 2}};
+  for (const Case& c : cases) {
+    SetUp();
+    Settings(std::string("[Click]\r\nType=PICTURE\r\nPicture=%WINDOWS%\\press.png\r\n") + c.alphaLine);
+    const std::vector<std::string> expected = {"load-image \"\\\\Windows\\\\press.png\" ok",
+                                               Blend("\\\\Windows\\\\press.png", c.alpha)};
+    EXPECT_EQ(Show(nullptr), expected) << "case " << &c - cases;
+  }
+}
+
+TEST_F(PressFeedbackTest, OtherCapitalisationOfButtonMeansPicture) {
+  Settings("[Click]\r\nType=Button\r\nPicture=\\Windows\\press.png\r\nAlpha=100\r\n");
+  const std::vector<std::string> expected = {"load-image \"\\\\Windows\\\\press.png\" ok",
+                                             Blend("\\\\Windows\\\\press.png", 255)};
+  EXPECT_EQ(Show(nullptr), expected);
+}
+
+TEST_F(PressFeedbackTest, EmptyPictureFallsBackToThePageKey) {
+  Settings("[Click]\r\nType=PICTURE\r\nAlpha=100\r\n");
+  device_->WriteFile(L"\\Windows\\h1.png", SamplePng3x2());
+  gContext.registry.WriteString(HKEY_LOCAL_MACHINE, kPageKey, L"h1", L"%WINDOWS%\\h1.png");
+  gContext.registry.WriteString(HKEY_LOCAL_MACHINE, kPageKey, nullptr, L"\\Windows\\press.png");
+
+  std::vector<std::string> expected = {"load-image \"\\\\Windows\\\\h1.png\" ok", Blend("\\\\Windows\\\\h1.png", 255)};
+  EXPECT_EQ(Show(L"h1"), expected);
+
+  SetUp();
+  Settings("[Click]\r\nType=PICTURE\r\nAlpha=100\r\n");
+  gContext.registry.WriteString(HKEY_LOCAL_MACHINE, kPageKey, nullptr, L"\\Windows\\press.png");
+  expected = {"load-image \"\\\\Windows\\\\press.png\" ok", Blend("\\\\Windows\\\\press.png", 255)};
+  EXPECT_EQ(Show(nullptr), expected);
+}
+
+TEST_F(PressFeedbackTest, PictureThatCannotBeLoadedDrawsNothing) {
+  device_->WriteFile(L"\\Windows\\text.png", "not a picture");
+  struct Case {
+    const char* settings;
+    const char* loadLine;
+  };
+  const Case cases[] = {
+      {"[Click]\r\nType=PICTURE\r\nAlpha=100\r\n", "load-image \"\" failed"},  // no registry value either
+      {"[Click]\r\nType=PICTURE\r\nPicture=\\Windows\\none.png\r\n", "load-image \"\\\\Windows\\\\none.png\" failed"},
+      {"[Click]\r\nType=PICTURE\r\nPicture=\\Windows\\text.png\r\n", "load-image \"\\\\Windows\\\\text.png\" failed"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    device_->WriteFile(L"\\Windows\\text.png", "not a picture");
+    Settings(c.settings);
+    EXPECT_EQ(Show(L"h1"), std::vector<std::string>{c.loadLine}) << "case " << &c - cases;
+  }
+}
+
+TEST_F(PressFeedbackTest, RemovalInvalidatesAVisibleWindowWithoutErasing) {
+  ShowPressFeedback(window_, nullptr, nullptr, false);
+  EXPECT_EQ(EffectLines(device_->Trace(), {"invalidate"}), std::vector<std::string>{"invalidate host all erase=0"});
+
+  SetUp();
+  device_->SetSetting("Windows", "host", "Confetti, -, 0, 100, 480, 700, 0");
+  ShowPressFeedback(window_, nullptr, nullptr, false);
+  EXPECT_EQ(EffectLines(device_->Trace(), {"invalidate"}), std::vector<std::string>{});
+}
+
+}  // namespace
+
+#endif
