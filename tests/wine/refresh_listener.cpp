@@ -2,22 +2,26 @@
 // receives the system-wide broadcasts and logs each one with the time it
 // arrived and the Today item's "Enabled" value at that moment, so a test sees
 // the order of the registry writes against the broadcasts and the pauses
-// between them.
+// between them. It also logs when a window of class "TovianRefresh_insClass"
+// (a running instance of the tool) comes to the foreground.
 //
-//   refresh_listener.exe <log file> [instance]
+//   refresh_listener.exe <log file> [instance <name>]
 //
-// With "instance" it also shows a window of class "TovianRefresh_insClass"
-// with an owned pop-up (a running instance of the tool, behind another window)
-// and logs when that window is brought to the foreground.
+// With "instance" it shows such a window itself, titled <name>, with an owned
+// pop-up. Without it, an instance window that already exists (the home-screen
+// stand-in makes one from device.ini [Windows], titled with its name) is
+// watched; start the listener after the stand-in is ready. Either way another
+// window is put in front first, so that bringing the instance to the front is
+// a change.
 //
 // Log (UTF-8, one line each, LF): "<microseconds> <state> <effect>", where
-// <microseconds> counts from the listener's start, <state> is "enabled=<n>",
+// <microseconds> counts from the listener's start, <state> is "enabled=<n>" or
 // "enabled=none" (key or value missing, or not 4 bytes of DWORD/binary data)
-// and <effect> is a trace line (tests/TRACE.md):
-//   0 enabled=1 ready
-//   512345 enabled=0 send * WM_WININICHANGE 242 0
-//   1114002 enabled=0 send * WM_HIBERNATE 0 0
-//   80000 enabled=1 foreground instance owned=1
+// and <effect> is a trace line (tests/TRACE.md) or "ready":
+//   35050 enabled=1 ready
+//   256525 enabled=0 send * WM_WININICHANGE 242 0
+//   858944 enabled=0 send * WM_HIBERNATE 0 0
+//   126221 enabled=1 foreground instance
 // "ready" is written once the windows are up. The listener ends when the file
 // "<log file>.stop" appears, or after two minutes.
 #include <windows.h>
@@ -32,7 +36,7 @@ const wchar_t kInstanceClass[] = L"TovianRefresh_insClass";
 const wchar_t kPlainClass[] = L"OrvaRefreshPlain";  // windows that only stand around
 const wchar_t kTodayItemKey[] = L"SOFTWARE\\Microsoft\\Today\\Items\\\"Windows-Standard\"";
 const UINT kHibernate = 0x03FF;  // Windows CE's WM_HIBERNATE
-const UINT_PTR kStopTimer = 1;
+const UINT_PTR kPollTimer = 1;  // stop file and foreground window
 const DWORD kLifetimeMs = 120000;
 
 FILE* g_log = nullptr;
@@ -40,8 +44,7 @@ std::wstring g_stopFile;
 LARGE_INTEGER g_start = {};
 LARGE_INTEGER g_frequency = {};
 DWORD g_startTicks = 0;
-HWND g_instance = nullptr;
-bool g_ready = false;
+HWND g_lastForeground = nullptr;
 
 long long MicrosecondsSinceStart() {
   LARGE_INTEGER now;
@@ -78,6 +81,30 @@ std::string BroadcastLine(UINT message, WPARAM wParam, LPARAM lParam) {
          " " + std::to_string(static_cast<long long>(lParam));
 }
 
+std::string Utf8(const std::wstring& wide) {
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), &out[0], length, nullptr, nullptr);
+  return out;
+}
+
+bool IsInstanceWindow(HWND window) {
+  wchar_t className[64] = {};
+  return window != nullptr && GetClassNameW(window, className, 64) > 0 &&
+         std::wstring(className) == kInstanceClass;
+}
+
+// Logs the instance window's coming to the front, once per change.
+void WatchForeground() {
+  HWND foreground = GetForegroundWindow();
+  if (foreground == g_lastForeground) return;
+  g_lastForeground = foreground;
+  if (!IsInstanceWindow(foreground)) return;
+  wchar_t title[256] = {};
+  GetWindowTextW(foreground, title, 256);
+  Log("foreground " + Utf8(title));
+}
+
 bool StopRequested() {
   return GetFileAttributesW(g_stopFile.c_str()) != INVALID_FILE_ATTRIBUTES ||
          GetTickCount() - g_startTicks > kLifetimeMs;
@@ -90,7 +117,9 @@ LRESULT CALLBACK ListenerProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       Log(BroadcastLine(message, wParam, lParam));
       return 0;
     case WM_TIMER:
-      if (wParam == kStopTimer && StopRequested()) DestroyWindow(window);
+      if (wParam != kPollTimer) return 0;
+      WatchForeground();
+      if (StopRequested()) DestroyWindow(window);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -98,14 +127,6 @@ LRESULT CALLBACK ListenerProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     default:
       return DefWindowProcW(window, message, wParam, lParam);
   }
-}
-
-// The running instance's window: reports being brought to the front.
-LRESULT CALLBACK InstanceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE && g_ready) {
-    Log("foreground instance owned=1");
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 bool RegisterClassNamed(const wchar_t* name, WNDPROC proc) {
@@ -118,25 +139,30 @@ bool RegisterClassNamed(const wchar_t* name, WNDPROC proc) {
 }
 
 HWND CreateShown(const wchar_t* className, DWORD style, HWND owner, int x) {
-  HWND window = CreateWindowExW(0, className, className, style, x, 40, 160, 120, owner, nullptr,
+  HWND window = CreateWindowExW(0, className, L"", style, x, 40, 160, 120, owner, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
   if (window != nullptr) ShowWindow(window, SW_SHOWNOACTIVATE);
   return window;
 }
 
-// The instance window with an owned pop-up, put behind another window so that
-// bringing it to the front is a change the window sees.
-bool ShowRunningInstance() {
-  if (!RegisterClassNamed(kInstanceClass, InstanceProc) ||
-      !RegisterClassNamed(kPlainClass, DefWindowProcW)) {
-    return false;
-  }
-  g_instance = CreateShown(kInstanceClass, WS_OVERLAPPEDWINDOW, nullptr, 10);
-  HWND popup = CreateShown(kPlainClass, WS_POPUP | WS_BORDER, g_instance, 60);
+// A window in front of every instance window, so that bringing one to the
+// front is a change the listener sees.
+bool PutAnotherWindowInFront() {
   HWND other = CreateShown(kPlainClass, WS_OVERLAPPEDWINDOW, nullptr, 200);
-  if (g_instance == nullptr || popup == nullptr || other == nullptr) return false;
+  if (other == nullptr) return false;
   SetForegroundWindow(other);
-  return GetForegroundWindow() == other;
+  g_lastForeground = GetForegroundWindow();
+  return g_lastForeground == other;
+}
+
+// The running instance: a window of the instance class with an owned pop-up.
+bool ShowRunningInstance(const wchar_t* title) {
+  if (!RegisterClassNamed(kInstanceClass, DefWindowProcW)) return false;
+  HWND instance = CreateWindowExW(0, kInstanceClass, title, WS_OVERLAPPEDWINDOW, 10, 40, 160, 120,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (instance == nullptr) return false;
+  ShowWindow(instance, SW_SHOWNOACTIVATE);
+  return CreateShown(kPlainClass, WS_POPUP | WS_BORDER, instance, 60) != nullptr;
 }
 
 }  // namespace
@@ -155,16 +181,23 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "refresh_listener: cannot write the log\n");
     return 2;
   }
-  if (!RegisterClassNamed(kListenerClass, ListenerProc)) return 2;
+  if (!RegisterClassNamed(kListenerClass, ListenerProc) ||
+      !RegisterClassNamed(kPlainClass, DefWindowProcW)) {
+    return 2;
+  }
   HWND listener = CreateWindowExW(0, kListenerClass, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
                                   nullptr, GetModuleHandleW(nullptr), nullptr);
   if (listener == nullptr) return 2;
-  if (argc > 2 && std::wstring(argv[2]) == L"instance" && !ShowRunningInstance()) {
-    std::fprintf(stderr, "refresh_listener: cannot set up the running instance\n");
+  const bool ownInstance = argc > 3 && std::wstring(argv[2]) == L"instance";
+  if (ownInstance && !ShowRunningInstance(argv[3])) {
+    std::fprintf(stderr, "refresh_listener: cannot show the running instance\n");
     return 2;
   }
-  SetTimer(listener, kStopTimer, 20, nullptr);
-  g_ready = true;
+  if (FindWindowW(kInstanceClass, nullptr) != nullptr && !PutAnotherWindowInFront()) {
+    std::fprintf(stderr, "refresh_listener: cannot put a window in front of the instance\n");
+    return 2;
+  }
+  SetTimer(listener, kPollTimer, 10, nullptr);
   Log("ready");
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
