@@ -1,0 +1,267 @@
+// SwitchPanelPage and the home screen window lookup: the messages they send,
+// read from the trace of the simulated device. On the Windows build the same
+// sequences are checked against real windows by the "#GOTO" scenarios, which
+// run with the home screen stand-in under Wine.
+#include "homescreen/home_windows.h"
+#include "homescreen/page_switching.h"
+#include "platform/common/wide_text.h"
+#include "settings/registry_helper.h"
+#include "tests/support/test_device.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+
+#include "platform/sim/sim_device_state.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The home screen tree with decoys: the panel host is "host".
+const char* const kTree[][2] = {
+    {"decoy-top", "Static, -, 0, 0, 480, 800, 0"},
+    {"desktop", "DesktopExplorerWindow, -, 0, 0, 480, 800"},
+    {"desktop-late", "DesktopExplorerWindow, -, 0, 0, 480, 800, 0"},
+    {"plugin-early", "CHSPlugin, desktop, 0, 0, 480, 800, 0"},
+    {"host-early", "Confetti, plugin-early, 0, 0, 480, 800"},
+    {"plugin", "CHSPlugin, desktop, 0, 0, 480, 800"},
+    {"host-decoy", "Confetti, plugin, 0, 0, 480, 100, 0"},
+    {"host", "Confetti, plugin, 0, 100, 480, 700"},
+    {"label", "Static, plugin, 0, 700, 480, 800"},
+    {"plugin-late", "CHSPlugin, desktop-late, 0, 0, 480, 800"},
+    {"host-late", "Confetti, plugin-late, 0, 0, 480, 800"},
+};
+
+class PageSwitchingTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& window : kTree) device_.SetSetting("Windows", window[0], window[1]);
+    SetOrder(L"<home order=\"Clock;Weather;Notes\"/>");
+    SetPages(L"Clock", L"Page1;Page2");
+    SetPages(L"Weather", L"Page1;Page2;Page3");
+    SetPages(L"Notes", L"Page1;Page2");
+  }
+
+  void SetOrder(const wchar_t* markup) {
+    registry_.WriteString(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\CHome", L"ExtensibilityXML", markup);
+  }
+  void SetPages(const std::wstring& panel, const wchar_t* pages) {
+    registry_.WriteString(HKEY_LOCAL_MACHINE, (L"Software\\Microsoft\\CHome\\" + panel).c_str(),
+                          L"Pages", pages);
+  }
+
+  // The send and invalidate lines of the trace since the last call.
+  Lines Messages() {
+    std::string trace = device_.Trace();
+    std::istringstream lines(trace.substr(seen_));
+    seen_ = trace.size();
+    Lines result;
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.rfind("send ", 0) == 0 || line.rfind("invalidate ", 0) == 0) result.push_back(line);
+    }
+    return result;
+  }
+
+  TestDevice device_;
+  RegistryHelper registry_;
+  size_t seen_ = 0;
+};
+
+Lines Redraw(int on) { return {"send host WM_SETREDRAW " + std::to_string(on) + " 0"}; }
+Lines Presses(const std::string& key, int count) {
+  Lines lines;
+  for (int i = 0; i < count; ++i) {
+    lines.push_back("send host WM_KEYDOWN " + key + " 0");
+    lines.push_back("send host WM_KEYUP " + key + " 0");
+  }
+  return lines;
+}
+Lines KeyRun(const std::string& key, int count) {
+  Lines lines = Redraw(0);
+  for (const std::string& line : Presses(key, count)) lines.push_back(line);
+  lines.push_back(Redraw(1)[0]);
+  return lines;
+}
+Lines Join(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+const Lines kInvalidate = {"invalidate host all erase=1"};
+
+struct SwitchCase {
+  const char* what;
+  const wchar_t* currentPanel;
+  const wchar_t* currentPage;
+  const wchar_t* targetPanel;
+  const wchar_t* target;
+  bool result;
+  const wchar_t* pageAfter;
+  Lines messages;
+};
+
+TEST_F(PageSwitchingTest, SendsTheKeysOfEachTarget) {
+  const SwitchCase cases[] = {
+      {"same panel, Right", L"Weather", L"None", L"Weather", L"Right", true, L"None",
+       Join({KeyRun("VK_RIGHT", 1), kInvalidate})},
+      {"Left3", L"Weather", L"None", L"Weather", L"Left3", true, L"None",
+       Join({KeyRun("VK_LEFT", 3), kInvalidate})},
+      {"Left0", L"Weather", L"None", L"Weather", L"Left0", true, L"None", Join({KeyRun("", 0), kInvalidate})},
+      {"Left not a number", L"Weather", L"None", L"Weather", L"Leftx", true, L"None",
+       Join({KeyRun("", 0), kInvalidate})},
+      {"Left-2", L"Weather", L"None", L"Weather", L"Left-2", true, L"None",
+       Join({KeyRun("VK_RIGHT", 2), kInvalidate})},
+      {"Right2", L"Weather", L"Page1", L"Weather", L"Right2", true, L"Page1",
+       Join({KeyRun("VK_RIGHT", 2), kInvalidate})},
+      {"page target is the current page", L"Weather", L"Page2", L"Weather", L"Page2", true, L"Page2",
+       kInvalidate},
+      {"page back", L"Weather", L"Page3", L"Weather", L"Page1", true, L"Page3",
+       Join({KeyRun("VK_LEFT", 2), kInvalidate})},
+      {"current page not in the list", L"Weather", L"None", L"Weather", L"Page2", true, L"None",
+       kInvalidate},
+      {"third panel to first, then page", L"Notes", L"Page2", L"Clock", L"Page2", true, L"Page1",
+       Join({KeyRun("VK_UP", 2), KeyRun("VK_RIGHT", 1), kInvalidate})},
+      {"first panel to second", L"Clock", L"Page2", L"Weather", L"Page1", true, L"Page1",
+       Join({KeyRun("VK_DOWN", 1), kInvalidate})},
+      {"target panel missing", L"Weather", L"Page2", L"Missing", L"Page1", false, L"Page1", {}},
+      {"current panel missing", L"Missing", L"Page2", L"Weather", L"Page1", false, L"Page1", {}},
+      {"page target not in the pages", L"Weather", L"Page1", L"Weather", L"Page9", false, L"Page1",
+       kInvalidate},
+      {"panel move, then page target missing", L"Clock", L"Page1", L"Notes", L"Page3", false,
+       L"Page1", Join({KeyRun("VK_DOWN", 2), kInvalidate})},
+      {"panel move onto its first page", L"Clock", L"Page1", L"Weather", L"Page1", true, L"Page1",
+       Join({KeyRun("VK_DOWN", 1), kInvalidate})},
+  };
+  for (const SwitchCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    wchar_t page[256];
+    CopyText(page, 256, c.currentPage);
+    Messages();
+    EXPECT_EQ(c.result, SwitchPanelPage(nullptr, c.currentPanel, page, c.targetPanel, c.target));
+    EXPECT_EQ(std::wstring(c.pageAfter), page);
+    EXPECT_EQ(c.messages, Messages());
+  }
+}
+
+TEST_F(PageSwitchingTest, PageAndLeftInOneTargetRunBothMoves) {
+  SetPages(L"Weather", L"Page1;Page2;Left2Page");
+  wchar_t page[256] = L"Page1";
+  EXPECT_TRUE(SwitchPanelPage(nullptr, L"Weather", page, L"Weather", L"Left2Page"));
+  EXPECT_EQ(Join({KeyRun("VK_RIGHT", 2), KeyRun("VK_LEFT", 2), kInvalidate}), Messages());
+}
+
+TEST_F(PageSwitchingTest, NameInsideAnEarlierLongerItemCountsFromThere) {
+  // "Notes" is first found inside "MyNotes", two items before "Weather".
+  SetOrder(L"<home order=\"MyNotes;Clock;Weather;Notes\"/>");
+  wchar_t page[256] = L"Page2";
+  EXPECT_TRUE(SwitchPanelPage(nullptr, L"Weather", page, L"Notes", L"Right"));
+  EXPECT_EQ(Join({KeyRun("VK_UP", 2), KeyRun("VK_RIGHT", 1), kInvalidate}), Messages());
+}
+
+TEST_F(PageSwitchingTest, NamesWithNoSeparatorBetweenThemStillBracketTheMove) {
+  SetOrder(L"<home order=\"NotesExtra;Clock\"/>");
+  wchar_t page[256] = L"Page2";
+  EXPECT_TRUE(SwitchPanelPage(nullptr, L"NotesExtra", page, L"Notes", L"Right"));
+  EXPECT_EQ(Join({KeyRun("", 0), KeyRun("VK_RIGHT", 1), kInvalidate}), Messages());
+}
+
+TEST_F(PageSwitchingTest, UnusablePanelOrderMovesNothing) {
+  for (const wchar_t* markup : {L"", L"<home order=Clock;Weather;Notes/>", L"\"\"\"\""}) {
+    SetOrder(markup);
+    wchar_t page[256] = L"Page2";
+    EXPECT_FALSE(SwitchPanelPage(nullptr, L"Clock", page, L"Weather", L"Page1"));
+    EXPECT_EQ(std::wstring(L"Page1"), page);
+    EXPECT_EQ(Lines(), Messages());
+  }
+}
+
+TEST_F(PageSwitchingTest, GivenWindowIsUsedWithoutLookup) {
+  device_.SetSetting("Fail", "EnumWindows", "1");
+  wchar_t page[256] = L"Page1";
+  HWND label = WindowFromPoint(POINT{10, 750});
+  ASSERT_NE(nullptr, label);
+  EXPECT_TRUE(SwitchPanelPage(label, L"Weather", page, L"Weather", L"Right"));
+  EXPECT_EQ((Lines{"send label WM_SETREDRAW 0 0", "send label WM_KEYDOWN VK_RIGHT 0",
+                   "send label WM_KEYUP VK_RIGHT 0", "send label WM_SETREDRAW 1 0",
+                   "invalidate label all erase=1"}),
+            Messages());
+}
+
+TEST_F(PageSwitchingTest, OverlongNamesAreCutNotOverrun) {
+  std::wstring longName(400, L'W');
+  wchar_t page[256] = L"Page1";
+  EXPECT_TRUE(SwitchPanelPage(nullptr, longName.c_str(), page, longName.c_str(), L"Right"));
+  EXPECT_EQ(Join({KeyRun("VK_RIGHT", 1), kInvalidate}), Messages());
+  std::wstring longTarget = L"Page" + std::wstring(400, L'9');
+  EXPECT_FALSE(SwitchPanelPage(nullptr, L"Weather", page, L"Weather", longTarget.c_str()));
+  EXPECT_EQ(kInvalidate, Messages());
+}
+
+// The panel host is the last Confetti child of the last CHSPlugin child of
+// the first top-level DesktopExplorerWindow, whatever the decoys around it.
+TEST_F(PageSwitchingTest, LookupTakesFirstDesktopLastPluginLastConfetti) {
+  HWND host = FindPanelHostWindow();
+  ASSERT_NE(nullptr, host);
+  wchar_t className[256];
+  GetClassNameW(host, className, 256);
+  EXPECT_EQ(std::wstring(L"Confetti"), className);
+  InvalidateRect(host, nullptr, TRUE);
+  EXPECT_EQ(kInvalidate, Messages());
+
+  HWND desktop = FindWindowW(L"DesktopExplorerWindow", nullptr);
+  HWND plugin = FindChildWindowByClass(desktop, L"CHSPlugin", false);
+  EXPECT_EQ(host, FindChildWindowByClass(plugin, L"Confetti", false));
+  HWND firstHost = FindChildWindowByClass(plugin, L"Confetti", true);
+  InvalidateRect(firstHost, nullptr, TRUE);
+  EXPECT_EQ(Lines{"invalidate host-decoy all erase=1"}, Messages());
+  EXPECT_EQ(nullptr, FindChildWindowByClass(plugin, L"confetti", true));  // exact letter case
+  EXPECT_EQ(nullptr, FindChildWindowByClass(host, L"Confetti", false));   // no children
+}
+
+struct NoHostCase {
+  const char* what;
+  std::vector<std::pair<const char*, const char*>> windows;
+  bool failEnumWindows;
+};
+
+TEST(PageSwitchingLookup, NoHomeScreenWindowSendsNothing) {
+  const NoHostCase cases[] = {
+      {"no windows", {}, false},
+      {"EnumWindows fails", {{"desktop", "DesktopExplorerWindow, -, 0, 0, 480, 800"},
+                             {"plugin", "CHSPlugin, desktop, 0, 0, 480, 800"},
+                             {"host", "Confetti, plugin, 0, 0, 480, 800"}}, true},
+      {"no Confetti", {{"desktop", "DesktopExplorerWindow, -, 0, 0, 480, 800"},
+                       {"plugin", "CHSPlugin, desktop, 0, 0, 480, 800"},
+                       {"host", "Static, plugin, 0, 0, 480, 800"}}, false},
+      {"no CHSPlugin", {{"desktop", "DesktopExplorerWindow, -, 0, 0, 480, 800"},
+                        {"host", "Confetti, desktop, 0, 0, 480, 800"}}, false},
+      {"Confetti under another top-level class", {{"desktop", "Desktop, -, 0, 0, 480, 800"},
+                                                  {"plugin", "CHSPlugin, desktop, 0, 0, 480, 800"},
+                                                  {"host", "Confetti, plugin, 0, 0, 480, 800"}}, false},
+  };
+  for (const NoHostCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDevice device;
+    for (const auto& window : c.windows) device.SetSetting("Windows", window.first, window.second);
+    if (c.failEnumWindows) device.SetSetting("Fail", "EnumWindows", "1");
+    RegistryHelper registry;
+    registry.WriteString(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\CHome", L"ExtensibilityXML",
+                         L"<home order=\"Clock;Weather;Notes\"/>");
+    EXPECT_EQ(nullptr, FindPanelHostWindow());
+    wchar_t page[256] = L"Page2";
+    EXPECT_FALSE(SwitchPanelPage(nullptr, L"Weather", page, L"Notes", L"Right"));
+    EXPECT_EQ(std::wstring(L"Page2"), page);  // stopped before anything was done
+    EXPECT_EQ(std::string::npos, device.Trace().find("send ")) << device.Trace();
+    EXPECT_EQ(std::string::npos, device.Trace().find("invalidate ")) << device.Trace();
+  }
+}
+
+}  // namespace
+
+#endif
