@@ -2,8 +2,6 @@
 
 #include "platform/platform.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A test device that cannot be set up is a fault of the test itself: say why
+// and stop the test program at once.
+[[noreturn]] void GiveUp(const std::string& why) {
+  fprintf(stderr, "TestDevice: %s\n", why.c_str());
+  fflush(stderr);
+  std::abort();
+}
+
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -26,7 +32,7 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path(), ignored);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!out) ADD_FAILURE() << "cannot write test file " << path.string();
+  if (!out) GiveUp("cannot write test file " + path.u8string());
 }
 
 }  // namespace
@@ -77,8 +83,7 @@ void TestDevice::WriteFile(const std::wstring& devicePath, const std::string& by
   std::string key = path.u8string() + "\n";
   bool ours = folder_.find(key) != std::string::npos;
   if (!ours && fs::exists(path)) {
-    ADD_FAILURE() << "test refuses to replace a file it did not create: " << path.u8string();
-    return;
+    GiveUp("refusing to replace a file the test did not create: " + path.u8string());
   }
   WriteBytes(path, bytes);
   if (!ours) folder_ += key;
@@ -126,15 +131,14 @@ const char* const kDeviceFolders[] = {"Program Files/Orvalink", "Windows", "My D
 fs::path HostPath(const std::wstring& devicePath) {
   std::string host;
   if (!SimMapPath(devicePath.c_str(), &host)) {
-    ADD_FAILURE() << "not a device path inside the device: " << SimUtf8(devicePath.c_str());
-    return fs::path();
+    GiveUp("not a device path inside the device: " + SimUtf8(devicePath.c_str()));
   }
   return fs::path(host);
 }
 
 void OpenOrFail(const std::string& folder) {
   std::string error;
-  if (!SimOpenDevice(folder, "Orvalink", &error)) ADD_FAILURE() << "test device: " << error;
+  if (!SimOpenDevice(folder, "Orvalink", &error)) GiveUp(error);
 }
 
 }  // namespace
@@ -144,10 +148,7 @@ TestDevice::TestDevice() {
   std::string pattern = std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/orva-test-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back(0);
-  if (mkdtemp(name.data()) == nullptr) {
-    ADD_FAILURE() << "cannot create a test device folder";
-    return;
-  }
+  if (mkdtemp(name.data()) == nullptr) GiveUp("cannot create a device folder in " + pattern);
   folder_ = name.data();
   fs::path root(folder_);
   WriteBytes(root / ".orva-state", "");
@@ -164,24 +165,20 @@ TestDevice::~TestDevice() {
 }
 
 void TestDevice::WriteFile(const std::wstring& devicePath, const std::string& bytes) {
-  fs::path path = HostPath(devicePath);
-  if (!path.empty()) WriteBytes(path, bytes);
+  WriteBytes(HostPath(devicePath), bytes);
 }
 
 std::string TestDevice::ReadFile(const std::wstring& devicePath) const {
-  fs::path path = HostPath(devicePath);
-  return path.empty() ? std::string() : ReadBytes(path);
+  return ReadBytes(HostPath(devicePath));
 }
 
 bool TestDevice::FileExists(const std::wstring& devicePath) const {
-  fs::path path = HostPath(devicePath);
-  return !path.empty() && fs::is_regular_file(path);
+  return fs::is_regular_file(HostPath(devicePath));
 }
 
 void TestDevice::RemoveFile(const std::wstring& devicePath) {
-  fs::path path = HostPath(devicePath);
   std::error_code ignored;
-  if (!path.empty()) fs::remove(path, ignored);
+  fs::remove(HostPath(devicePath), ignored);
 }
 
 void TestDevice::ForgetKeyAfterwards(const std::wstring& rootAndPath) {
@@ -191,7 +188,7 @@ void TestDevice::ForgetKeyAfterwards(const std::wstring& rootAndPath) {
 std::string TestDevice::StateFolder() const { return folder_; }
 
 void TestDevice::SetSetting(const std::string& section, const std::string& key, const std::string& value) {
-  if (!SimWriteSetting(section, key, value)) ADD_FAILURE() << "cannot write device.ini of " << folder_;
+  if (!SimWriteSetting(section, key, value)) GiveUp("cannot write device.ini of " + folder_);
   OpenOrFail(folder_);
 }
 

@@ -1,0 +1,25 @@
+// Device file calls on Windows: the C run time's wide-path streams, and a
+// move that replaces its target in one step.
+#include "platform/device_files.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+FILE* OpenDeviceFile(const wchar_t* path, const char* mode) {
+  if (path == nullptr || mode == nullptr) return nullptr;
+  const wchar_t* wideMode = nullptr;
+  if (strcmp(mode, "rb") == 0) wideMode = L"rb";
+  if (strcmp(mode, "wb") == 0) wideMode = L"wb";
+  if (wideMode == nullptr) return nullptr;
+  return _wfopen(path, wideMode);
+}
+
+// Desktop Windows replaces with MoveFileExW; Windows CE would use
+// DeleteAndRenameFile for the same job.
+bool ReplaceDeviceFile(const wchar_t* source, const wchar_t* target) {
+  if (source == nullptr || target == nullptr) return false;
+  return MoveFileExW(source, target, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool RemoveDeviceFile(const wchar_t* path) { return path != nullptr && DeleteFileW(path) != 0; }
