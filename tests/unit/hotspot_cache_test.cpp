@@ -1,0 +1,238 @@
+// The hotspot cache file's bytes, the builder's freshness check, and the
+// cache staying whole when a writer dies or two writers race.
+#include "layoutcache/hotspot_cache_builder.h"
+#include "layoutcache/hotspot_cache_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/unit/layout_test_support.h"
+
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+#endif
+
+namespace {
+
+using layout_test::CallPath;
+using layout_test::kCachePath;
+using layout_test::kLayoutPath;
+using layout_test::SetLastWriteTime;
+
+const char kExampleCache[] =
+    "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[Notes]\r\n"
+    "Phone=130,20,100,60\r\nMail=10,20,100,60\r\n";
+
+class HotspotCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override { layout_test::SetBuildInputs(L"Notes"); }
+  void TearDown() override { device_.RemoveFile(kCachePath); }
+  std::string Cache() const { return device_.ReadFile(kCachePath); }
+  void Write(const wchar_t* panel, bool titanium, int height, const IniStore& store) {
+    WriteHotspotCache(CallPath(kCachePath).c_str(), titanium, height, panel, store);
+  }
+  TestDevice device_;
+};
+
+TEST_F(HotspotCacheTest, WritesHeaderPanelAndEntriesFromLastToFirst) {
+  IniStore store;
+  store.AddEntry(L"Mail", L"10,20,100,60", L"Mail");
+  store.AddEntry(L"Phone", L"130,20,100,60", L"Phone");
+  Write(L"Notes", true, 140, store);
+  EXPECT_EQ(Cache(), kExampleCache);
+
+  IniStore other;
+  other.AddEntry(L"", L"1,2,3,4", L"");
+  other.AddEntry(L"K", L"-5,0,0,0", L"Section not written");
+  Write(L"Weather", false, -3, other);
+  EXPECT_EQ(Cache(),
+            "[Titanium]\r\ntitanium=0\r\npluginheight=-3\r\n\r\n[Weather]\r\nK=-5,0,0,0\r\n=1,2,3,4\r\n");
+
+  Write(L"Notes", true, 0, IniStore());
+  EXPECT_EQ(Cache(), "[Titanium]\r\ntitanium=1\r\npluginheight=0\r\n\r\n[Notes]\r\n");
+}
+
+TEST_F(HotspotCacheTest, WritesUtf8WithoutByteOrderMark) {
+  IniStore store;
+  const std::wstring key = std::wstring(L"Caf\x00E9") + wchar_t(0xD83D) + wchar_t(0xDE00);
+  store.AddEntry(key.c_str(), L"1,2,3,4", key.c_str());
+  Write(L"N\x00F6tes", true, 1, store);
+  EXPECT_EQ(Cache(),
+            "[Titanium]\r\ntitanium=1\r\npluginheight=1\r\n\r\n[N\xC3\xB6tes]\r\n"
+            "Caf\xC3\xA9\xF0\x9F\x98\x80=1,2,3,4\r\n");
+}
+
+// The reader takes lines in pieces of 254 characters, CR LF included, and a
+// line break inside an ID would forge further lines: such lines are left out.
+TEST_F(HotspotCacheTest, LeavesOutLinesTheReaderCannotReadBackWhole) {
+  IniStore store;
+  const std::wstring fits(244, L'A');
+  const std::wstring tooLong(245, L'B');
+  store.AddEntry(fits.c_str(), L"1,2,3,4", fits.c_str());
+  store.AddEntry(tooLong.c_str(), L"1,2,3,4", tooLong.c_str());
+  store.AddEntry(L"x\n[Titanium]\r\ntitanium=0", L"1,1,1,1", L"x");
+  store.AddEntry(L"Mail", L"10,20,100,60", L"Mail");
+  Write(L"Notes", true, 140, store);
+  EXPECT_EQ(Cache(), "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[Notes]\r\n"
+                     "Mail=10,20,100,60\r\n" + std::string(244, 'A') + "=1,2,3,4\r\n");
+}
+
+TEST_F(HotspotCacheTest, UnwritableFolderWritesNothing) {
+  IniStore store;
+  WriteHotspotCache(CallPath(L"\\LcNoSuchFolder\\Notes_480x800.dat").c_str(), true, 1, L"Notes",
+                    store);
+  EXPECT_FALSE(device_.FileExists(L"\\LcNoSuchFolder\\Notes_480x800.dat"));
+}
+
+class HotspotCacheBuilderTest : public HotspotCacheTest {
+ protected:
+  void SetUp() override {
+    HotspotCacheTest::SetUp();
+    device_.WriteFile(kLayoutPath, layout_test::Fixture("corpus/example.cpr"));
+    SetLastWriteTime(kLayoutPath, 100);
+  }
+  void TearDown() override {
+    device_.RemoveFile(kLayoutPath);
+    HotspotCacheTest::TearDown();
+  }
+  void WriteOldCache(int secondsAfterLayout) {
+    device_.WriteFile(kCachePath, "old cache");
+    SetLastWriteTime(kCachePath, 100 + secondsAfterLayout);
+  }
+};
+
+TEST_F(HotspotCacheBuilderTest, BuildsAMissingCache) {
+  BuildHotspotCache();
+  EXPECT_EQ(Cache(), kExampleCache);
+}
+
+TEST_F(HotspotCacheBuilderTest, KeepsACacheNewerThanTheLayout) {
+  WriteOldCache(1);
+  BuildHotspotCache();
+  EXPECT_EQ(Cache(), "old cache");
+}
+
+TEST_F(HotspotCacheBuilderTest, RebuildsACacheAsOldAsOrOlderThanTheLayout) {
+  for (int age : {0, -1, -100}) {
+    WriteOldCache(age);
+    BuildHotspotCache();
+    EXPECT_EQ(Cache(), kExampleCache) << "cache written " << age << " s after the layout";
+  }
+}
+
+TEST_F(HotspotCacheBuilderTest, KeepsTheCacheWhenTheLayoutCannotBeRead) {
+  WriteOldCache(-1);
+  device_.RemoveFile(kLayoutPath);
+  BuildHotspotCache();
+  EXPECT_EQ(Cache(), "old cache");
+}
+
+#if !defined(_WIN32)
+
+void FillBigStore(IniStore* store, wchar_t tag) {
+  for (int i = 0; i < 20000; ++i) {
+    std::wstring key = std::wstring(1, tag) + std::to_wstring(i);
+    store->AddEntry(key.c_str(), L"1000,2000,3000,4000", key.c_str());
+  }
+}
+
+std::vector<std::filesystem::path> TemporaryFiles() {
+  std::string folder;
+  std::vector<std::filesystem::path> found;
+  EXPECT_TRUE(SimMapPath(L"\\Windows", &folder));
+  for (const auto& item : std::filesystem::directory_iterator(folder)) {
+    if (item.path().filename().string().rfind("LcNotes_480x800.dat.", 0) == 0) {
+      found.push_back(item.path());
+    }
+  }
+  return found;
+}
+
+std::string TemporaryFilesBesideCache() {
+  std::string names;
+  for (const auto& path : TemporaryFiles()) names += path.filename().string() + " ";
+  return names;
+}
+
+void RemoveTemporaryFiles() {
+  for (const auto& path : TemporaryFiles()) std::filesystem::remove(path);
+}
+
+TEST_F(HotspotCacheTest, FailedMoveKeepsOldCacheAndRemovesTheTemporaryFile) {
+  device_.WriteFile(kCachePath, "old cache");
+  device_.SetSetting("Fail", "ReplaceDeviceFile", "1");
+  Write(L"Notes", true, 1, IniStore());
+  EXPECT_EQ(Cache(), "old cache");
+  EXPECT_EQ(TemporaryFilesBesideCache(), "");
+}
+
+// A writer killed while it writes leaves the old cache or the new one, whole,
+// never a cut file. The writer is killed as soon as a write shows: a
+// temporary file beside the cache, or a cache that is neither old nor new.
+TEST_F(HotspotCacheTest, WriterKilledMidWayLeavesAWholeCache) {
+  IniStore small, big;
+  small.AddEntry(L"Mail", L"10,20,100,60", L"Mail");
+  FillBigStore(&big, L'B');
+  Write(L"Notes", true, 140, big);
+  const std::string whole = Cache();
+  Write(L"Notes", true, 140, small);
+  const std::string old = Cache();
+  for (int round = 0; round < 5; ++round) {
+    RemoveTemporaryFiles();
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      for (;;) Write(L"Notes", true, 140, big);
+    }
+    for (int poll = 0; poll < 100000; ++poll) {
+      if (!TemporaryFilesBesideCache().empty()) break;
+      const std::string now = Cache();
+      if (now != old && now != whole) break;
+    }
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    const std::string now = Cache();
+    EXPECT_TRUE(now == old || now == whole) << "cut cache of " << now.size() << " bytes";
+  }
+  RemoveTemporaryFiles();
+}
+
+// Two writers at once: a reader meanwhile always finds one whole file.
+TEST_F(HotspotCacheTest, RacingWritersNeverShowAHalfWrittenCache) {
+  IniStore first, second;
+  FillBigStore(&first, L'F');
+  FillBigStore(&second, L'S');
+  Write(L"Notes", true, 140, first);
+  const std::string firstBytes = Cache();
+  Write(L"Notes", true, 140, second);
+  const std::string secondBytes = Cache();
+  pid_t writers[2];
+  for (int i = 0; i < 2; ++i) {
+    writers[i] = fork();
+    ASSERT_GE(writers[i], 0);
+    if (writers[i] == 0) {
+      for (int round = 0; round < 15; ++round) Write(L"Notes", true, 140, i == 0 ? first : second);
+      _exit(0);
+    }
+  }
+  int reads = 0, cut = 0;
+  while (waitpid(writers[0], nullptr, WNOHANG) == 0 || waitpid(writers[1], nullptr, WNOHANG) == 0) {
+    const std::string now = Cache();
+    ++reads;
+    if (now != firstBytes && now != secondBytes) ++cut;
+  }
+  waitpid(writers[0], nullptr, 0);
+  waitpid(writers[1], nullptr, 0);
+  EXPECT_EQ(cut, 0) << "of " << reads << " reads";
+  EXPECT_EQ(TemporaryFilesBesideCache(), "");
+}
+
+#endif
+
+}  // namespace

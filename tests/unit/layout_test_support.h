@@ -1,0 +1,102 @@
+// Helpers shared by the layout cache tests: fixture files, device paths as the
+// system's calls take them, file times, and the builder's inputs.
+#ifndef ORVA_TESTS_UNIT_LAYOUT_TEST_SUPPORT_H
+#define ORVA_TESTS_UNIT_LAYOUT_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/common/wide_text.h"
+#include "platform/platform.h"
+#include "tapdispatch/invocation_context.h"
+#include "tests/support/test_device.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include "platform/sim/sim_device_state.h"
+#endif
+
+namespace layout_test {
+
+constexpr const wchar_t* kLayoutPath = L"\\Windows\\LcTest_480x800.cpr";
+constexpr const wchar_t* kCachePath = L"\\Windows\\LcNotes_480x800.dat";
+
+// The folder of the layout fixtures, found from this file's own path (or from
+// ORVA_SOURCE_DIR when set). Under Wine the host's root is drive Z:.
+inline std::string FixtureFolder() {
+  const char* source = std::getenv("ORVA_SOURCE_DIR");
+  std::string folder = source != nullptr && source[0] != 0
+                           ? std::string(source) + "/tests"
+                           : std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/..";
+  folder += "/fixtures/layouts/";
+#if defined(_WIN32)
+  if (!folder.empty() && folder[0] == '/') folder = "Z:" + folder;
+#endif
+  return folder;
+}
+
+inline bool ReadHostFile(const std::string& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+inline std::string Fixture(const std::string& name) {
+  std::string bytes;
+  EXPECT_TRUE(ReadHostFile(FixtureFolder() + name, &bytes)) << "missing fixture " << name;
+  return bytes;
+}
+
+// Device paths as the system's own calls take them: rooted on the device;
+// under Wine on drive C:, whatever the current folder is.
+inline std::wstring CallPath(const std::wstring& devicePath) {
+#if defined(_WIN32)
+  return L"C:" + devicePath;
+#else
+  return devicePath;
+#endif
+}
+
+// Sets a device file's last-write time to `seconds` after 2020-01-01.
+inline void SetLastWriteTime(const std::wstring& devicePath, int seconds) {
+  const int64_t kUnix2020 = 1577836800;
+#if defined(_WIN32)
+  const uint64_t ticks = (uint64_t(kUnix2020 + seconds) + 11644473600ull) * 10000000ull;
+  FILETIME time;
+  time.dwLowDateTime = DWORD(ticks);
+  time.dwHighDateTime = DWORD(ticks >> 32);
+  HANDLE file = CreateFileW(CallPath(devicePath).c_str(), FILE_WRITE_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
+  CloseHandle(file);
+#else
+  std::string host;
+  ASSERT_TRUE(SimMapPath(devicePath.c_str(), &host));
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = kUnix2020 + seconds;
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+#endif
+}
+
+// Fills the builder's inputs in the invocation context for panel `panel`.
+inline void SetBuildInputs(const wchar_t* panel) {
+  ResetInvocationContext();
+  CopyText(gContext.layoutPath, kTextCapacity, CallPath(kLayoutPath).c_str());
+  CopyText(gContext.hotspotCachePath, kTextCapacity, CallPath(kCachePath).c_str());
+  CopyText(gContext.panelName, kTextCapacity, panel);
+  CopyText(gContext.expandedLayerId, kTextCapacity, panel);
+  AppendText(gContext.expandedLayerId, kTextCapacity, L"Expanded");
+}
+
+}  // namespace layout_test
+
+#endif

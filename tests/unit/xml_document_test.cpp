@@ -1,0 +1,170 @@
+// The XML layer: searches, walks, names and attribute texts, on both bindings.
+#include "layoutcache/xml_document.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unit/layout_test_support.h"
+
+namespace {
+
+using layout_test::CallPath;
+
+const wchar_t kPath[] = L"\\Windows\\LcXmlTest.xml";
+
+class XmlDocumentTest : public ::testing::Test {
+ protected:
+  // Loads `xml` into document_ and returns the load's result.
+  bool LoadText(const std::string& xml) {
+    device_.WriteFile(kPath, xml);
+    return document_.Load(CallPath(kPath).c_str());
+  }
+  std::vector<std::wstring> ChildTags(const XmlCursor& parent) {
+    std::vector<std::wstring> tags;
+    for (XmlCursor child = parent.FirstChild(); !child.AtEnd(parent); child.Next()) {
+      if (child.HasElement()) tags.push_back(child.TagName());
+    }
+    return tags;
+  }
+  TestDevice device_;
+  XmlDocument document_;
+};
+
+TEST_F(XmlDocumentTest, FindChildComparesExactlyAndLooksOnlyAtDirectChildren) {
+  ASSERT_TRUE(LoadText(
+      "<R><layer ID='Focus' N='1'/><Layer ID='focus' N='2'/><G><Layer ID='Focus' N='3'/></G>"
+      "<Layer id='Focus' N='4'/><Layer ID='Focus ' N='5'/><Layer ID='Focus' N='6'/>"
+      "<Layer ID='Focus' N='7'/></R>"));
+  XmlCursor found = document_.FindChild(document_.RootCursor(), L"Layer", L"ID", L"Focus");
+  EXPECT_EQ(found.Attribute(L"N"), L"6");  // the first exact match, not the grandchild
+  EXPECT_FALSE(document_.FindChild(document_.RootCursor(), L"Layer", L"ID", L"Other").HasElement());
+}
+
+TEST_F(XmlDocumentTest, WalksPassOverTextCommentsAndInstructions) {
+  ASSERT_TRUE(LoadText(
+      "<?xml version='1.0'?><!--a--><R>text<A/><!--c--><?pi x?><![CDATA[<C/>]]>&amp;<B><D/></B>"
+      "tail</R><!--z-->"));
+  EXPECT_EQ(ChildTags(document_.RootCursor()), (std::vector<std::wstring>{L"A", L"B"}));
+  EXPECT_EQ(document_.RootCursor().TagName(), L"R");
+}
+
+TEST_F(XmlDocumentTest, TagNamesAreQualifiedAsWritten) {
+  ASSERT_TRUE(LoadText("<R xmlns='urn:d' xmlns:p='urn:p'><p:Image p:ID='q' ID='plain'/><Image/></R>"));
+  EXPECT_EQ(ChildTags(document_.RootCursor()), (std::vector<std::wstring>{L"p:Image", L"Image"}));
+  XmlCursor first = document_.RootCursor().FirstChild();
+  EXPECT_EQ(first.Attribute(L"ID"), L"plain");
+  EXPECT_EQ(first.Attribute(L"p:ID"), L"q");
+}
+
+TEST_F(XmlDocumentTest, AttributeValuesAreThoseOfTheDom) {
+  ASSERT_TRUE(LoadText(
+      "<R><E A='x&amp;y&#65;&#x42;&lt;' B='a\tb\r\nc' C='&#9;t' D=''/></R>"));
+  XmlCursor element = document_.RootCursor().FirstChild();
+  EXPECT_EQ(element.Attribute(L"A"), L"x&yAB<");
+  EXPECT_EQ(element.Attribute(L"B"), L"a b c");  // literal white space is normalised
+  EXPECT_EQ(element.Attribute(L"C"), L"\tt");    // a character reference is not
+  EXPECT_EQ(element.Attribute(L"D"), L"");
+  EXPECT_EQ(element.Attribute(L"Missing"), L"");
+  EXPECT_EQ(element.Attribute(L"a"), L"");  // names are case-sensitive
+}
+
+TEST_F(XmlDocumentTest, NonAsciiTextsArriveAsUtf16CodeUnits) {
+  ASSERT_TRUE(LoadText("<R><E ID='Caf\xC3\xA9 \xF0\x9F\x98\x80' X='&#x1F601;'/></R>"));
+  XmlCursor element = document_.RootCursor().FirstChild();
+  EXPECT_EQ(element.Attribute(L"ID"), std::wstring(L"Caf\x00E9 ") + wchar_t(0xD83D) + wchar_t(0xDE00));
+  EXPECT_EQ(element.Attribute(L"X"), std::wstring() + wchar_t(0xD83D) + wchar_t(0xDE01));
+}
+
+TEST_F(XmlDocumentTest, AttributeIntReadsWithAutomaticBase) {
+  struct Case {
+    const char* text;
+    int32_t expected;
+  } cases[] = {{"0x1F", 31},      {"017", 15},           {"-8", -8},
+               {"12px", 12},      {"px12", -1},          {"", -1},
+               {" \t 7", 7},      {"+3", 3},             {"-0x10", -16},
+               {"0x", 0},         {"08", 0},             {"0", 0},
+               {"- 4", -1},       {"3.9", 3},            {"99999999999", 2147483647},
+               {"-99999999999", -2147483647 - 1},        {"0xFFFFFFFF", 2147483647}};
+  std::string xml = "<R>";
+  for (const Case& c : cases) xml += std::string("<E V='") + c.text + "'/>";
+  xml += "<E/></R>";
+  ASSERT_TRUE(LoadText(xml));
+  XmlCursor root = document_.RootCursor();
+  XmlCursor element = root.FirstChild();
+  for (const Case& c : cases) {
+    EXPECT_EQ(element.AttributeInt(L"V", -1), c.expected) << "text '" << c.text << "'";
+    element.Next();
+  }
+  EXPECT_EQ(element.AttributeInt(L"V", 42), 42);  // missing attribute
+}
+
+TEST_F(XmlDocumentTest, CopiedCursorsOutliveTheirOriginals) {
+  ASSERT_TRUE(LoadText("<R><A N='1'/><B N='2'/></R>"));
+  XmlCursor copy;
+  {
+    XmlCursor root = document_.RootCursor();
+    XmlCursor child = root.FirstChild();
+    copy = child;
+    XmlCursor second(child);
+    second.Next();
+    EXPECT_EQ(second.TagName(), L"B");
+  }
+  EXPECT_EQ(copy.TagName(), L"A");
+  copy.Next();
+  EXPECT_EQ(copy.Attribute(L"N"), L"2");
+}
+
+TEST_F(XmlDocumentTest, EmptyCursorsFindAndWalkNothing) {
+  ASSERT_TRUE(LoadText("<R><A/></R>"));
+  XmlCursor empty;
+  EXPECT_TRUE(empty.FirstChild().AtEnd(empty));
+  EXPECT_FALSE(document_.FindChild(empty, L"A", L"ID", L"").HasElement());
+  XmlCursor leaf = document_.RootCursor().FirstChild();
+  EXPECT_TRUE(leaf.FirstChild().AtEnd(leaf));  // an element without children
+  empty.Next();  // no sibling list: nothing happens
+  EXPECT_EQ(empty.TagName(), L"");
+  EXPECT_EQ(empty.Attribute(L"ID"), L"");
+}
+
+// Everything the loader refuses leaves no root, and no error escapes.
+TEST_F(XmlDocumentTest, RefusedDocumentsLeaveNoRoot) {
+  std::string tooDeep, tooLarge = "<R>";
+  for (int i = 0; i < 300; ++i) tooDeep += "<G>";
+  for (int i = 0; i < 300; ++i) tooDeep += "</G>";
+  tooLarge += "<!--" + std::string(kMaxLayoutBytes, 'x') + "--></R>";
+  const std::string cases[] = {
+      "",
+      "<R><A></R>",
+      "<R/><S/>",
+      "<R A='1' A='2'/>",
+      "<R>&undefined;</R>",
+      "<!DOCTYPE R><R/>",
+      "<!DOCTYPE R [<!ATTLIST R ID CDATA 'x'>]><R/>",
+      "<!DOCTYPE R SYSTEM 'other.dtd'><R/>",
+      tooDeep,
+      tooLarge,
+  };
+  for (const std::string& xml : cases) {
+    EXPECT_FALSE(LoadText(xml)) << xml.substr(0, 60);
+    XmlCursor root = document_.RootCursor();
+    EXPECT_FALSE(root.HasElement());
+    EXPECT_TRUE(root.FirstChild().AtEnd(root));
+    EXPECT_FALSE(document_.FindChild(root, L"R", L"ID", L"").HasElement());
+  }
+}
+
+TEST_F(XmlDocumentTest, MissingFileLeavesNoRoot) {
+  EXPECT_FALSE(document_.Load(CallPath(L"\\Windows\\LcNoSuchFile.xml").c_str()));
+  EXPECT_FALSE(document_.RootCursor().HasElement());
+}
+
+TEST_F(XmlDocumentTest, NestingUpToTheDepthLimitLoads) {
+  std::string xml;
+  for (int i = 0; i < kMaxLayoutDepth - 1; ++i) xml += "<G>";
+  for (int i = 0; i < kMaxLayoutDepth - 1; ++i) xml += "</G>";
+  EXPECT_TRUE(LoadText(xml));
+}
+
+}  // namespace
