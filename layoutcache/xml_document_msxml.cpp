@@ -3,10 +3,11 @@
 // Status codes are not examined: a failed call shows up as a missing object,
 // and every missing object is treated as absence. On top of the plain DOM
 // calls the document is told never to read anything but the named file:
-// no external resolution, no validation, DTDs prohibited, and the same size
-// and depth limits as the host build. A component that ignores one of these
-// properties is caught after the load: a document that came with a document
-// type, or a file over the size limit, leaves no root.
+// no external resolution, no validation, DTDs prohibited, and the depth limit
+// of the host build. The size limit is checked on the file before the load,
+// in bytes as on the host. A component that ignores the DTD prohibition (Wine's
+// msxml3 does) is caught after the load: a document that came with a document
+// type leaves no root.
 #include "layoutcache/xml_document.h"
 
 #include <windows.h>
@@ -82,7 +83,6 @@ void ConfigureSafeLoading(IXMLDOMDocument* document) {
   if (document2 == nullptr) return;
   SetBoolProperty(document2, L"ProhibitDTD", true);
   SetNumberProperty(document2, L"MaxElementDepth", kMaxLayoutDepth);
-  SetNumberProperty(document2, L"MaxXMLSize", static_cast<long>(kMaxLayoutBytes / 1024));
   ReleaseObject(document2);
 }
 
