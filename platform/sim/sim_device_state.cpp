@@ -189,6 +189,8 @@ bool SimOpenDevice(const std::string& stateFolder, const std::string& programNam
 
 bool SimDeviceIsOpen() { return TheDevice().open; }
 
+void SimCloseDevice() { TheDevice() = Device(); }
+
 const std::string& SimStateFolder() { return TheDevice().folder; }
 
 const std::string& SimProgramName() { return TheDevice().program; }

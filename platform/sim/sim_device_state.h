@@ -20,6 +20,8 @@
 bool SimOpenDevice(const std::string& stateFolder, const std::string& programName,
                    std::string* error);
 bool SimDeviceIsOpen();
+// Forgets the open device; later calls act as on a device without settings.
+void SimCloseDevice();
 const std::string& SimStateFolder();
 const std::string& SimProgramName();
 

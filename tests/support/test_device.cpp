@@ -161,6 +161,8 @@ TestDevice::TestDevice() {
 TestDevice::~TestDevice() {
   if (folder_.empty()) return;
   std::error_code ignored;
+  // A newer TestDevice may already have opened its own folder: leave that one.
+  if (SimDeviceIsOpen() && fs::equivalent(SimStateFolder(), folder_, ignored)) SimCloseDevice();
   fs::remove_all(folder_, ignored);
 }
 
