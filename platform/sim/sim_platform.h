@@ -144,7 +144,8 @@ LSTATUS RegCreateKeyExW(HKEY root, LPCWSTR subKey, DWORD reserved, LPWSTR keyCla
                         REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result,
                         LPDWORD disposition);
 // REG_SZ data is returned as UTF-16LE bytes with a terminating zero unit, as on
-// Windows; REG_DWORD as 4 little-endian bytes.
+// Windows; REG_DWORD as 4 little-endian bytes. RegSetValueExW takes them the
+// same way (2 bytes per unit, never sizeof(wchar_t)).
 LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                          LPDWORD dataSize);
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
