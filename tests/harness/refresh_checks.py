@@ -21,6 +21,10 @@ and this one anywhere:
                              simulated trace, `foreground <name>` in the
                              listener's log
 
+On the simulated device the `sim-expect` lines of these scenarios are the whole
+run in order (every trace line between `run` and `exit`), so check_sim also
+checks how the writes, pauses and broadcasts interleave.
+
 On the simulated device the time of an effect is the sum of the `sleep` lines
 before it in the trace, and "Enabled" starts from the scenario's `reg` /
 `reg-delete` lines and follows the trace's `reg-write` lines. Under Wine both
@@ -207,8 +211,24 @@ def _check_front(scenario_text, seen, suffix, quiet):
     return failures
 
 
+def _check_whole_run(scenario_text, trace_text):
+    expected = [" ".join(rest.split()) for _, word, rest in _directive_lines(scenario_text)
+                if word == "sim-expect"]
+    seen = [" ".join(line.split()) for line in trace_text.splitlines()
+            if line.split(" ")[0] not in ("run", "exit")]
+    if seen == expected:
+        return []
+    width = max([len(line) for line in expected] + [len("expected")])
+    rows = ["%-*s | %s" % (width, a, b) for a, b in
+            zip(expected + [""] * len(seen), seen + [""] * len(expected))
+            if a or b]
+    return ["the run differs from the sim-expect lines (expected | seen):"] + \
+        ["  " + row for row in ["%-*s | %s" % (width, "expected", "seen")] + rows]
+
+
 def check_sim(scenario_text, trace_text):
-    return (_check(scenario_text, sim_effects(scenario_text, trace_text)) +
+    return (_check_whole_run(scenario_text, trace_text) +
+            _check(scenario_text, sim_effects(scenario_text, trace_text)) +
             _check_front(scenario_text, trace_text.splitlines(), " owned=1",
                          ("run", "exit", "init-extra-controls")))
 
