@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "tests/unit/layout_test_support.h"
 
@@ -231,6 +235,45 @@ TEST_F(HotspotCacheTest, RacingWritersNeverShowAHalfWrittenCache) {
   waitpid(writers[1], nullptr, 0);
   EXPECT_EQ(cut, 0) << "of " << reads << " reads";
   EXPECT_EQ(TemporaryFilesBesideCache(), "");
+}
+
+#else  // Windows: the writers are threads of this process, the reader too.
+
+// Reads the cache when it can be opened at this instant; false otherwise.
+bool ReadCacheNow(std::string* bytes) {
+  std::ifstream in(CallPath(kCachePath).c_str(), std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+TEST_F(HotspotCacheTest, RacingWritersNeverShowAHalfWrittenCache) {
+  IniStore stores[2];
+  std::string wholes[2];
+  for (int i = 0; i < 2; ++i) {
+    for (int n = 0; n < 20000; ++n) {
+      std::wstring key = std::wstring(1, i == 0 ? L'F' : L'S') + std::to_wstring(n);
+      stores[i].AddEntry(key.c_str(), L"1000,2000,3000,4000", key.c_str());
+    }
+    Write(L"Notes", true, 140, stores[i]);
+    wholes[i] = Cache();
+  }
+  std::atomic<int> running{2};
+  auto writer = [&](int which) {
+    for (int round = 0; round < 10; ++round) Write(L"Notes", true, 140, stores[which]);
+    --running;
+  };
+  std::thread first(writer, 0), second(writer, 1);
+  int reads = 0, cut = 0;
+  while (running > 0) {
+    std::string now;
+    if (!ReadCacheNow(&now)) continue;
+    ++reads;
+    if (now != wholes[0] && now != wholes[1]) ++cut;
+  }
+  first.join();
+  second.join();
+  EXPECT_EQ(cut, 0) << "of " << reads << " reads";
 }
 
 #endif
