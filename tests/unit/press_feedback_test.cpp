@@ -164,3 +164,134 @@ TEST_F(PressFeedbackTest, RemovalInvalidatesAVisibleWindowWithoutErasing) {
 }  // namespace
 
 #endif
+
+#if defined(_WIN32)
+// On Windows (under Wine) the feedback is checked on the real screen: the
+// test owns a window, lets ShowPressFeedback draw into it, reads the pixels
+// back, and sees the repaint wipe the drawing away. The window belongs to
+// this process because Wine draws into another process's window through a
+// surface of its own that never reaches the screen.
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const COLORREF kBackground = RGB(0, 0, 200);
+const wchar_t kSettings[] = L"\\orva-feedback\\Orvalink.ini";
+
+LRESULT CALLBACK PaintBackground(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    HBRUSH brush = CreateSolidBrush(kBackground);
+    FillRect(dc, &paint.rcPaint, brush);
+    DeleteObject(brush);
+    EndPaint(window, &paint);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void PumpMessages() {
+  MSG message;
+  for (int round = 0; round < 5; ++round) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(20);
+  }
+}
+
+class PressFeedbackScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetInvocationContext();
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = PaintBackground;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"OrvaFeedbackTest";
+    RegisterClassW(&windowClass);
+    window_ = CreateWindowExW(WS_EX_TOPMOST, L"OrvaFeedbackTest", L"feedback", WS_POPUP | WS_VISIBLE, 0, 100,
+                              240, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(window_, nullptr) << "no window: is DISPLAY set for Wine?";
+    UpdateWindow(window_);
+    PumpMessages();
+    CopyText(gContext.mainSettingsPath, kFolderCapacity, L"C:\\orva-feedback\\Orvalink.ini");
+    CopyText(gContext.windowsFolder, kFolderCapacity, L"C:\\orva-feedback");
+    device_.WriteFile(L"\\orva-feedback\\red.bmp", SampleBmpOfColour(4, 4, 0, 0, 255));
+  }
+  void TearDown() override {
+    if (window_ != nullptr) DestroyWindow(window_);
+    ResetInvocationContext();
+  }
+
+  // Shows the feedback over screen 20,120,120,180 (client 20,20,120,80).
+  void Show(const std::string& settings) {
+    device_.RemoveFile(kSettings);
+    device_.WriteFile(kSettings, settings);
+    RECT rect = {20, 120, 120, 180};
+    ShowPressFeedback(window_, &rect, nullptr, true);
+    GdiFlush();
+  }
+
+  void Remove() {
+    ShowPressFeedback(window_, nullptr, nullptr, false);
+    PumpMessages();
+  }
+
+  COLORREF Pixel(int x, int y) {
+    HDC dc = GetDC(window_);
+    COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(window_, dc);
+    return colour;
+  }
+
+  static bool Near(COLORREF a, COLORREF b) {
+    return abs(GetRValue(a) - GetRValue(b)) <= 3 && abs(GetGValue(a) - GetGValue(b)) <= 3 &&
+           abs(GetBValue(a) - GetBValue(b)) <= 3;
+  }
+
+  TestDevice device_;
+  HWND window_ = nullptr;
+};
+
+TEST_F(PressFeedbackScreenTest, RaisedEdgeAlongTheRectangleUntilTheRepaint) {
+  Show("[Click]\r\nType=BUTTON\r\n");
+  EXPECT_EQ(Pixel(20, 50), GetSysColor(COLOR_3DHILIGHT));   // left edge
+  EXPECT_EQ(Pixel(70, 20), GetSysColor(COLOR_3DHILIGHT));   // top edge
+  EXPECT_EQ(Pixel(119, 50), GetSysColor(COLOR_3DSHADOW));   // right edge
+  EXPECT_EQ(Pixel(70, 79), GetSysColor(COLOR_3DSHADOW));    // bottom edge
+  EXPECT_EQ(Pixel(70, 50), kBackground);                    // inside untouched
+  EXPECT_EQ(Pixel(19, 50), kBackground);                    // outside untouched
+  Remove();
+  EXPECT_EQ(Pixel(20, 50), kBackground);
+  EXPECT_EQ(Pixel(119, 50), kBackground);
+}
+
+TEST_F(PressFeedbackScreenTest, OpaquePictureCoversTheRectangleStretched) {
+  Show("[Click]\r\nType=PICTURE\r\nPicture=%WINDOWS%\\red.bmp\r\nAlpha=100\r\n");
+  for (POINT p : {POINT{20, 20}, POINT{119, 79}, POINT{70, 50}}) {
+    EXPECT_EQ(Pixel(p.x, p.y), RGB(255, 0, 0)) << p.x << "," << p.y;
+  }
+  EXPECT_EQ(Pixel(120, 50), kBackground);
+  EXPECT_EQ(Pixel(70, 80), kBackground);
+  Remove();
+  EXPECT_EQ(Pixel(70, 50), kBackground);
+}
+
+TEST_F(PressFeedbackScreenTest, HalfAlphaBlendsThePictureIn) {
+  Show("[Click]\r\nType=PICTURE\r\nPicture=%WINDOWS%\\red.bmp\r\nAlpha=50\r\n");
+  // Constant alpha 127: 127/255 of red over 128/255 of the background.
+  EXPECT_TRUE(Near(Pixel(70, 50), RGB(127, 0, 100))) << std::hex << Pixel(70, 50);
+}
+
+TEST_F(PressFeedbackScreenTest, NoneAndMissingPictureLeaveTheWindowAlone) {
+  for (const char* settings : {"[Click]\r\nType=NONE\r\n",
+                               "[Click]\r\nType=PICTURE\r\nPicture=C:\\orva-feedback\\none.png\r\nAlpha=100\r\n"}) {
+    Show(settings);
+    EXPECT_EQ(Pixel(20, 50), kBackground) << settings;
+    EXPECT_EQ(Pixel(70, 50), kBackground) << settings;
+  }
+}
+
+}  // namespace
+
+#endif

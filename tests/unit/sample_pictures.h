@@ -42,7 +42,7 @@ inline std::string SampleJpeg7x6() {
 }
 
 // A 24-bit bottom-up BMP of one colour.
-inline std::string SampleBmp(int width, int height) {
+inline std::string SampleBmpOfColour(int width, int height, int blue, int green, int red) {
   const uint32_t stride = uint32_t(width * 3 + 3) / 4 * 4;
   const uint32_t pixels = stride * uint32_t(height);
   std::string b;
@@ -63,8 +63,15 @@ inline std::string SampleBmp(int width, int height) {
   put32(2835);
   put32(0);
   put32(0);
-  b += std::string(pixels, char(0x80));
+  for (int row = 0; row < height; ++row) {
+    std::string line;
+    for (int x = 0; x < width; ++x) line += {char(blue), char(green), char(red)};
+    line.resize(stride, '\0');
+    b += line;
+  }
   return b;
 }
+
+inline std::string SampleBmp(int width, int height) { return SampleBmpOfColour(width, height, 0x80, 0x80, 0x80); }
 
 #endif
