@@ -270,7 +270,7 @@ BOOL AlphaBlend(HDC dest, int destX, int destY, int destWidth, int destHeight, H
 
 struct SHELLEXECUTEINFOW {
   DWORD cbSize;
-  unsigned long fMask;
+  DWORD fMask;  // ULONG: 32 bits, as on Windows
   HWND hwnd;
   LPCWSTR lpVerb;
   LPCWSTR lpFile;
