@@ -159,6 +159,16 @@ TEST(IniLookup, EmptySectionFindsNothing) {
   EXPECT_EQ(file.CurrentEntry(), nullptr);
 }
 
+TEST(IniLookup, EmptySectionLeavesTheCursorAlone) {
+  IniFile file;
+  file.LoadText(L"[S]\na=1\nb=2\n");
+  ASSERT_TRUE(file.SelectSection(L"S"));
+  EXPECT_STREQ(file.GetString(L"", L"a", L"d"), L"d");
+  EXPECT_FALSE(file.SelectSection(L""));
+  ASSERT_TRUE(file.NextEntry());
+  EXPECT_EQ(file.CurrentEntry()->key, L"b");
+}
+
 TEST(IniLookup, MissingEntryGivesDefaultAndNoCurrentEntry) {
   IniFile file;
   file.LoadText(L"[S]\nk=v\n");
