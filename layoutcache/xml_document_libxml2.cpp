@@ -12,8 +12,11 @@
 #include <libxml/tree.h>
 
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
 #include <vector>
 
+#include "platform/common/text_decode.h"
 #include "platform/platform.h"
 
 static_assert(kMaxLayoutDepth == 256, "libxml2 without XML_PARSE_HUGE stops at depth 256");
@@ -76,6 +79,17 @@ bool FindNamespaceDeclaration(const xmlNode* element, const std::wstring& name,
   return false;
 }
 
+// Compares in UTF-8, as libxml2 holds the names: prefix ":" name.
+bool HasQualifiedName(const xmlAttr* attribute, const std::string& wanted) {
+  const char* name = reinterpret_cast<const char*>(attribute->name);
+  const char* prefix =
+      attribute->ns ? reinterpret_cast<const char*>(attribute->ns->prefix) : nullptr;
+  if (prefix == nullptr) return wanted == name;
+  const size_t prefixLength = std::strlen(prefix);
+  return wanted.size() > prefixLength && wanted.compare(0, prefixLength, prefix) == 0 &&
+         wanted[prefixLength] == ':' && wanted.compare(prefixLength + 1, std::string::npos, name) == 0;
+}
+
 int32_t CountChildNodes(const xmlNode* element) {
   int32_t count = 0;
   for (const xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
@@ -87,11 +101,15 @@ int32_t CountChildNodes(const xmlNode* element) {
 bool ReadLayoutBytes(const wchar_t* path, std::vector<char>* bytes) {
   FILE* file = OpenDeviceFile(path, "rb");
   if (file == nullptr) return false;
-  bytes->resize(kMaxLayoutBytes + 1);
-  size_t size = fread(bytes->data(), 1, bytes->size(), file);
+  long size = (fseek(file, 0, SEEK_END) == 0) ? ftell(file) : -1;
+  bool whole = size >= 0 && static_cast<unsigned long>(size) <= kMaxLayoutBytes &&
+               fseek(file, 0, SEEK_SET) == 0;
+  if (whole) {
+    bytes->resize(static_cast<size_t>(size));
+    whole = fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+  }
   fclose(file);
-  bytes->resize(size);
-  return size <= kMaxLayoutBytes;
+  return whole;
 }
 
 void RefuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
@@ -158,13 +176,11 @@ std::wstring XmlCursor::TagName() const {
 std::wstring XmlCursor::Attribute(const wchar_t* name) const {
   std::wstring value;
   if (element_ == nullptr) return value;
-  const std::wstring wanted(name);
+  const std::string wanted = EncodeUtf8(name, std::wcslen(name));
   for (const xmlAttr* attribute = element_->properties; attribute; attribute = attribute->next) {
-    if (QualifiedName(attribute->ns ? attribute->ns->prefix : nullptr, attribute->name) == wanted) {
-      return AttributeText(attribute);
-    }
+    if (HasQualifiedName(attribute, wanted)) return AttributeText(attribute);
   }
-  FindNamespaceDeclaration(element_, wanted, &value);
+  FindNamespaceDeclaration(element_, std::wstring(name), &value);
   return value;
 }
 
