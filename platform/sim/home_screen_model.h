@@ -165,30 +165,6 @@ bool ApplyKey(unsigned key, const std::wstring& markup, PagesOf pagesOf, Focus* 
   return false;
 }
 
-// A text in double quotes with \" and \\ escaped and control characters
-// written as \r \n \t \xHH, as every trace line writes texts.
-inline std::string Quote(const std::string& utf8) {
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char hex[8];
-          snprintf(hex, sizeof hex, "\\x%02x", c);
-          out += hex;
-        } else {
-          out.push_back(char(c));
-        }
-    }
-  }
-  return out + "\"";
-}
-
 // Names of the messages and keys as trace lines write them.
 inline std::string MessageName(unsigned message) {
   switch (message) {

@@ -1,38 +1,31 @@
-// SwitchPanelPage and the home screen window lookup: the messages they send,
-// read from the trace of the simulated device. On the Windows build the same
-// sequences are checked against real windows by the "#GOTO" scenarios, which
-// run with the home screen stand-in under Wine.
+// SwitchPanelPage and the home screen window lookup: the messages that reach
+// the home screen's windows, simulated on the host build and real on the
+// Windows build (see home_tree.h).
 #include "homescreen/home_windows.h"
 #include "homescreen/page_switching.h"
 #include "platform/common/wide_text.h"
 #include "settings/registry_helper.h"
 #include "tests/support/test_device.h"
+#include "tests/unit/home_tree.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
-
-#include "platform/sim/sim_device_state.h"
-
 namespace {
 
-using Lines = std::vector<std::string>;
-
 // The home screen tree with decoys: the panel host is "host".
-const char* const kTree[][2] = {
-    {"decoy-top", "Static, -, 0, 0, 480, 800, 0"},
-    {"desktop", "DesktopExplorerWindow, -, 0, 0, 480, 800"},
-    {"desktop-late", "DesktopExplorerWindow, -, 0, 0, 480, 800, 0"},
+const WindowLines kTree = {
+    {"decoy-top", "Label, -, 0, 0, 480, 760, 0"},
+    {"desktop", "DesktopExplorerWindow, -, 0, 0, 480, 760"},
+    {"desktop-late", "DesktopExplorerWindow, -, 0, 0, 480, 760, 0"},
     {"plugin-early", "CHSPlugin, desktop, 0, 0, 480, 800, 0"},
     {"host-early", "Confetti, plugin-early, 0, 0, 480, 800"},
     {"plugin", "CHSPlugin, desktop, 0, 0, 480, 800"},
     {"host-decoy", "Confetti, plugin, 0, 0, 480, 100, 0"},
     {"host", "Confetti, plugin, 0, 100, 480, 700"},
-    {"label", "Static, plugin, 0, 700, 480, 800"},
+    {"label", "Label, plugin, 0, 700, 480, 800"},
     {"plugin-late", "CHSPlugin, desktop-late, 0, 0, 480, 800"},
     {"host-late", "Confetti, plugin-late, 0, 0, 480, 800"},
 };
@@ -40,7 +33,7 @@ const char* const kTree[][2] = {
 class PageSwitchingTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (const auto& window : kTree) device_.SetSetting("Windows", window[0], window[1]);
+    device_.ForgetKeyAfterwards(L"HKLM\\Software\\Microsoft\\CHome");
     SetOrder(L"<home order=\"Clock;Weather;Notes\"/>");
     SetPages(L"Clock", L"Page1;Page2");
     SetPages(L"Weather", L"Page1;Page2;Page3");
@@ -55,22 +48,11 @@ class PageSwitchingTest : public testing::Test {
                           L"Pages", pages);
   }
 
-  // The send and invalidate lines of the trace since the last call.
-  Lines Messages() {
-    std::string trace = device_.Trace();
-    std::istringstream lines(trace.substr(seen_));
-    seen_ = trace.size();
-    Lines result;
-    std::string line;
-    while (std::getline(lines, line)) {
-      if (line.rfind("send ", 0) == 0 || line.rfind("invalidate ", 0) == 0) result.push_back(line);
-    }
-    return result;
-  }
+  Lines Messages() { return tree_.Effects(); }
 
   TestDevice device_;
+  HomeTree tree_{device_, kTree};
   RegistryHelper registry_;
-  size_t seen_ = 0;
 };
 
 Lines Redraw(int on) { return {"send host WM_SETREDRAW " + std::to_string(on) + " 0"}; }
@@ -93,7 +75,7 @@ Lines Join(std::initializer_list<Lines> parts) {
   for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
 }
-const Lines kInvalidate = {"invalidate host all erase=1"};
+const Lines kInvalidate = {"repaint host erase=1"};
 
 struct SwitchCase {
   const char* what;
@@ -182,14 +164,14 @@ TEST_F(PageSwitchingTest, UnusablePanelOrderMovesNothing) {
 }
 
 TEST_F(PageSwitchingTest, GivenWindowIsUsedWithoutLookup) {
-  device_.SetSetting("Fail", "EnumWindows", "1");
+  device_.SetSetting("Fail", "EnumWindows", "1");  // simulated device only
   wchar_t page[256] = L"Page1";
-  HWND label = WindowFromPoint(POINT{10, 750});
+  HWND label = tree_.Window("label");
   ASSERT_NE(nullptr, label);
   EXPECT_TRUE(SwitchPanelPage(label, L"Weather", page, L"Weather", L"Right"));
   EXPECT_EQ((Lines{"send label WM_SETREDRAW 0 0", "send label WM_KEYDOWN VK_RIGHT 0",
                    "send label WM_KEYUP VK_RIGHT 0", "send label WM_SETREDRAW 1 0",
-                   "invalidate label all erase=1"}),
+                   "repaint label erase=1"}),
             Messages());
 }
 
@@ -218,37 +200,40 @@ TEST_F(PageSwitchingTest, LookupTakesFirstDesktopLastPluginLastConfetti) {
   HWND plugin = FindChildWindowByClass(desktop, L"CHSPlugin", false);
   EXPECT_EQ(host, FindChildWindowByClass(plugin, L"Confetti", false));
   HWND firstHost = FindChildWindowByClass(plugin, L"Confetti", true);
-  InvalidateRect(firstHost, nullptr, TRUE);
-  EXPECT_EQ(Lines{"invalidate host-decoy all erase=1"}, Messages());
+  EXPECT_EQ(host, tree_.Window("host"));
+  EXPECT_EQ(firstHost, tree_.Window("host-decoy"));
   EXPECT_EQ(nullptr, FindChildWindowByClass(plugin, L"confetti", true));  // exact letter case
   EXPECT_EQ(nullptr, FindChildWindowByClass(host, L"Confetti", false));   // no children
 }
 
 struct NoHostCase {
   const char* what;
-  std::vector<std::pair<const char*, const char*>> windows;
-  bool failEnumWindows;
+  WindowLines windows;
+  bool failEnumWindows;  // simulated device only
 };
 
 TEST(PageSwitchingLookup, NoHomeScreenWindowSendsNothing) {
   const NoHostCase cases[] = {
       {"no windows", {}, false},
-      {"EnumWindows fails", {{"desktop", "DesktopExplorerWindow, -, 0, 0, 480, 800"},
+#if !defined(_WIN32)
+      {"EnumWindows fails", {{"desktop", "DesktopExplorerWindow, -, 0, 0, 480, 760"},
                              {"plugin", "CHSPlugin, desktop, 0, 0, 480, 800"},
                              {"host", "Confetti, plugin, 0, 0, 480, 800"}}, true},
-      {"no Confetti", {{"desktop", "DesktopExplorerWindow, -, 0, 0, 480, 800"},
+#endif
+      {"no Confetti", {{"desktop", "DesktopExplorerWindow, -, 0, 0, 480, 760"},
                        {"plugin", "CHSPlugin, desktop, 0, 0, 480, 800"},
-                       {"host", "Static, plugin, 0, 0, 480, 800"}}, false},
-      {"no CHSPlugin", {{"desktop", "DesktopExplorerWindow, -, 0, 0, 480, 800"},
+                       {"host", "Label, plugin, 0, 0, 480, 800"}}, false},
+      {"no CHSPlugin", {{"desktop", "DesktopExplorerWindow, -, 0, 0, 480, 760"},
                         {"host", "Confetti, desktop, 0, 0, 480, 800"}}, false},
-      {"Confetti under another top-level class", {{"desktop", "Desktop, -, 0, 0, 480, 800"},
+      {"Confetti under another top-level class", {{"desktop", "Desktop, -, 0, 0, 480, 760"},
                                                   {"plugin", "CHSPlugin, desktop, 0, 0, 480, 800"},
                                                   {"host", "Confetti, plugin, 0, 0, 480, 800"}}, false},
   };
   for (const NoHostCase& c : cases) {
     SCOPED_TRACE(c.what);
     TestDevice device;
-    for (const auto& window : c.windows) device.SetSetting("Windows", window.first, window.second);
+    device.ForgetKeyAfterwards(L"HKLM\\Software\\Microsoft\\CHome");
+    HomeTree tree(device, c.windows);
     if (c.failEnumWindows) device.SetSetting("Fail", "EnumWindows", "1");
     RegistryHelper registry;
     registry.WriteString(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\CHome", L"ExtensibilityXML",
@@ -257,11 +242,8 @@ TEST(PageSwitchingLookup, NoHomeScreenWindowSendsNothing) {
     wchar_t page[256] = L"Page2";
     EXPECT_FALSE(SwitchPanelPage(nullptr, L"Weather", page, L"Notes", L"Right"));
     EXPECT_EQ(std::wstring(L"Page2"), page);  // stopped before anything was done
-    EXPECT_EQ(std::string::npos, device.Trace().find("send ")) << device.Trace();
-    EXPECT_EQ(std::string::npos, device.Trace().find("invalidate ")) << device.Trace();
+    EXPECT_EQ(Lines(), tree.Effects());
   }
 }
 
 }  // namespace
-
-#endif

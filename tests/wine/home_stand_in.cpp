@@ -21,6 +21,7 @@
 #include <shellapi.h>
 
 #include "platform/sim/home_screen_model.h"
+#include "tests/wine/helper_log.h"
 
 #include <cstdio>
 #include <map>
@@ -50,20 +51,8 @@ std::wstring Wide(const std::string& utf8) {
   return out;
 }
 
-std::string Utf8(const std::wstring& wide) {
-  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(size_t(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), &out[0], length, nullptr, nullptr);
-  return out;
-}
-
 void Log(const std::string& line) {
-  if (!gStandIn.logging) return;
-  FILE* file = _wfopen(gStandIn.logPath.c_str(), L"ab");
-  if (file == nullptr) return;
-  std::string text = line + "\n";
-  fwrite(text.data(), 1, text.size(), file);
-  fclose(file);
+  if (gStandIn.logging) HelperAppendLine(gStandIn.logPath.c_str(), line);
 }
 
 bool ReadFileBytes(const std::wstring& path, std::string* bytes) {
@@ -126,8 +115,8 @@ void AnswerArrowKey(unsigned key) {
   auto pagesOf = [&](const std::wstring& panel) { return ReadHomeValue(home + L"\\" + panel, L"Pages"); };
   if (!home_model::ApplyKey(key, ReadHomeValue(home, L"ExtensibilityXML"), pagesOf, &gStandIn.focus))
     return;
-  Log("home-focus " + home_model::Quote(Utf8(gStandIn.focus.panel)) + " " +
-      home_model::Quote(Utf8(gStandIn.focus.page)));
+  Log("home-focus " + HelperQuote(gStandIn.focus.panel.c_str()) + " " +
+      HelperQuote(gStandIn.focus.page.c_str()));
 }
 
 void LogPaint(HWND window, const std::string& name) {
@@ -269,7 +258,7 @@ bool WriteReadyFile(const std::wstring& path) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   int count = 0;
   LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
   if (arguments == nullptr || count != 5) return 2;
