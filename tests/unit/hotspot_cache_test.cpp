@@ -25,8 +25,8 @@
 namespace {
 
 using layout_test::CallPath;
-using layout_test::kCachePath;
-using layout_test::kLayoutPath;
+using layout_test::CachePath;
+using layout_test::LayoutPath;
 using layout_test::SetLastWriteTime;
 
 const char kExampleCache[] =
@@ -36,10 +36,10 @@ const char kExampleCache[] =
 class HotspotCacheTest : public ::testing::Test {
  protected:
   void SetUp() override { layout_test::SetBuildInputs(L"Notes"); }
-  void TearDown() override { device_.RemoveFile(kCachePath); }
-  std::string Cache() const { return device_.ReadFile(kCachePath); }
+  void TearDown() override { device_.RemoveFile(CachePath()); }
+  std::string Cache() const { return device_.ReadFile(CachePath()); }
   void Write(const wchar_t* panel, bool titanium, int height, const IniStore& store) {
-    WriteHotspotCache(CallPath(kCachePath).c_str(), titanium, height, panel, store);
+    WriteHotspotCache(CallPath(CachePath()).c_str(), titanium, height, panel, store);
   }
   TestDevice device_;
 };
@@ -98,16 +98,16 @@ class HotspotCacheBuilderTest : public HotspotCacheTest {
  protected:
   void SetUp() override {
     HotspotCacheTest::SetUp();
-    device_.WriteFile(kLayoutPath, layout_test::Fixture("corpus/example.cpr"));
-    SetLastWriteTime(kLayoutPath, 100);
+    device_.WriteFile(LayoutPath(), layout_test::Fixture("corpus/example.cpr"));
+    SetLastWriteTime(LayoutPath(), 100);
   }
   void TearDown() override {
-    device_.RemoveFile(kLayoutPath);
+    device_.RemoveFile(LayoutPath());
     HotspotCacheTest::TearDown();
   }
   void WriteOldCache(int secondsAfterLayout) {
-    device_.WriteFile(kCachePath, "old cache");
-    SetLastWriteTime(kCachePath, 100 + secondsAfterLayout);
+    device_.WriteFile(CachePath(), "old cache");
+    SetLastWriteTime(CachePath(), 100 + secondsAfterLayout);
   }
 };
 
@@ -132,7 +132,7 @@ TEST_F(HotspotCacheBuilderTest, RebuildsACacheAsOldAsOrOlderThanTheLayout) {
 
 TEST_F(HotspotCacheBuilderTest, KeepsTheCacheWhenTheLayoutCannotBeRead) {
   WriteOldCache(-1);
-  device_.RemoveFile(kLayoutPath);
+  device_.RemoveFile(LayoutPath());
   BuildHotspotCache();
   EXPECT_EQ(Cache(), "old cache");
 }
@@ -149,9 +149,11 @@ void FillBigStore(IniStore* store, wchar_t tag) {
 std::vector<std::filesystem::path> TemporaryFiles() {
   std::string folder;
   std::vector<std::filesystem::path> found;
+  const std::wstring wideName = layout_test::TestFileName(".dat");
+  const std::string cacheName(wideName.begin(), wideName.end());
   EXPECT_TRUE(SimMapPath(L"\\Windows", &folder));
   for (const auto& item : std::filesystem::directory_iterator(folder)) {
-    if (item.path().filename().string().rfind("LcNotes_480x800.dat.", 0) == 0) {
+    if (item.path().filename().string().rfind(cacheName + ".", 0) == 0) {
       found.push_back(item.path());
     }
   }
@@ -169,7 +171,7 @@ void RemoveTemporaryFiles() {
 }
 
 TEST_F(HotspotCacheTest, FailedMoveKeepsOldCacheAndRemovesTheTemporaryFile) {
-  device_.WriteFile(kCachePath, "old cache");
+  device_.WriteFile(CachePath(), "old cache");
   device_.SetSetting("Fail", "ReplaceDeviceFile", "1");
   Write(L"Notes", true, 1, IniStore());
   EXPECT_EQ(Cache(), "old cache");
@@ -241,7 +243,7 @@ TEST_F(HotspotCacheTest, RacingWritersNeverShowAHalfWrittenCache) {
 
 // Reads the cache when it can be opened at this instant; false otherwise.
 bool ReadCacheNow(std::string* bytes) {
-  std::ifstream in(CallPath(kCachePath).c_str(), std::ios::binary);
+  std::ifstream in(CallPath(CachePath()).c_str(), std::ios::binary);
   if (!in) return false;
   bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;

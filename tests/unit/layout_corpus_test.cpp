@@ -21,8 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using layout_test::kCachePath;
-using layout_test::kLayoutPath;
+using layout_test::CachePath;
+using layout_test::LayoutPath;
 using layout_test::SetLastWriteTime;
 
 const char kPreviousCache[] = "[Titanium]\r\ntitanium=1\r\npluginheight=7\r\n\r\n[Notes]\r\nOld=1,1,1,1\r\n";
@@ -31,17 +31,17 @@ class LayoutCorpusTest : public ::testing::Test {
  protected:
   void SetUp() override { layout_test::SetBuildInputs(L"Notes"); }
   void TearDown() override {
-    device_.RemoveFile(kLayoutPath);
-    device_.RemoveFile(kCachePath);
+    device_.RemoveFile(LayoutPath());
+    device_.RemoveFile(CachePath());
   }
   // Builds `layout` over an older previous cache and returns the cache bytes.
   std::string Build(const std::string& layout) {
-    device_.WriteFile(kLayoutPath, layout);
-    device_.WriteFile(kCachePath, kPreviousCache);
-    SetLastWriteTime(kLayoutPath, 100);
-    SetLastWriteTime(kCachePath, 50);
+    device_.WriteFile(LayoutPath(), layout);
+    device_.WriteFile(CachePath(), kPreviousCache);
+    SetLastWriteTime(LayoutPath(), 100);
+    SetLastWriteTime(CachePath(), 50);
     BuildHotspotCache();
-    return device_.ReadFile(kCachePath);
+    return device_.ReadFile(CachePath());
   }
   TestDevice device_;
 };

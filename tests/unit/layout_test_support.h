@@ -24,8 +24,15 @@
 
 namespace layout_test {
 
-constexpr const wchar_t* kLayoutPath = L"\\Windows\\LcTest_480x800.cpr";
-constexpr const wchar_t* kCachePath = L"\\Windows\\LcNotes_480x800.dat";
+// File names of the running test case, so that cases running at the same
+// time on one Wine drive never share a file.
+inline std::wstring TestFileName(const char* extension) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string("Lc") + test->test_suite_name() + "." + test->name() + extension;
+  return std::wstring(name.begin(), name.end());
+}
+inline std::wstring LayoutPath() { return L"\\Windows\\" + TestFileName(".cpr"); }
+inline std::wstring CachePath() { return L"\\Windows\\" + TestFileName(".dat"); }
 
 // The folder of the layout fixtures, found from this file's own path (or from
 // ORVA_SOURCE_DIR when set). Under Wine the host's root is drive Z:.
@@ -90,8 +97,8 @@ inline void SetLastWriteTime(const std::wstring& devicePath, int seconds) {
 // Fills the builder's inputs in the invocation context for panel `panel`.
 inline void SetBuildInputs(const wchar_t* panel) {
   ResetInvocationContext();
-  CopyText(gContext.layoutPath, kTextCapacity, CallPath(kLayoutPath).c_str());
-  CopyText(gContext.hotspotCachePath, kTextCapacity, CallPath(kCachePath).c_str());
+  CopyText(gContext.layoutPath, kTextCapacity, CallPath(LayoutPath()).c_str());
+  CopyText(gContext.hotspotCachePath, kTextCapacity, CallPath(CachePath()).c_str());
   CopyText(gContext.panelName, kTextCapacity, panel);
   CopyText(gContext.expandedLayerId, kTextCapacity, panel);
   AppendText(gContext.expandedLayerId, kTextCapacity, L"Expanded");

@@ -12,14 +12,12 @@ namespace {
 
 using layout_test::CallPath;
 
-const wchar_t kPath[] = L"\\Windows\\LcXmlTest.xml";
-
 class XmlDocumentTest : public ::testing::Test {
  protected:
   // Loads `xml` into document_ and returns the load's result.
   bool LoadText(const std::string& xml) {
-    device_.WriteFile(kPath, xml);
-    return document_.Load(CallPath(kPath).c_str());
+    device_.WriteFile(path_, xml);
+    return document_.Load(CallPath(path_).c_str());
   }
   std::vector<std::wstring> ChildTags(const XmlCursor& parent) {
     std::vector<std::wstring> tags;
@@ -28,6 +26,7 @@ class XmlDocumentTest : public ::testing::Test {
     }
     return tags;
   }
+  const std::wstring path_ = L"\\Windows\\" + layout_test::TestFileName(".xml");
   TestDevice device_;
   XmlDocument document_;
 };
