@@ -148,9 +148,32 @@ void BM_ReadThreeFiles(benchmark::State& state) {
   }
 }
 
+// The registry calls of the same tap alone: the simulated registry is a text
+// file read whole on every call, so this part says more about the simulator
+// than about the tap.
+void BM_TapRegistryCalls(benchmark::State& state) {
+  BenchDevice device(static_cast<int>(state.range(0)));
+  if (!device.opened()) {
+    state.SkipWithError("cannot open the bench device");
+    return;
+  }
+  RegistryHelper registry;
+  const wchar_t* panel = L"Software\\Microsoft\\CHome\\Notes";
+  const wchar_t* page = L"Software\\Microsoft\\CHome\\Notes\\Page1";
+  for (auto _ : state) {
+    registry.ReadString(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\CHome", L"CPRFile");
+    registry.WriteString(HKEY_LOCAL_MACHINE, panel, L"OrvalinkPage", L"Page1");
+    registry.ReadString(HKEY_LOCAL_MACHINE, page, L"Hotspot0");
+    registry.ReadString(HKEY_LOCAL_MACHINE, panel, L"Path");
+    registry.ReadString(HKEY_LOCAL_MACHINE, panel, L"Skin");
+    benchmark::DoNotOptimize(registry.ReadString(HKEY_LOCAL_MACHINE, page, L"ACTIONURLORV"));
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ResolveTap)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadThreeFiles)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TapRegistryCalls)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
