@@ -163,6 +163,7 @@ class Parser {
       index_ = 0;
       return Fail("the file does not start with \"Windows Registry Editor Version 5.00\"");
     }
+    doc_->trailingComments.swap(pending_);
     return true;
   }
 
@@ -173,17 +174,23 @@ class Parser {
     return false;
   }
 
+  // Held until the next line shows whether it belongs above a key or among
+  // the values of the current one.
   bool Comment(const std::wstring& line) {
-    if (deleted_) return true;
-    if (current_ == kNone) {
-      doc_->preamble.push_back(line);
-      return true;
-    }
-    RegValue comment;
-    comment.form = RegValue::kComment;
-    comment.text = line;
-    doc_->keys[current_].values.push_back(comment);
+    pending_.push_back(line);
     return true;
+  }
+
+  void FlushComments() {
+    if (current_ != kNone && !deleted_) {
+      for (const std::wstring& line : pending_) {
+        RegValue comment;
+        comment.form = RegValue::kComment;
+        comment.text = line;
+        doc_->keys[current_].values.push_back(comment);
+      }
+    }
+    pending_.clear();
   }
 
   bool KeyLine(const std::wstring& trimmed) {
@@ -197,6 +204,7 @@ class Parser {
                   "or HKEY_USERS and have no empty name part");
     std::wstring path = rest.empty() ? root : root + L"\\" + rest;
     if (deletion) {
+      pending_.clear();  // deletion lines are not kept, nor their comments
       std::wstring folded = SimFoldCase(path);
       std::vector<RegKey> kept;
       for (RegKey& key : doc_->keys) {
@@ -208,16 +216,22 @@ class Parser {
       return true;
     }
     deleted_ = false;
-    EnsureRegKey(*doc_, path);
+    if (FindRegKey(*doc_, path) == nullptr) {
+      EnsureRegKey(*doc_, path).leadingComments.swap(pending_);
+      current_ = doc_->keys.size() - 1;
+      return true;
+    }
     std::wstring folded = SimFoldCase(path);
     for (size_t i = 0; i < doc_->keys.size(); ++i) {
       if (SimFoldCase(doc_->keys[i].path) == folded) current_ = i;
     }
+    FlushComments();  // a repeated section: its comments join the values
     return true;
   }
 
   bool ValueLine(const std::wstring& line) {
     if (current_ == kNone && !deleted_) return Fail("a value comes before the first [key]");
+    FlushComments();
     RegValue value;
     size_t pos = 0;
     std::string what;
@@ -310,6 +324,7 @@ class Parser {
   RegDocument* doc_;
   RegParseError* error_;
   std::vector<std::wstring> lines_;
+  std::vector<std::wstring> pending_;  // comment lines not yet placed
   size_t index_ = 0;
   size_t current_ = kNone;
   bool deleted_ = false;  // inside a [-KEY] section: values are ignored
@@ -432,13 +447,13 @@ bool ParseRegBytes(const unsigned char* bytes, size_t size, RegDocument* doc, Re
 std::string SerializeReg(const RegDocument& doc) {
   const std::wstring nl = doc.crlf ? L"\r\n" : L"\n";
   std::wstring text = std::wstring(kHeader) + nl + nl;
-  for (const std::wstring& line : doc.preamble) text += line + nl;
-  if (!doc.preamble.empty()) text += nl;
   for (const RegKey& key : doc.keys) {
+    for (const std::wstring& line : key.leadingComments) text += line + nl;
     text += L"[" + key.path + L"]" + nl;
     for (const RegValue& value : key.values) text += ValueText(value, nl) + nl;
     text += nl;
   }
+  for (const std::wstring& line : doc.trailingComments) text += line + nl;
   std::string out;
   if (doc.encoding == RegDocument::kUtf16Le) {
     out = "\xFF\xFE";

@@ -40,9 +40,11 @@ struct RegValue {
   std::vector<std::wstring> rawLines;  // kHex: the data text as read, or empty
 };
 
-// One [key] section; its comment lines are kept among the values, in order.
+// One [key] section. Comment lines right above the [key] line stay there;
+// those among the values stay among them, in order.
 struct RegKey {
   std::wstring path;  // long root name and the rest, as spelled in the file
+  std::vector<std::wstring> leadingComments;
   std::vector<RegValue> values;
 };
 
@@ -50,7 +52,7 @@ struct RegDocument {
   enum Encoding { kUtf8, kUtf8Bom, kUtf16Le };
   Encoding encoding = kUtf8;
   bool crlf = true;
-  std::vector<std::wstring> preamble;  // comment lines before the first key
+  std::vector<std::wstring> trailingComments;  // after the last key, or in a file without keys
   std::vector<RegKey> keys;
 };
 

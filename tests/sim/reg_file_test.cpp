@@ -59,14 +59,17 @@ TEST(RegFile, DeletionLinesRemoveKeysTheirSubkeysAndValues) {
 
 TEST(RegFile, KeepsOtherKindsAndCommentsExactlyWhenRewritten) {
   std::string text = kHead +
-                     "; panels of the sample device\r\n\r\n"
+                     "; panels of the sample device\r\n"
                      "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\CHome]\r\n"
                      "\"Bin\"=hex:01,02,ff\r\n"
                      "; kept comment\r\n"
                      "\"Multi\"=hex(7):41,00,00,00,\\\r\n"
                      "  42,00,00,00,00,00\r\n"
                      "\"Expand\"=hex(2):25,00,00,00\r\n"
-                     "\"CPRFile\"=\"Layout\"\r\n\r\n";
+                     "\"CPRFile\"=\"Layout\"\r\n\r\n"
+                     "; the Today item\r\n"
+                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Today]\r\n\r\n"
+                     "; the end\r\n";
   RegDocument doc = ParseOk(text);
   RegKey* key = FindRegKey(doc, L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\CHome");
   ASSERT_NE(key, nullptr);
