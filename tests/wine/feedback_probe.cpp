@@ -1,0 +1,114 @@
+// feedback_probe <folder> <l> <t> <r> <b> [<feedback text>]
+//
+// Shows Orvalink's press feedback on the real screen, for a screenshot of the
+// display. Wine draws into a window of another process through a surface that
+// never reaches the screen, so this program owns the window that the feedback
+// is drawn into: a full-screen window painted in one colour (0,0,200).
+//
+// <folder> is a Windows folder holding Orvalink.ini (its [Click] section is
+// the look) and the pictures; it stands for the Windows folder in path
+// macros. The feedback rectangle is given in screen coordinates; the
+// registry fallback reads the page key of panel "Probe", page "Page1".
+// Handshake through files in <folder>:
+//   1. paints the window, shows the feedback, writes "shown";
+//   2. waits for "shot" (the first screenshot is taken), removes the
+//      feedback (the window repaints itself), writes "removed";
+//   3. waits for "done" and exits with 0.
+// Each wait ends after 20 seconds with exit code 3; bad usage gives 2.
+#include "homescreen/press_feedback.h"
+#include "platform/common/wide_text.h"
+#include "tapdispatch/invocation_context.h"
+
+#include <cwchar>
+#include <string>
+
+namespace {
+
+constexpr DWORD kWaitMs = 20000;
+const COLORREF kBackground = RGB(0, 0, 200);
+
+LRESULT CALLBACK PaintBackground(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    HBRUSH brush = CreateSolidBrush(kBackground);
+    FillRect(dc, &paint.rcPaint, brush);
+    DeleteObject(brush);
+    EndPaint(window, &paint);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void PumpFor(DWORD milliseconds) {
+  const DWORD end = GetTickCount() + milliseconds;
+  MSG message;
+  do {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(10);
+  } while (GetTickCount() < end);
+}
+
+bool WaitForFile(const std::wstring& path) {
+  const DWORD end = GetTickCount() + kWaitMs;
+  while (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetTickCount() > end) return false;
+    PumpFor(20);
+  }
+  return true;
+}
+
+void WriteMarker(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
+HWND CreateProbeWindow() {
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = PaintBackground;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"OrvaFeedbackProbe";
+  RegisterClassW(&windowClass);
+  HWND window = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"probe", WS_POPUP | WS_VISIBLE, 0, 0,
+                                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                                windowClass.hInstance, nullptr);
+  if (window != nullptr) {
+    UpdateWindow(window);
+    PumpFor(300);
+  }
+  return window;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 6 && argc != 7) {
+    fwprintf(stderr, L"usage: feedback_probe <folder> <l> <t> <r> <b> [<feedback text>]\n");
+    return 2;
+  }
+  const std::wstring folder = argv[1];
+  ResetInvocationContext();
+  CopyText(gContext.mainSettingsPath, kFolderCapacity, (folder + L"\\Orvalink.ini").c_str());
+  CopyText(gContext.windowsFolder, kFolderCapacity, folder.c_str());
+  CopyText(gContext.panelName, kTextCapacity, L"Probe");
+  CopyText(gContext.pageName, kTextCapacity, L"Page1");
+
+  HWND window = CreateProbeWindow();
+  if (window == nullptr) {
+    fwprintf(stderr, L"feedback_probe: no window (is DISPLAY set?)\n");
+    return 2;
+  }
+  RECT rect = {WideToLong(argv[2]), WideToLong(argv[3]), WideToLong(argv[4]), WideToLong(argv[5])};
+  ShowPressFeedback(window, &rect, argc == 7 ? argv[6] : nullptr, true);
+  GdiFlush();
+  PumpFor(200);  // the window surface reaches the screen
+  WriteMarker(folder + L"\\shown");
+  if (!WaitForFile(folder + L"\\shot")) return 3;
+
+  ShowPressFeedback(window, nullptr, nullptr, false);
+  PumpFor(300);
+  WriteMarker(folder + L"\\removed");
+  if (!WaitForFile(folder + L"\\done")) return 3;
+  DestroyWindow(window);
+  return 0;
+}
