@@ -227,6 +227,8 @@ bool SimWriteSetting(const std::string& section, const std::string& key, const s
   std::string path = device.folder + "/device.ini";
   std::string bytes;
   if (ReadHostFile(path, &bytes)) device.lines = ParseSettings(bytes);
+  size_t firstEnd = bytes.find('\n');
+  const char* lineEnd = (firstEnd == std::string::npos || (firstEnd > 0 && bytes[firstEnd - 1] == '\r')) ? "\r\n" : "\n";
   std::vector<SettingLine>& lines = device.lines;
   std::string s = FoldAscii(section), k = FoldAscii(key);
   SettingLine entry;
@@ -256,7 +258,7 @@ bool SimWriteSetting(const std::string& section, const std::string& key, const s
     lines.push_back(entry);
   }
   std::string out;
-  for (const SettingLine& line : lines) out += line.text + "\r\n";
+  for (const SettingLine& line : lines) out += line.text + lineEnd;
   return WriteWholeFile(path, out);
 }
 

@@ -32,8 +32,9 @@ int SimSettingInt(const std::string& section, const std::string& key, int fallba
 // All key=value entries of a section, in file order.
 std::vector<std::pair<std::string, std::string>> SimSection(const std::string& section);
 // Sets one device.ini value (replacing the first entry of that key, or adding
-// it) and rewrites the file through a temporary file; the open device sees the
-// new value at once. False when the file could not be written.
+// it) and rewrites the file through a temporary file, keeping its line ends
+// (UTF-8 is written); the open device sees the new value at once. False when
+// the file could not be written.
 bool SimWriteSetting(const std::string& section, const std::string& key, const std::string& value);
 
 // True when device.ini [Fail] names this call with a non-zero value: the

@@ -74,6 +74,9 @@ TEST(SimDevice, WriteSettingReplacesOrAddsAndKeepsOtherLines) {
   EXPECT_EQ(SimSetting("home", "panel"), "Notes");
   EXPECT_EQ(ReadHost(device.StateFolder() + "/device.ini"),
             "; keep me\r\n[Stylus]\r\nx=50\r\nY=2\r\nZ=3\r\n[Home]\r\nPanel=Notes\r\n");
+  WriteHost(device.StateFolder() + "/device.ini", "[A]\nb=1\n");
+  EXPECT_TRUE(SimWriteSetting("A", "c", "2"));
+  EXPECT_EQ(ReadHost(device.StateFolder() + "/device.ini"), "[A]\nb=1\nc=2\n");
 }
 
 TEST(SimDevice, AnswersStartUpQueriesFromDeviceIni) {
