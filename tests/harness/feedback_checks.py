@@ -7,9 +7,10 @@ Directive (tests/scenarios/actions/*.scn), one line per drawing, in order:
       nothing is drawn (no `draw-edge`, `alpha-blend` or `load-image` line)
   expect-feedback edge <window> <l>,<t>,<r>,<b>
       a raised edge (BDR_RAISEDINNER, BF_RECT) along the client rectangle
-  expect-feedback picture <window> <x>,<y>,<w>,<h> "<device path>" alpha=<n>
+  expect-feedback picture <window> <x>,<y>,<w>,<h> "<device path>" <pw>x<ph> alpha=<n>
       the picture, loaded from the device path, blended over the client
       rectangle with constant alpha n, stretched from its whole own size
+      pw x ph
 
 On the simulated device the drawing lines of the trace must be exactly the
 listed ones, and each must come before the action's first effect (the first
@@ -63,34 +64,20 @@ def _expected_lines(scenario_text):
             saw_none = True
             continue
         edge = re.fullmatch(r"edge (\S+) " + _RECT, rest)
-        picture = re.fullmatch(r'picture (\S+) ' + _RECT + r' ("(?:[^"\\]|\\.)*") alpha=(\d+)', rest)
+        picture = re.fullmatch(r'picture (\S+) ' + _RECT + r' ("(?:[^"\\]|\\.)*") (\d+x\d+) alpha=(\d+)', rest)
         if edge:
             window, l, t, r, b = edge.groups()
             lines.append(f"draw-edge {window} {l},{t},{r},{b} edge=0x4 flags=0xf")
         elif picture:
-            window, x, y, w, h, path, alpha = picture.groups()
+            window, x, y, w, h, path, size, alpha = picture.groups()
             lines.append(f"load-image {path} ok")
-            lines.append((f"alpha-blend {window} {x},{y},{w},{h} from {path} ", f" alpha={alpha} op=0 flags=0 format=0"))
+            lines.append(f"alpha-blend {window} {x},{y},{w},{h} from {path} {size} alpha={alpha} op=0 flags=0 format=0")
         else:
             raise ValueError(f"line {number}: expected '{DIRECTIVE} none | edge <window> l,t,r,b |"
-                             f" picture <window> x,y,w,h \"<path>\" alpha=<n>', got {rest!r}")
+                             f" picture <window> x,y,w,h \"<path>\" <w>x<h> alpha=<n>', got {rest!r}")
     if saw_none and lines:
         raise ValueError(f"{DIRECTIVE} none together with drawings")
     return lines if lines or saw_none else None
-
-
-def _matches(expected, line):
-    """An alpha-blend line is matched around the picture's own size, which the
-    scenario does not name."""
-    if isinstance(expected, tuple):
-        head, tail = expected
-        return line.startswith(head) and line.endswith(tail) and \
-            re.fullmatch(r"\d+x\d+", line[len(head):len(line) - len(tail)]) is not None
-    return line == expected
-
-
-def _shown(expected):
-    return expected if isinstance(expected, str) else expected[0] + "<w>x<h>" + expected[1]
 
 
 def check_sim(scenario_text, trace_text):
@@ -105,10 +92,9 @@ def check_sim(scenario_text, trace_text):
     drawn = [(at, line) for at, line in enumerate(trace) if kind(line) in DRAWING_KINDS]
     first_action = next((at for at, line in enumerate(trace) if kind(line) in ACTION_KINDS), len(trace))
     failures = []
-    same = len(drawn) == len(expected) and all(_matches(e, l) for e, (_, l) in zip(expected, drawn))
-    if not same:
+    if [line for _, line in drawn] != expected:
         rows = [f"{DIRECTIVE}: the drawing lines differ", "    expected:"]
-        rows += [f"      {_shown(e)}" for e in expected] or ["      (nothing drawn)"]
+        rows += [f"      {e}" for e in expected] or ["      (nothing drawn)"]
         rows += ["    observed:"] + ([f"      {l}" for _, l in drawn] or ["      (nothing drawn)"])
         failures.append("\n".join(rows))
     late = [line for at, line in drawn if at > first_action]
