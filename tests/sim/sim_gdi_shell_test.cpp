@@ -1,0 +1,90 @@
+// The simulated device's drawing, picture, shell and cursor calls: what they
+// record, and that they fail where the Win32 calls fail.
+#include "platform/sim/sim_gdi_objects.h"
+#include "platform/sim/sim_platform.h"
+#include "tests/support/test_device.h"
+#include "tests/unit/effect_lines.h"
+#include "tests/unit/sample_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class SimGdiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device_.SetSetting("Windows", "host", "Confetti, -, 0, 0, 480, 800");
+    device_.WriteFile(L"\\p.png", SamplePng3x2());
+    window_ = FindWindowW(L"Confetti", nullptr);
+  }
+  std::vector<std::string> Drawn() const {
+    return EffectLines(device_.Trace(), {"draw-edge", "alpha-blend", "cursor", "shell-execute"});
+  }
+
+  TestDevice device_;
+  HWND window_ = nullptr;
+};
+
+TEST_F(SimGdiTest, AlphaBlendNeedsAPictureAndASourceInsideIt) {
+  HDC screen = GetDC(window_);
+  HDC memory = CreateCompatibleDC(screen);
+  const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, 0};
+  EXPECT_FALSE(AlphaBlend(screen, 0, 0, 10, 10, memory, 0, 0, 1, 1, blend));  // stock bitmap only
+  HBITMAP picture = SHLoadImageFile(L"\\p.png");
+  ASSERT_NE(picture, nullptr);
+  HGDIOBJ stock = SelectObject(memory, picture);
+  EXPECT_NE(stock, nullptr);
+  EXPECT_FALSE(AlphaBlend(screen, 0, 0, 10, 10, memory, 0, 0, 4, 2, blend));  // wider than 3
+  EXPECT_FALSE(AlphaBlend(screen, 0, 0, 10, 10, memory, 1, 0, 3, 2, blend));
+  EXPECT_TRUE(AlphaBlend(screen, 5, 6, 10, 10, memory, 0, 0, 3, 2, blend));
+  EXPECT_EQ(SelectObject(memory, stock), picture);
+  EXPECT_TRUE(DeleteObject(picture));
+  EXPECT_FALSE(DeleteObject(picture));
+  EXPECT_TRUE(DeleteDC(memory));
+  EXPECT_EQ(ReleaseDC(window_, screen), 1);
+  EXPECT_EQ(SimLiveGdiObjects(), 0);
+  EXPECT_EQ(Drawn(), std::vector<std::string>{
+                         "alpha-blend host 5,6,10,10 from \"\\\\p.png\" 3x2 alpha=255 op=0 flags=0 format=0"});
+}
+
+TEST_F(SimGdiTest, ContextsAreReleasedOnlyTheWayTheyWereMade) {
+  HDC screen = GetDC(window_);
+  EXPECT_FALSE(DeleteDC(screen));
+  EXPECT_EQ(ReleaseDC(nullptr, screen), 0);
+  HDC memory = CreateCompatibleDC(screen);
+  EXPECT_EQ(ReleaseDC(window_, memory), 0);
+  RECT rect = {1, 2, 3, 4};
+  EXPECT_TRUE(DrawEdge(memory, &rect, BDR_RAISEDINNER, BF_RECT));  // not on a window: not recorded
+  EXPECT_TRUE(DrawEdge(screen, &rect, BDR_SUNKENOUTER, BF_LEFT));
+  EXPECT_TRUE(DeleteDC(memory));
+  EXPECT_EQ(ReleaseDC(window_, screen), 1);
+  EXPECT_EQ(SimLiveGdiObjects(), 0);
+  EXPECT_EQ(Drawn(), std::vector<std::string>{"draw-edge host 1,2,3,4 edge=0x2 flags=0x1"});
+}
+
+TEST_F(SimGdiTest, CursorAndShellRequestsAreRecorded) {
+  HCURSOR before = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  EXPECT_EQ(SetCursor(before), LoadCursorW(nullptr, IDC_WAIT));
+  EXPECT_EQ(LoadCursorW(reinterpret_cast<HINSTANCE>(1), IDC_WAIT), nullptr);
+
+  SHELLEXECUTEINFO request = {};
+  request.cbSize = sizeof request;
+  request.lpVerb = L"open";
+  request.lpFile = L"\\Windows\\a.exe";
+  request.lpParameters = L"x \"y\"";
+  EXPECT_TRUE(ShellExecuteEx(&request));
+  request.cbSize = 60;  // a structure of another platform is refused, but recorded
+  EXPECT_FALSE(ShellExecuteEx(&request));
+
+  const std::string size = std::to_string(sizeof request);
+  const std::vector<std::string> expected = {
+      "cursor wait", "cursor none",
+      "shell-execute \"open\" \"\\\\Windows\\\\a.exe\" \"x \\\"y\\\"\" show=0 mask=0x0 size=" + size,
+      "shell-execute \"open\" \"\\\\Windows\\\\a.exe\" \"x \\\"y\\\"\" show=0 mask=0x0 size=60"};
+  EXPECT_EQ(Drawn(), expected);
+}
+
+}  // namespace
