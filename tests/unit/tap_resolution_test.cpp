@@ -11,15 +11,15 @@
 namespace {
 
 const wchar_t kHome[] = L"Software\\Microsoft\\CHome";
-const wchar_t kNotesKey[] = L"Software\\Microsoft\\CHome\\Notes";
-const wchar_t kPageKey[] = L"Software\\Microsoft\\CHome\\Notes\\Page1";
-const std::wstring kCachePath = L"\\Program Files\\Orvalink\\Notes_480x800.dat";
-const std::wstring kPanelFile = L"\\Program Files\\Notes\\Notes.orv";    // first choice
-const std::wstring kProgramFile = L"\\Program Files\\Orvalink\\Notes.orv";  // second choice
+const wchar_t kPanelKey[] = L"Software\\Microsoft\\CHome\\TapNotes";
+const wchar_t kPageKey[] = L"Software\\Microsoft\\CHome\\TapNotes\\Page1";
+const std::wstring kCachePath = L"\\Program Files\\Orvalink\\TapNotes_480x800.dat";
+const std::wstring kPanelFile = L"\\Program Files\\TapNotes\\TapNotes.orv";    // first choice
+const std::wstring kProgramFile = L"\\Program Files\\Orvalink\\TapNotes.orv";  // second choice
 
 // The titanium example: 480x800, plugin height 140, Mail at 10,150,100,60.
 const char kTitaniumCache[] =
-    "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[Notes]\r\nMail=10,150,100,60\r\n";
+    "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[TapNotes]\r\nMail=10,150,100,60\r\n";
 const char kMailDefinition[] = "[Page1]\r\nMail=\\Windows\\pmail.exe\r\n";
 
 // Under Wine the test device's files live on drive C:, whatever the current
@@ -56,17 +56,23 @@ class TapResolutionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetInvocationContext();
-    device_.ForgetKeyAfterwards(std::wstring(L"HKLM\\") + kHome);
+    // Only this test's panel keys: other tests may use the home screen's key
+    // meanwhile (under Wine they share one registry).
+    device_.ForgetKeyAfterwards(std::wstring(L"HKLM\\") + kPanelKey);
+    device_.ForgetKeyAfterwards(L"HKLM\\Software\\Microsoft\\CHome\\TapEvil");
     CopyText(gContext.programFolder, kFolderCapacity, OnDevice(L"\\Program Files\\Orvalink\\").c_str());
     CopyText(gContext.programFilesFolder, kFolderCapacity, OnDevice(L"\\Program Files").c_str());
     gContext.screenWidth = 480;
     gContext.screenHeight = 800;
     CopyText(gContext.resolutionTag, kResolutionTagCapacity, L"480x800");
-    CopyText(gContext.panelName, kTextCapacity, L"Notes");
+    CopyText(gContext.panelName, kTextCapacity, L"TapNotes");
     CopyText(gContext.pageName, kTextCapacity, L"Page1");
     gContext.stylus = POINT{50, 500};
   }
-  void TearDown() override { ResetInvocationContext(); }
+  void TearDown() override {
+    if (layoutNamed_) SetValue(kHome, L"CPRFile", L"");  // read as missing again
+    ResetInvocationContext();
+  }
 
   void SetValue(const wchar_t* key, const wchar_t* name, const wchar_t* text) {
     ASSERT_TRUE(gContext.registry.WriteString(HKEY_LOCAL_MACHINE, key, name, text));
@@ -77,8 +83,14 @@ class TapResolutionTest : public ::testing::Test {
   void Settings(const wchar_t* text) { gContext.mainSettings.LoadText(text); }
   bool Resolve() { return ResolveTap(result_); }
 
+  void NameLayout(const wchar_t* baseName) {
+    SetValue(kHome, L"CPRFile", baseName);
+    layoutNamed_ = true;
+  }
+
   TestDevice device_;
   TapResult result_;
+  bool layoutNamed_ = false;
 };
 
 TEST_F(TapResolutionTest, TitaniumExampleHitsMailWithItsFeedbackRectangle) {
@@ -94,8 +106,8 @@ TEST_F(TapResolutionTest, TitaniumExampleHitsMailWithItsFeedbackRectangle) {
   EXPECT_EQ(gContext.stylus.y, 170);
   EXPECT_EQ(gContext.stylus.x, 50);
 
-  EXPECT_EQ(Value(kNotesKey, L"OrvalinkPage"), L"Page1");  // the panel key was created
-  EXPECT_STREQ(gContext.expandedLayerId, L"NotesExpanded");
+  EXPECT_EQ(Value(kPanelKey, L"OrvalinkPage"), L"Page1");  // the panel key was created
+  EXPECT_STREQ(gContext.expandedLayerId, L"TapNotesExpanded");
   EXPECT_STREQ(gContext.layoutPath, L"\\Windows\\_480x800.cpr");  // no "CPRFile"
   EXPECT_EQ(std::wstring(gContext.hotspotCachePath), OnDevice(kCachePath));
   EXPECT_EQ(std::wstring(gContext.panelDefinitionPath), OnDevice(kPanelFile));
@@ -103,7 +115,7 @@ TEST_F(TapResolutionTest, TitaniumExampleHitsMailWithItsFeedbackRectangle) {
 
 struct StylusCase {
   const char* name;
-  const char* cacheHeader;  // before the [Notes] section
+  const char* cacheHeader;  // before the [TapNotes] section
   const char* hotspot;      // the Mail line's numbers
   const wchar_t* settings;  // the main settings file
   int screenHeight;
@@ -126,17 +138,17 @@ TEST_F(TapResolutionTest, StylusCorrectionAndOffsets) {
       {"halvings round toward zero", "[Titanium]\r\npluginheight=-141\r\n", "10,30,100,1", L"",
        801, 500, 30, true, Rect(10, 500, 110, 501)},
       {"titanium offset by resolution", titanium, "10,150,100,60",
-       L"[Offsets]\r\n480x800=20\r\nNotes_480x800=-500\r\n", 800, 500, 170, true,
+       L"[Offsets]\r\n480x800=20\r\nTapNotes_480x800=-500\r\n", 800, 500, 170, true,
        Rect(10, 500, 110, 560)},
       {"titanium offset moves the hit test", titanium, "10,150,100,60",
        L"[Offsets]\r\n480x800=20\r\n", 800, 489, 159, false, Rect(0, 0, 0, 0)},
       {"titanium=0: no correction", bronze, "10,450,100,60", L"", 800, 500, 500, true,
        Rect(10, 450, 110, 510)},
       {"titanium=0: panel offset key", bronze, "10,450,100,60",
-       L"[offsets]\r\n480x800=-400\r\nnotes_480X800=20\r\n", 800, 500, 500, true,
+       L"[offsets]\r\n480x800=-400\r\ntapNOTES_480X800=20\r\n", 800, 500, 500, true,
        Rect(10, 470, 110, 530)},
       {"titanium=0: offset excludes y 465", bronze, "10,450,100,60",
-       L"[Offsets]\r\nNotes_480x800=20\r\n", 800, 465, 465, false, Rect(0, 0, 0, 0)},
+       L"[Offsets]\r\nTapNotes_480x800=20\r\n", 800, 465, 465, false, Rect(0, 0, 0, 0)},
       {"titanium=2 is not titanium mode", "[Titanium]\r\ntitanium=2\r\n", "10,450,100,60", L"",
        800, 500, 500, true, Rect(10, 450, 110, 510)},
       {"missing numbers count as 0", bronze, "10,450,100", L"", 800, 450, 450, false,
@@ -146,7 +158,7 @@ TEST_F(TapResolutionTest, StylusCorrectionAndOffsets) {
   };
   for (const StylusCase& c : cases) {
     SetUp();
-    device_.WriteFile(kCachePath, std::string(c.cacheHeader) + "\r\n[Notes]\r\nMail=" + c.hotspot +
+    device_.WriteFile(kCachePath, std::string(c.cacheHeader) + "\r\n[TapNotes]\r\nMail=" + c.hotspot +
                                       "\r\n");
     device_.WriteFile(kPanelFile, kMailDefinition);
     SetValue(kPageKey, L"Mail", L"mail.png");
@@ -176,7 +188,7 @@ TEST_F(TapResolutionTest, RectangleEdges) {
   };
   for (const EdgeCase& c : cases) {
     SetUp();
-    device_.WriteFile(kCachePath, "[Titanium]\r\ntitanium=0\r\n[Notes]\r\nMail=10,20,100,60\r\n");
+    device_.WriteFile(kCachePath, "[Titanium]\r\ntitanium=0\r\n[TapNotes]\r\nMail=10,20,100,60\r\n");
     device_.WriteFile(kPanelFile, kMailDefinition);
     SetValue(kPageKey, L"Mail", L"mail.png");
     SetValue(kPageKey, L"ACTIONURLORV", L"fallback.exe");
@@ -205,7 +217,7 @@ TEST_F(TapResolutionTest, ImageValueDecidesBetweenOverlappingHotspots) {
   for (const ImageCase& c : cases) {
     SetUp();
     device_.WriteFile(kCachePath,
-                      "[Titanium]\r\ntitanium=0\r\n[Notes]\r\nUpper=0,0,100,100\r\nLower=50,50,100,100\r\n");
+                      "[Titanium]\r\ntitanium=0\r\n[TapNotes]\r\nUpper=0,0,100,100\r\nLower=50,50,100,100\r\n");
     device_.WriteFile(kPanelFile, "[Page1]\r\nUpper=upper.exe\r\nLower=lower.exe\r\n");
     if (c.upperImage != nullptr) SetValue(kPageKey, L"Upper", c.upperImage);
     SetValue(kPageKey, L"Lower", L"lower.png");
@@ -219,8 +231,8 @@ TEST_F(TapResolutionTest, PathAndSkinNameTheFirstDefinitionFile) {
   device_.WriteFile(kCachePath, kTitaniumCache);
   device_.WriteFile(L"\\Storage Card\\Panels\\Blue.orv", "[Page1]\r\nMail=blue.exe\r\n");
   device_.WriteFile(kPanelFile, "[Page1]\r\nMail=notes.exe\r\n");
-  SetValue(kNotesKey, L"Path", OnDevice(L"\\Storage Card\\Panels").c_str());
-  SetValue(kNotesKey, L"Skin", L"Blue");
+  SetValue(kPanelKey, L"Path", OnDevice(L"\\Storage Card\\Panels").c_str());
+  SetValue(kPanelKey, L"Skin", L"Blue");
   SetValue(kPageKey, L"Mail", L"mail.png");
   ASSERT_TRUE(Resolve());
   EXPECT_STREQ(result_.actionText, L"blue.exe");
@@ -232,7 +244,7 @@ TEST_F(TapResolutionTest, PathAndSkinNameTheFirstDefinitionFile) {
 // found in neither is skipped, and the file loaded last stays loaded.
 TEST_F(TapResolutionTest, SecondDefinitionFileAndRejectedCandidates) {
   device_.WriteFile(kCachePath,
-                    "[Notes]\r\nLost=0,0,480,800\r\nMail=10,150,100,60\r\n");
+                    "[TapNotes]\r\nLost=0,0,480,800\r\nMail=10,150,100,60\r\n");
   device_.WriteFile(kPanelFile, "[Page1]\r\ndefault=from-panel-folder.exe\r\n");
   device_.WriteFile(kProgramFile, "[Page1]\r\nMail=program-folder.exe\r\ndefault=last-loaded.exe\r\n");
   SetValue(kPageKey, L"Lost", L"lost.png");
@@ -245,7 +257,7 @@ TEST_F(TapResolutionTest, SecondDefinitionFileAndRejectedCandidates) {
   EXPECT_EQ(std::wstring(gContext.panelDefinitionPath), OnDevice(kProgramFile));
 
   SetUp();
-  device_.WriteFile(kCachePath, "[Notes]\r\nLost=0,0,480,800\r\n");
+  device_.WriteFile(kCachePath, "[TapNotes]\r\nLost=0,0,480,800\r\n");
   SetValue(kPageKey, L"Lost", L"lost.png");
   SetValue(kPageKey, L"ACTIONURLORV", L"registry.exe");
   ASSERT_TRUE(Resolve());
@@ -262,7 +274,7 @@ TEST_F(TapResolutionTest, NoHitUsesTheRegistryDefaultOnly) {
   SetValue(kPageKey, L"Mail", L"mail.png");
   gContext.stylus = POINT{300, 500};
   EXPECT_FALSE(Resolve());
-  EXPECT_EQ(Value(kNotesKey, L"OrvalinkPage"), L"Page1");  // written on every tap run
+  EXPECT_EQ(Value(kPanelKey, L"OrvalinkPage"), L"Page1");  // written on every tap run
 
   SetUp();
   SetValue(kPageKey, L"ACTIONURLORV", L"registry.exe");
@@ -274,7 +286,7 @@ TEST_F(TapResolutionTest, NoHitUsesTheRegistryDefaultOnly) {
 }
 
 TEST_F(TapResolutionTest, HotspotNamedDefaultGivesNoFeedback) {
-  device_.WriteFile(kCachePath, "[Notes]\r\ndefault=0,0,100,100\r\n");
+  device_.WriteFile(kCachePath, "[TapNotes]\r\ndefault=0,0,100,100\r\n");
   device_.WriteFile(kPanelFile, "[Page1]\r\ndefault=page-default.exe\r\n");
   SetValue(kPageKey, L"default", L"shown.png");
   gContext.stylus = POINT{10, 340};  // y 10 after the titanium correction
@@ -295,17 +307,17 @@ TEST_F(TapResolutionTest, PageAndHotspotMatchTheDefinitionFileInAnyCase) {
 }
 
 TEST_F(TapResolutionTest, NoCacheFileFallsBackToThePageDefault) {
-  SetValue(kPageKey, L"ACTIONURLORV", L"#GOTO Right Notes");
+  SetValue(kPageKey, L"ACTIONURLORV", L"#GOTO Right TapNotes");
   ASSERT_TRUE(Resolve());
   EXPECT_STREQ(result_.hotspotId, L"default");
-  EXPECT_STREQ(result_.actionText, L"#GOTO Right Notes");
+  EXPECT_STREQ(result_.actionText, L"#GOTO Right TapNotes");
   EXPECT_EQ(gContext.stylus.y, 170);  // titanium with plugin height 140
 }
 
 // The 3x4 keypad through a tap: cell G at (65, 40) in cache coordinates, the
 // target rectangle moved down like a hotspot rectangle.
 TEST_F(TapResolutionTest, GridReferenceGivesTheCellsActionAndRectangle) {
-  device_.WriteFile(kCachePath, "[Notes]\r\nKeypad=0,0,120,90\r\n");
+  device_.WriteFile(kCachePath, "[TapNotes]\r\nKeypad=0,0,120,90\r\n");
   device_.WriteFile(kPanelFile,
                     "[Page1]\r\nKeypad=[[Keypad]]\r\ndefault=page.exe\r\n"
                     "[Keypad]\r\ndim=3x4\r\nAE=open1\r\nFG=open2\r\nG=open3\r\n");
@@ -323,7 +335,7 @@ TEST_F(TapResolutionTest, GridWithoutEntryFallsBackToThePageDefault) {
   const char* const grids[] = {"", "[Keypad]\r\ndim=3x4\r\nA=top-left\r\n"};
   for (const char* grid : grids) {
     SetUp();
-    device_.WriteFile(kCachePath, "[Notes]\r\nKeypad=0,0,120,90\r\n");
+    device_.WriteFile(kCachePath, "[TapNotes]\r\nKeypad=0,0,120,90\r\n");
     device_.WriteFile(kPanelFile, std::string("[Page1]\r\nKeypad=[Keypad]\r\ndefault=page.exe\r\n") + grid);
     SetValue(kPageKey, L"Keypad", L"keypad.png");
     gContext.stylus = POINT{65, 370};
@@ -333,7 +345,7 @@ TEST_F(TapResolutionTest, GridWithoutEntryFallsBackToThePageDefault) {
     EXPECT_RECT(result_.feedbackRect, Rect(0, 0, 0, 0));
   }
   SetUp();
-  device_.WriteFile(kCachePath, "[Notes]\r\nKeypad=0,0,120,90\r\n");
+  device_.WriteFile(kCachePath, "[TapNotes]\r\nKeypad=0,0,120,90\r\n");
   device_.WriteFile(kPanelFile, "[Page1]\r\nKeypad=[Keypad]\r\n");
   SetValue(kPageKey, L"Keypad", L"keypad.png");
   gContext.stylus = POINT{65, 370};
@@ -342,7 +354,7 @@ TEST_F(TapResolutionTest, GridWithoutEntryFallsBackToThePageDefault) {
 
 // "Keypad" without a bracket is an ordinary action text.
 TEST_F(TapResolutionTest, ValueWithoutBracketIsNoGridReference) {
-  device_.WriteFile(kCachePath, "[Notes]\r\nKeypad=0,0,120,90\r\n");
+  device_.WriteFile(kCachePath, "[TapNotes]\r\nKeypad=0,0,120,90\r\n");
   device_.WriteFile(kPanelFile, "[Page1]\r\nKeypad=Keypad]\r\n[Keypad]\r\ndim=3x4\r\nG=open3\r\n");
   SetValue(kPageKey, L"Keypad", L"keypad.png");
   gContext.stylus = POINT{65, 370};
@@ -377,16 +389,16 @@ class CurrentDriveC {
 
 TEST_F(TapResolutionTest, ATapBuildsTheCacheFromTheLayoutFirst) {
   [[maybe_unused]] CurrentDriveC drive;
-  device_.WriteFile(L"\\Windows\\Orvatest_480x800.cpr", Layout("Notes"));
+  device_.WriteFile(L"\\Windows\\Orvatest_480x800.cpr", Layout("TapNotes"));
   device_.WriteFile(kPanelFile, kMailDefinition);
-  SetValue(kHome, L"CPRFile", L"Orvatest");
+  NameLayout(L"Orvatest");
   SetValue(kPageKey, L"Mail", L"mail.png");
   ASSERT_TRUE(Resolve());
   EXPECT_STREQ(gContext.layoutPath, L"\\Windows\\Orvatest_480x800.cpr");
   EXPECT_STREQ(result_.hotspotId, L"Mail");
   EXPECT_RECT(result_.feedbackRect, Rect(10, 480, 110, 540));
   EXPECT_EQ(device_.ReadFile(kCachePath),
-            "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[Notes]\r\nMail=10,150,100,60\r\n");
+            "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[TapNotes]\r\nMail=10,150,100,60\r\n");
   device_.RemoveFile(kCachePath);
   device_.RemoveFile(L"\\Windows\\Orvatest_480x800.cpr");
 }
@@ -401,23 +413,23 @@ struct NameCase {
 // program folder: the tap ends without reading or writing anything.
 TEST_F(TapResolutionTest, PanelNamesThatAreNoKeyNameEndTheTapQuietly) {
   const NameCase cases[] = {
-      {L"..\\Evil", L"\\Program Files\\Evil_480x800.dat"},
-      {L"../Evil", L"\\Program Files\\Evil_480x800.dat"},
-      {L"Sub\\Evil", L"\\Program Files\\Orvalink\\Sub\\Evil_480x800.dat"},
+      {L"..\\TapEvil", L"\\Program Files\\TapEvil_480x800.dat"},
+      {L"../TapEvil", L"\\Program Files\\TapEvil_480x800.dat"},
+      {L"Sub\\TapEvil", L"\\Program Files\\Orvalink\\Sub\\TapEvil_480x800.dat"},
       {L".", L"\\Program Files\\Orvalink\\._480x800.dat"},
       {L"..", L"\\Program Files\\Orvalink\\.._480x800.dat"},
-      {L"Evil", L"\\Program Files\\Orvalink\\Evil_480x800.dat"},  // the control: written
+      {L"TapEvil", L"\\Program Files\\Orvalink\\TapEvil_480x800.dat"},  // the control: written
   };
   [[maybe_unused]] CurrentDriveC drive;
   for (const NameCase& c : cases) {
     SetUp();
-    device_.WriteFile(L"\\Windows\\Orvatest_480x800.cpr", Layout("Evil"));
-    SetValue(kHome, L"CPRFile", L"Orvatest");
-    SetValue(L"Software\\Microsoft\\CHome\\Evil\\Page1", L"ACTIONURLORV", L"registry.exe");
+    device_.WriteFile(L"\\Windows\\Orvatest_480x800.cpr", Layout("TapEvil"));
+    NameLayout(L"Orvatest");
+    SetValue(L"Software\\Microsoft\\CHome\\TapEvil\\Page1", L"ACTIONURLORV", L"registry.exe");
     CopyText(gContext.panelName, kTextCapacity, c.panel);
     const std::string traceBefore = device_.Trace();
 
-    const bool control = std::wstring(c.panel) == L"Evil";
+    const bool control = std::wstring(c.panel) == L"TapEvil";
     const std::string name = SimpleName(c.panel);
     EXPECT_EQ(Resolve(), control) << name;
     EXPECT_EQ(device_.FileExists(c.cacheFile), control) << name;
