@@ -1,0 +1,137 @@
+"""One checker for both devices: what a scenario expects against what a run
+showed. Every mismatch is a text; sequences are printed side by side."""
+
+import difflib
+
+import regfile
+import tracefmt
+
+
+class Observed:
+    """What one device saw. registry(key, name) gives a regfile.RegValue or
+    None; key_exists(key) a bool; read_file(device path) bytes or None."""
+
+    def __init__(self, exit_codes, compared, trace, registry, key_exists, read_file, notes=()):
+        self.exit_codes = exit_codes
+        self.compared = compared
+        self.trace = trace          # raw trace lines; None where the device has none
+        self.registry = registry
+        self.key_exists = key_exists
+        self.read_file = read_file
+        self.notes = list(notes)    # problems of the run itself (time-outs, crashes)
+        self.info = ""              # where to look after a failure
+
+
+def side_by_side(title, expected, observed, key=lambda line: line):
+    """Both sequences in two columns, aligned; '!' marks rows that differ."""
+    width = max([len("expected")] + [len(line) for line in expected])
+    rows = [f"{title}:", f"    {'expected'.ljust(width)} | observed"]
+    matcher = difflib.SequenceMatcher(a=[key(l) for l in expected], b=[key(l) for l in observed],
+                                      autojunk=False)
+    for op, a1, a2, b1, b2 in matcher.get_opcodes():
+        left, right = expected[a1:a2], observed[b1:b2]
+        mark = "  " if op == "equal" else "! "
+        for i in range(max(len(left), len(right))):
+            l = left[i] if i < len(left) else ""
+            r = right[i] if i < len(right) else ""
+            rows.append(f"  {mark}{l.ljust(width)} | {r}")
+    return "\n".join(rows)
+
+
+def _compare_sequence(title, expected, observed, key=lambda line: line):
+    if [key(l) for l in expected] == [key(l) for l in observed]:
+        return []
+    return [side_by_side(title, expected, observed, key)]
+
+
+def check_effects(scenario, observed):
+    """The compared lines: all but `launch` in one order, the launches (which
+    run on their own once the shell has them) in their own order."""
+    failures = []
+    for title, pick in (("effects", lambda l: tracefmt.kind(l) != "launch"),
+                        ("launches", lambda l: tracefmt.kind(l) == "launch")):
+        expected = [l for l in scenario.expect if pick(l)]
+        seen = [l for l in observed.compared if pick(l)]
+        failures += _compare_sequence(title, expected, seen, tracefmt.compare_key)
+    return failures
+
+
+def check_sim_kinds(scenario, trace):
+    """sim-expect: for each kind named, all trace lines of that kind."""
+    failures = []
+    kinds = []
+    for line in scenario.sim_expect:
+        if tracefmt.kind(line) not in kinds:
+            kinds.append(tracefmt.kind(line))
+    for kind in kinds:
+        expected = [l for l in scenario.sim_expect if tracefmt.kind(l) == kind]
+        seen = [tracefmt.canonical(l) for l in trace if tracefmt.kind(l) == kind]
+        failures += _compare_sequence(f"trace lines '{kind}'", expected, seen)
+    return failures
+
+
+def _describe(value):
+    if value is None:
+        return "missing"
+    if value.kind == "sz":
+        return tracefmt.quote(value.data)
+    if value.kind == "dword":
+        return f"dword:{value.data}"
+    return value.data
+
+
+def check_registry(scenario, observed):
+    failures = []
+    for key, name, kind, data in scenario.expect_reg:
+        value = observed.registry(key, name)
+        label = "@" if name is None else tracefmt.quote(name)
+        found = regfile.normal_raw(value.data) if value is not None and value.kind == "raw" else (
+            value.data if value is not None else None)
+        if value is None or value.kind != kind or found != data:
+            want = {"sz": tracefmt.quote(data) if kind == "sz" else "", "dword": f"dword:{data}"}.get(kind, data)
+            failures.append(f"registry {key} {label}: expected {want}, found {_describe(value)}")
+    for key, name in scenario.expect_no_reg:
+        if name is False:
+            if observed.key_exists(key):
+                failures.append(f"registry {key}: expected no such key, found it")
+            continue
+        value = observed.registry(key, name)
+        if value is not None:
+            label = "@" if name is None else tracefmt.quote(name)
+            failures.append(f"registry {key} {label}: expected no value, found {_describe(value)}")
+    return failures
+
+
+def _preview(data):
+    text = data[:120].decode("utf-8", errors="replace")
+    return tracefmt.quote(text) + ("..." if len(data) > 120 else "") + f" ({len(data)} bytes)"
+
+
+def check_files(scenario, observed):
+    failures = []
+    for path, content in scenario.expect_file:
+        found = observed.read_file(path)
+        if found is None:
+            failures.append(f"file {path}: expected {_preview(content)}, found no file")
+        elif found != content:
+            at = next((i for i, (a, b) in enumerate(zip(found, content)) if a != b), min(len(found), len(content)))
+            failures.append(f"file {path}: differs at byte {at}\n    expected {_preview(content)}\n"
+                            f"    found    {_preview(found)}")
+    for path in scenario.expect_no_file:
+        if observed.read_file(path) is not None:
+            failures.append(f"file {path}: expected no file, found one")
+    return failures
+
+
+def check(scenario, observed, device):
+    failures = list(observed.notes)
+    for i, code in enumerate(observed.exit_codes):
+        if code != scenario.exit_code:
+            program = scenario.runs[i][0] if i < len(scenario.runs) else "?"
+            failures.append(f"run {i + 1} ({program}): exit code {code}, expected {scenario.exit_code}")
+    failures += check_effects(scenario, observed)
+    if device == "sim" and observed.trace is not None:
+        failures += check_sim_kinds(scenario, observed.trace)
+    failures += check_registry(scenario, observed)
+    failures += check_files(scenario, observed)
+    return failures

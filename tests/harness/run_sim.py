@@ -1,0 +1,80 @@
+"""The scenario runner of the simulated device (host build)."""
+
+import os
+import subprocess
+
+import checker
+import devicestate
+import regfile
+import suite
+import tracefmt
+
+
+def run_program(exe, state, command_line, timeout):
+    """Runs one host program on the state folder with the command line as its
+    one argument. Returns (exit code or None, problem text or None)."""
+    env = dict(os.environ, ORVA_DEVICE=state)
+    try:
+        done = subprocess.run([exe, command_line], env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None, f"{os.path.basename(exe)} did not end within {timeout:.0f}s"
+    problem = None
+    if done.returncode < 0 or done.stderr.strip():
+        problem = (f"{os.path.basename(exe)} ended with {done.returncode}; its error output:\n"
+                   + done.stderr.decode("utf-8", errors="replace").rstrip())
+    return done.returncode, problem
+
+
+def read_trace(state):
+    path = os.path.join(state, "trace.log")
+    if not os.path.exists(path):
+        return []
+    with open(path, "r", encoding="utf-8", errors="replace") as handle:
+        return [line.rstrip("\r\n") for line in handle if line.strip()]
+
+
+def observe(scn, state, exit_codes, notes):
+    trace = read_trace(state)
+    try:
+        registry = regfile.load(os.path.join(state, "registry.reg"))
+    except (regfile.RegSyntaxError, OSError) as error:
+        notes.append(f"registry.reg after the run: {error}")
+        registry = regfile.RegDocument()
+    fs = os.path.join(state, "fs")
+    return checker.Observed(
+        exit_codes=exit_codes, compared=tracefmt.sim_compared(trace), trace=trace,
+        registry=registry.get, key_exists=registry.key_exists,
+        read_file=lambda path: devicestate.read_device_file(fs, path), notes=notes)
+
+
+def make_runner(build, state_root):
+    def run_one(scn):
+        state = suite.state_folder(state_root, scn.path)
+        suite.prepare(scn, state)
+        exit_codes, notes = [], []
+        for program, command_line in scn.runs:
+            exe = suite.find_program(build, program)
+            if exe is None:
+                notes.append(f"program {program} is not built in {build}")
+                exit_codes.append(None)
+                continue
+            code, problem = run_program(exe, state, command_line, scn.timeout)
+            exit_codes.append(code)
+            if problem:
+                notes.append(problem)
+        observed = observe(scn, state, exit_codes, notes)
+        if scn.check_modules:
+            with open(scn.path, encoding="utf-8") as handle:
+                text = handle.read()
+            for module in scn.check_modules:
+                observed.notes += module.check_sim(text, "\n".join(observed.trace))
+        observed.info = f"state folder: {state}"
+        return observed
+    return run_one
+
+
+def main():
+    args = suite.arguments("Run scenarios on the simulated device.", "build/host").parse_args()
+    state_root = args.state or os.path.join(args.build, "scenario-state")
+    return suite.run_suite("sim", args.scenarios, make_runner(args.build, state_root), args.verbose)
