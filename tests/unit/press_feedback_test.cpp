@@ -177,7 +177,6 @@ TEST_F(PressFeedbackTest, RemovalInvalidatesAVisibleWindowWithoutErasing) {
 namespace {
 
 const COLORREF kBackground = RGB(0, 0, 200);
-const wchar_t kSettings[] = L"\\orva-feedback\\Orvalink.ini";
 
 LRESULT CALLBACK PaintBackground(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
@@ -209,25 +208,42 @@ class PressFeedbackScreenTest : public ::testing::Test {
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"OrvaFeedbackTest";
     RegisterClassW(&windowClass);
-    window_ = CreateWindowExW(WS_EX_TOPMOST, L"OrvaFeedbackTest", L"feedback", WS_POPUP | WS_VISIBLE, 0, 100,
-                              240, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    origin_ = WindowOrigin();
+    window_ = CreateWindowExW(WS_EX_TOPMOST, L"OrvaFeedbackTest", L"feedback", WS_POPUP | WS_VISIBLE, origin_.x,
+                              origin_.y, 240, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
     ASSERT_NE(window_, nullptr) << "no window: is DISPLAY set for Wine?";
     UpdateWindow(window_);
     PumpMessages();
-    CopyText(gContext.mainSettingsPath, kFolderCapacity, L"C:\\orva-feedback\\Orvalink.ini");
-    CopyText(gContext.windowsFolder, kFolderCapacity, L"C:\\orva-feedback");
-    device_.WriteFile(L"\\orva-feedback\\red.bmp", SampleBmpOfColour(4, 4, 0, 0, 255));
+    // A folder per test: tests may run at the same time.
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    folder_ = L"\\orva-feedback-" + std::wstring(name.begin(), name.end());
+    CopyText(gContext.mainSettingsPath, kFolderCapacity, (L"C:" + folder_ + L"\\Orvalink.ini").c_str());
+    CopyText(gContext.windowsFolder, kFolderCapacity, (L"C:" + folder_).c_str());
+    device_.WriteFile(folder_ + L"\\red.bmp", SampleBmpOfColour(4, 4, 0, 0, 255));
   }
   void TearDown() override {
     if (window_ != nullptr) DestroyWindow(window_);
     ResetInvocationContext();
   }
 
-  // Shows the feedback over screen 20,120,120,180 (client 20,20,120,80).
+  // Each test has a place of its own on the screen, so that tests running at
+  // the same time do not cover each other's windows.
+  static POINT WindowOrigin() {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const char* const order[] = {"RaisedEdgeAlongTheRectangleUntilTheRepaint",
+                                 "OpaquePictureCoversTheRectangleStretched", "HalfAlphaBlendsThePictureIn"};
+    LONG slot = 3;
+    for (LONG i = 0; i < 3; ++i) {
+      if (name == order[i]) slot = i;
+    }
+    return POINT{(slot % 2) * 240, 100 + (slot / 2) * 300};
+  }
+
+  // Shows the feedback over the client rectangle 20,20,120,80.
   void Show(const std::string& settings) {
-    device_.RemoveFile(kSettings);
-    device_.WriteFile(kSettings, settings);
-    RECT rect = {20, 120, 120, 180};
+    device_.RemoveFile(folder_ + L"\\Orvalink.ini");
+    device_.WriteFile(folder_ + L"\\Orvalink.ini", settings);
+    RECT rect = {origin_.x + 20, origin_.y + 20, origin_.x + 120, origin_.y + 80};
     ShowPressFeedback(window_, &rect, nullptr, true);
     GdiFlush();
   }
@@ -251,6 +267,8 @@ class PressFeedbackScreenTest : public ::testing::Test {
 
   TestDevice device_;
   HWND window_ = nullptr;
+  POINT origin_ = {0, 0};
+  std::wstring folder_;
 };
 
 TEST_F(PressFeedbackScreenTest, RaisedEdgeAlongTheRectangleUntilTheRepaint) {
@@ -285,7 +303,7 @@ TEST_F(PressFeedbackScreenTest, HalfAlphaBlendsThePictureIn) {
 
 TEST_F(PressFeedbackScreenTest, NoneAndMissingPictureLeaveTheWindowAlone) {
   for (const char* settings : {"[Click]\r\nType=NONE\r\n",
-                               "[Click]\r\nType=PICTURE\r\nPicture=C:\\orva-feedback\\none.png\r\nAlpha=100\r\n"}) {
+                               "[Click]\r\nType=PICTURE\r\nPicture=%WINDOWS%\\none.png\r\nAlpha=100\r\n"}) {
     Show(settings);
     EXPECT_EQ(Pixel(20, 50), kBackground) << settings;
     EXPECT_EQ(Pixel(70, 50), kBackground) << settings;
