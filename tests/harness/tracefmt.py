@@ -100,11 +100,13 @@ def launch_line(path, params):
 
 def fold_repaints(lines):
     """A run of `invalidate` lines of one window becomes one `repaint` line
-    (erase=1 when any of them asked for erasing), as a window repaints once."""
+    (erase=1 when any of them asked for erasing), as a window repaints once.
+    Runs of `repaint` lines that a real window logged fold the same way: it
+    may paint between two invalidations that come in quick succession."""
     out, run_window, run_erase = [], None, 0
     for line in lines:
         fields = split_fields(line)
-        if fields and fields[0] == "invalidate" and len(fields) >= 3:
+        if fields and fields[0] in ("invalidate", "repaint") and len(fields) >= 3:
             window = fields[1]
             erase = 1 if fields[-1] == "erase=1" else 0
             if run_window == window:
