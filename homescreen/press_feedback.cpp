@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr size_t kFeedbackText = 256;
 constexpr wchar_t kClickSection[] = L"Click";
 constexpr wchar_t kPageKeyRoot[] = L"Software\\Microsoft\\CHome";
 
@@ -34,15 +33,15 @@ void DrawButtonEdge(HWND window, RECT* rect) {
 // "Picture" of [Click], or else the page key's value named by text (its
 // default value when text is null), with path macros expanded.
 void FindPicturePath(IniFile& settings, const wchar_t* text, wchar_t* path) {
-  wchar_t picture[kFeedbackText];
-  CopyText(picture, kFeedbackText, settings.GetString(kClickSection, L"Picture", L""));
+  wchar_t picture[kTextCapacity];
+  CopyText(picture, kTextCapacity, settings.GetString(kClickSection, L"Picture", L""));
   if (picture[0] == 0) {
-    wchar_t pageKey[kFeedbackText];
-    FormatText(pageKey, kFeedbackText, L"%ls\\%ls\\%ls", kPageKeyRoot, gContext.panelName,
+    wchar_t pageKey[kTextCapacity];
+    FormatText(pageKey, kTextCapacity, L"%ls\\%ls\\%ls", kPageKeyRoot, gContext.panelName,
                gContext.pageName);
-    CopyText(picture, kFeedbackText, gContext.registry.ReadString(HKEY_LOCAL_MACHINE, pageKey, text));
+    CopyText(picture, kTextCapacity, gContext.registry.ReadString(HKEY_LOCAL_MACHINE, pageKey, text));
   }
-  CopyText(path, kFeedbackText, ExpandPathMacros(picture));
+  CopyText(path, kTextCapacity, ExpandPathMacros(picture));
 }
 
 // Alpha is a percentage; values outside 0..100 are taken as the nearest end.
@@ -78,14 +77,14 @@ void ShowFeedback(HWND window, RECT* rect, const wchar_t* text) {
   // A store of its own, read afresh: the look may change between taps.
   IniFile settings;
   settings.Load(gContext.mainSettingsPath);
-  wchar_t type[kFeedbackText];
-  CopyText(type, kFeedbackText, settings.GetString(kClickSection, L"Type", L"BUTTON"));
+  wchar_t type[kTextCapacity];
+  CopyText(type, kTextCapacity, settings.GetString(kClickSection, L"Type", L"BUTTON"));
   if (wcscmp(type, L"NONE") == 0) return;
   if (wcscmp(type, L"BUTTON") == 0) {
     DrawButtonEdge(window, rect);
     return;
   }
-  wchar_t path[kFeedbackText];
+  wchar_t path[kTextCapacity];
   FindPicturePath(settings, text, path);
   const BYTE alpha = ConstantAlpha(settings.GetInt(kClickSection, L"Alpha", 0));
   BlendPicture(window, *rect, path, alpha);
