@@ -1,0 +1,194 @@
+"""Tests of the harness itself: the .reg reader and writer, the scenario
+parser, the compared form of both devices, and the checker."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import checker  # noqa: E402
+import devicestate  # noqa: E402
+import regfile  # noqa: E402
+import scenario  # noqa: E402
+import tracefmt  # noqa: E402
+
+REG = (b"Windows Registry Editor Version 5.00\r\n\r\n; top\r\n"
+       b"[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\CHome]\r\n"
+       b"\"CPRFile\"=\"Lay\\\\out \\\"x\\\"\"\r\n"
+       b"\"Blob\"=hex(2):25,00,\\\r\n  00,00\r\n"
+       b"@=dword:000000e6\r\n\r\n"
+       b"[HKEY_CURRENT_USER\\Software\\Gone]\r\n\"a\"=\"b\"\r\n"
+       b"[-HKEY_CURRENT_USER\\Software\\Gone]\r\n")
+
+
+class RegFileTest(unittest.TestCase):
+    def test_reads_strings_dwords_and_keeps_other_forms(self):
+        doc = regfile.parse(REG)
+        self.assertEqual(doc.get("HKLM\\software\\microsoft\\chome", "cprfile").data, 'Lay\\out "x"')
+        self.assertEqual(doc.get("HKLM\\Software\\Microsoft\\CHome", None).data, 230)
+        self.assertFalse(doc.key_exists("HKCU\\Software\\Gone"))
+        self.assertTrue(doc.key_exists("HKLM\\Software"))
+        again = regfile.parse(doc.to_bytes())
+        self.assertEqual(again.get("HKLM\\Software\\Microsoft\\CHome", "Blob").data,
+                         doc.get("HKLM\\Software\\Microsoft\\CHome", "Blob").data)
+        self.assertIn(b"; top\r\n", doc.to_bytes())
+
+    def test_writes_and_deletes(self):
+        doc = regfile.parse(REG)
+        doc.set("HKCU\\Software\\Qor", "Orvalink", "dword", 230)
+        doc.set("HKLM\\Software\\Microsoft\\CHome", "CPRFILE", "sz", "New")
+        doc.delete_value("HKLM\\Software\\Microsoft\\CHome", "Blob")
+        text = doc.to_bytes().decode()
+        self.assertIn('[HKEY_CURRENT_USER\\Software\\Qor]\r\n"Orvalink"=dword:000000e6', text)
+        self.assertIn('"CPRFile"="New"', text)
+        self.assertNotIn("Blob", text)
+        doc.delete_key("HKLM\\Software\\Microsoft")
+        self.assertFalse(doc.key_exists("HKLM\\Software\\Microsoft\\CHome"))
+
+    def test_utf16_as_regedit_exports(self):
+        doc = regfile.parse(REG)
+        utf16 = doc.to_bytes("utf-16-le")
+        self.assertTrue(utf16.startswith(b"\xff\xfe"))
+        self.assertEqual(regfile.parse(utf16).get("HKLM\\Software\\Microsoft\\CHome", None).data, 230)
+
+    def test_refuses_broken_files_naming_the_line(self):
+        for data, line in ((b"REGEDIT9\r\n", 1),
+                           (b"Windows Registry Editor Version 5.00\r\n\"x\"=\"y\"\r\n", 2),
+                           (b"Windows Registry Editor Version 5.00\r\n[HKLM\\A]\r\n\"x\"=dword:xyz\r\n", 3),
+                           (b"Windows Registry Editor Version 5.00\r\n[NOPE\\A]\r\n", 2),
+                           (b"Windows Registry Editor Version 5.00\r\n[HKLM\\A]\r\n\"x=\"y\"\r\n", 3)):
+            with self.subTest(data=data), self.assertRaises(regfile.RegSyntaxError) as caught:
+                regfile.parse(data)
+            self.assertEqual(caught.exception.line, line)
+
+
+def parse_scenario(text):
+    with tempfile.NamedTemporaryFile("w", suffix=".scn", delete=False) as handle:
+        handle.write(text)
+    try:
+        return scenario.load(handle.name)
+    finally:
+        os.remove(handle.name)
+
+
+class ScenarioTest(unittest.TestCase):
+    def test_directives(self):
+        scn = parse_scenario(
+            'title t\ndevice examples/sample-device\nscreen 800 480\nstylus 5 -3\n'
+            'reg HKLM\\Software\\Microsoft\\CHome\\My Panel "Pages" = "Page1;Page2"\n'
+            'reg HKCU\\Software\\Qor @ = dword:0x10\n'
+            'reg-delete HKLM\\Software\\X\n'
+            'file \\Windows\\a b.txt = "x\\r\\n"\n'
+            'run Orvalink  #GOTO "a  b"  \n'
+            'expect message-box   "Missing parameters !"  "#GOTO Error"\n'
+            'expect-no-reg HKLM\\Software\\Microsoft\\CHome\\Notes "OrvalinkPage"\n'
+            'expect-no-reg HKLM\\Software\\Y\n')
+        self.assertEqual((scn.screen, scn.stylus), ((800, 480), (5, -3)))
+        self.assertEqual(scn.setup[0], ("reg", "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\CHome\\My Panel",
+                                        "Pages", "sz", "Page1;Page2"))
+        self.assertEqual(scn.setup[1][2:], (None, "dword", 16))
+        self.assertEqual(scn.setup[2], ("reg-delete", "HKEY_LOCAL_MACHINE\\Software\\X", False))
+        self.assertEqual(scn.setup[3], ("file", "\\Windows\\a b.txt", b"x\r\n"))
+        self.assertEqual(scn.runs, [("Orvalink", ' #GOTO "a  b"  ')])
+        self.assertEqual(scn.expect, ['message-box "Missing parameters !" "#GOTO Error"'])
+        self.assertEqual([name for _, name in scn.expect_no_reg], ["OrvalinkPage", False])
+
+    def test_errors_name_the_line(self):
+        for text, line in (("device d\nrun Orvalink\nbogus x\n", 3),
+                           ("device d\nrun Orvalink\nexpect reg-write x\n", 3),
+                           ("device d\nreg HKLM\\A \"v\" = dword:99999999999\nrun Orvalink\n", 2),
+                           ("device d\nstylus 1\nrun Orvalink\n", 2)):
+            with self.subTest(text=text), self.assertRaises(scenario.ScenarioError) as caught:
+                parse_scenario(text)
+            self.assertIn(f":{line}:", str(caught.exception))
+
+
+class ComparedFormTest(unittest.TestCase):
+    def test_sim_trace(self):
+        trace = ['run Orvalink "Notes Page1"', 'reg-write HKCU\\Software\\Qor "Orvalink" REG_DWORD 230',
+                 'message-box "a \\"b\\"" "c" 0', 'send host WM_KEYDOWN VK_DOWN 0',
+                 'invalidate host all erase=0', 'draw-edge host 1,2,3,4 edge=0x4 flags=0xf',
+                 'invalidate host 1,2,3,4 erase=1', 'invalidate other all erase=0',
+                 'shell-execute "open" "tmail.exe" "-service SMS" show=0 mask=0x0 size=112']
+        self.assertEqual(tracefmt.sim_compared(trace), [
+            'message-box "a \\"b\\"" "c"', 'send host WM_KEYDOWN VK_DOWN 0',
+            'repaint host erase=1', 'repaint other erase=0',
+            'launch "\\\\Windows\\\\tmail.exe" "-service SMS"'])
+
+    def test_wine_logs(self):
+        events = ['message-box "Missing parameters !" "Orvalink Error"', 'repaint host erase=1',
+                  'repaint host erase=0', 'home-focus "Notes" "Page1"']
+        launches = ['launched "C:\\\\windows\\\\pword.exe" "\\"\\\\Windows\\\\pword.exe\\" \\\\My Documents\\\\a.txt"',
+                    'launched "C:\\\\windows\\\\tmail.exe" "\\"C:\\\\windows\\\\tmail.exe\\""']
+        self.assertEqual(tracefmt.wine_compared(events, launches), [
+            'message-box "Missing parameters !" "Orvalink Error"', 'repaint host erase=1',
+            'launch "\\\\Windows\\\\pword.exe" "\\\\My Documents\\\\a.txt"',
+            'launch "\\\\windows\\\\tmail.exe" ""'])
+
+
+class CheckerTest(unittest.TestCase):
+    def observed(self, compared, registry=None, files=None):
+        doc = registry or regfile.RegDocument()
+        return checker.Observed([0], compared, [], doc.get, doc.key_exists,
+                                lambda path: (files or {}).get(path))
+
+    def test_launches_compare_apart_and_without_case(self):
+        scn = parse_scenario('device d\nrun Orvalink x\nexpect repaint host erase=0\n'
+                             'expect launch "\\\\Windows\\\\pword.exe" ""\n')
+        seen = ['launch "\\\\WINDOWS\\\\PWORD.EXE" ""', 'repaint host erase=0']
+        self.assertEqual(checker.check(scn, self.observed(seen), "wine"), [])
+
+    def test_mismatch_shows_both_sequences(self):
+        scn = parse_scenario('device d\nrun Orvalink x\nexit 0\nexpect send host WM_KEYDOWN VK_DOWN 0\n'
+                             'expect send host WM_KEYUP VK_DOWN 0\n'
+                             'expect-reg HKCU\\Software\\Qor "Orvalink" = dword:230\n'
+                             'expect-file \\a.dat = "ab"\n')
+        observed = self.observed(['send host WM_KEYDOWN VK_UP 0', 'send host WM_KEYUP VK_DOWN 0'],
+                                 files={"\\a.dat": b"ac"})
+        observed.exit_codes = [None]
+        failures = checker.check(scn, observed, "sim")
+        self.assertEqual(len(failures), 4)
+        self.assertIn("exit code None", failures[0])
+        self.assertIn("! send host WM_KEYDOWN VK_DOWN 0 | send host WM_KEYDOWN VK_UP 0", failures[1])
+        self.assertIn("  send host WM_KEYUP VK_DOWN 0   | send host WM_KEYUP VK_DOWN 0", failures[1])
+        self.assertIn("found missing", failures[2])
+        self.assertIn("differs at byte 1", failures[3])
+
+
+class DeviceStateTest(unittest.TestCase):
+    def test_paths_ignore_case_and_stay_inside(self):
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "windows"))
+            self.assertEqual(devicestate.map_device_path(root, "\\Windows\\A.cpr"),
+                             os.path.join(root, "windows", "A.cpr"))
+            with self.assertRaises(ValueError):
+                devicestate.map_device_path(root, "\\Windows\\..\\..\\etc")
+
+    def test_settings_replace_the_first_entry_or_add(self):
+        with tempfile.TemporaryDirectory() as root:
+            ini = os.path.join(root, "device.ini")
+            with open(ini, "w") as handle:
+                handle.write("[Screen]\r\nwidth=480\r\nHeight=800\r\n\r\n[Other]\r\nx=1\r\n")
+            devicestate.write_setting(ini, "screen", "Width", "800")
+            devicestate.write_setting(ini, "Screen", "Depth", "16")
+            devicestate.write_setting(ini, "Stylus", "X", "5")
+            settings = devicestate.read_settings(ini)
+            self.assertEqual(settings["screen"], [("Width", "800"), ("Height", "800"), ("Depth", "16")])
+            self.assertEqual(devicestate.setting(settings, "STYLUS", "x"), "5")
+
+    def test_a_state_folder_is_a_copy_with_its_marker(self):
+        with tempfile.TemporaryDirectory() as root:
+            profile, state = os.path.join(root, "p"), os.path.join(root, "s")
+            os.makedirs(profile)
+            with open(os.path.join(profile, "device.ini"), "w") as handle:
+                handle.write("[Screen]\n")
+            devicestate.make_state(profile, state)
+            self.assertTrue(os.path.exists(os.path.join(state, devicestate.MARKER)))
+            self.assertFalse(os.path.exists(os.path.join(profile, devicestate.MARKER)))
+            with self.assertRaises(ValueError):  # never replaces what is not a state folder
+                devicestate.make_state(state, profile)
+
+
+if __name__ == "__main__":
+    unittest.main()
