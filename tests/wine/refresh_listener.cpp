@@ -169,7 +169,7 @@ bool ShowRunningInstance(const wchar_t* title) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: refresh_listener <log file> [instance]\n");
+    std::fprintf(stderr, "usage: refresh_listener <log file> [instance <name>]\n");
     return 2;
   }
   QueryPerformanceFrequency(&g_frequency);
