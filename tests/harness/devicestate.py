@@ -127,7 +127,8 @@ def apply_setup(state, scenario):
         write_setting(ini, "Stylus", "X", str(scenario.stylus[0]))
         write_setting(ini, "Stylus", "Y", str(scenario.stylus[1]))
     reg_path = os.path.join(state, "registry.reg")
-    registry = regfile.load(reg_path)
+    changes_registry = any(directive in ("reg", "reg-delete") for directive, *_ in scenario.setup)
+    registry = regfile.load(reg_path) if changes_registry else None
     fs = os.path.join(state, "fs")
     for directive, *args in scenario.setup:
         if directive == "reg":
@@ -151,7 +152,7 @@ def apply_setup(state, scenario):
                 os.remove(host)
         elif directive == "setting":
             write_setting(ini, *args)
-    if any(directive in ("reg", "reg-delete") for directive, *_ in scenario.setup):
+    if changes_registry:
         regfile.save(registry, reg_path)
 
 
