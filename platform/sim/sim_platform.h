@@ -12,7 +12,8 @@
 //   sim_files.cpp     files and file times, device path mapping
 //   sim_windows.cpp   windows and messages, the simulated home screen
 //   sim_gdi.cpp       device contexts and drawing
-//   sim_shell.cpp     ShellExecuteEx, SHLoadImageFile, SHInitExtraControls, cursors
+//   sim_shell.cpp     ShellExecuteEx, SHLoadImageFile, cursors
+//   sim_shell_controls.cpp  SHInitExtraControls
 #ifndef ORVA_PLATFORM_SIM_SIM_PLATFORM_H
 #define ORVA_PLATFORM_SIM_SIM_PLATFORM_H
 
