@@ -70,16 +70,16 @@ inline bool ParseNumber(const std::string& text, long* number) {
 }
 
 // One [Windows] line. False for a line that defines no window or is malformed.
-inline bool ParseWindowLine(const std::string& name, const std::string& value, WindowSpec* spec) {
+inline bool ParseWindowLine(const std::string& name, const std::string& value, WindowSpec* entry) {
   std::vector<std::string> fields = SplitFields(value);
   if (name.empty() || fields.size() < 6 || fields.size() > 7 || fields[0].empty()) return false;
-  spec->name = name;
-  spec->className = fields[0];
-  spec->parent = fields[1] == "-" ? std::string() : fields[1];
-  if (!ParseNumber(fields[2], &spec->left) || !ParseNumber(fields[3], &spec->top) ||
-      !ParseNumber(fields[4], &spec->right) || !ParseNumber(fields[5], &spec->bottom))
+  entry->name = name;
+  entry->className = fields[0];
+  entry->parent = fields[1] == "-" ? std::string() : fields[1];
+  if (!ParseNumber(fields[2], &entry->left) || !ParseNumber(fields[3], &entry->top) ||
+      !ParseNumber(fields[4], &entry->right) || !ParseNumber(fields[5], &entry->bottom))
     return false;
-  spec->visible = fields.size() < 7 || fields[6] != "0";
+  entry->visible = fields.size() < 7 || fields[6] != "0";
   return true;
 }
 
@@ -89,14 +89,14 @@ inline std::vector<WindowSpec> ParseWindowTree(
     const std::vector<std::pair<std::string, std::string>>& lines) {
   std::vector<WindowSpec> windows;
   for (const auto& line : lines) {
-    WindowSpec spec;
-    if (!ParseWindowLine(Trim(line.first), line.second, &spec)) continue;
-    bool known = spec.parent.empty();
+    WindowSpec entry;
+    if (!ParseWindowLine(Trim(line.first), line.second, &entry)) continue;
+    bool known = entry.parent.empty();
     for (const WindowSpec& earlier : windows) {
-      if (earlier.name == spec.name) known = false;  // names are unique
-      else if (earlier.name == spec.parent) known = true;
+      if (earlier.name == entry.name) known = false;  // names are unique
+      else if (earlier.name == entry.parent) known = true;
     }
-    if (known) windows.push_back(spec);
+    if (known) windows.push_back(entry);
   }
   return windows;
 }

@@ -39,9 +39,9 @@ class HomeTree {
 
   // The simulated device numbers its windows 2, 4, 6, ... in tree order.
   HWND Window(const std::string& name) const {
-    std::vector<home_model::WindowSpec> specs = home_model::ParseWindowTree(SimSection("Windows"));
-    for (size_t i = 0; i < specs.size(); ++i) {
-      if (specs[i].name == name) return reinterpret_cast<HWND>(uintptr_t((i + 1) * 2));
+    std::vector<home_model::WindowSpec> entries = home_model::ParseWindowTree(SimSection("Windows"));
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].name == name) return reinterpret_cast<HWND>(uintptr_t((i + 1) * 2));
     }
     return nullptr;
   }
@@ -79,7 +79,7 @@ class HomeTree {
   HomeTree(TestDevice&, const WindowLines& windows) {
     specs_ = home_model::ParseWindowTree(windows);
     Recorder().clear();
-    for (const home_model::WindowSpec& spec : specs_) Create(spec);
+    for (const home_model::WindowSpec& entry : specs_) Create(entry);
     Arrange();
     Effects();  // the first paints
   }
@@ -144,8 +144,8 @@ class HomeTree {
 
   static std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-  void Create(const home_model::WindowSpec& spec) {
-    std::wstring className = Wide(spec.className);
+  void Create(const home_model::WindowSpec& entry) {
+    std::wstring className = Wide(entry.className);
     WNDCLASSW existing;
     if (!GetClassInfoW(GetModuleHandleW(nullptr), className.c_str(), &existing)) {
       WNDCLASSW windowClass = {};
@@ -155,14 +155,14 @@ class HomeTree {
       windowClass.lpszClassName = className.c_str();
       RegisterClassW(&windowClass);
     }
-    HWND parent = Window(spec.parent);
+    HWND parent = Window(entry.parent);
     DWORD style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (parent ? WS_CHILD : WS_POPUP);
-    if (parent && spec.visible) style |= WS_VISIBLE;
+    if (parent && entry.visible) style |= WS_VISIBLE;
     HWND window = CreateWindowExW(parent ? 0 : WS_EX_NOACTIVATE, className.c_str(),
-                                  Wide(spec.name).c_str(), style, int(spec.left), int(spec.top),
-                                  int(spec.right - spec.left), int(spec.bottom - spec.top), parent,
+                                  Wide(entry.name).c_str(), style, int(entry.left), int(entry.top),
+                                  int(entry.right - entry.left), int(entry.bottom - entry.top), parent,
                                   nullptr, GetModuleHandleW(nullptr), nullptr);
-    Names()[window] = spec.name;
+    Names()[window] = entry.name;
     windows_.push_back(window);
   }
 

@@ -33,9 +33,9 @@ namespace {
 struct StandIn {
   std::wstring logPath;
   std::wstring quitPath;
-  std::vector<home_model::WindowSpec> specs;
-  std::vector<HWND> windows;        // parallel to specs
-  std::map<HWND, size_t> indexOf;   // window -> index in specs
+  std::vector<home_model::WindowSpec> entries;
+  std::vector<HWND> windows;        // parallel to entries
+  std::map<HWND, size_t> indexOf;   // window -> index in entries
   std::map<HWND, bool> erased;      // WM_ERASEBKGND seen during BeginPaint
   HWND broadcastLogger = nullptr;   // the first top-level window
   home_model::Focus focus;
@@ -130,15 +130,15 @@ void LogPaint(HWND window, const std::string& name) {
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto found = gStandIn.indexOf.find(window);
   if (found == gStandIn.indexOf.end()) return DefWindowProcW(window, message, wParam, lParam);
-  const home_model::WindowSpec& spec = gStandIn.specs[found->second];
+  const home_model::WindowSpec& entry = gStandIn.entries[found->second];
   switch (message) {
     case WM_SETREDRAW:
-      Log(home_model::SendLine(spec.name, message, wParam, lParam));
+      Log(home_model::SendLine(entry.name, message, wParam, lParam));
       break;
     case WM_KEYDOWN:
     case WM_KEYUP:
-      Log(home_model::SendLine(spec.name, message, wParam, lParam));
-      if (message == WM_KEYDOWN && spec.className == "Confetti") AnswerArrowKey(unsigned(wParam));
+      Log(home_model::SendLine(entry.name, message, wParam, lParam));
+      if (message == WM_KEYDOWN && entry.className == "Confetti") AnswerArrowKey(unsigned(wParam));
       return 0;
     case WM_WININICHANGE:
     case 0x03FF:  // WM_HIBERNATE
@@ -148,7 +148,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       gStandIn.erased[window] = true;
       break;
     case WM_PAINT:
-      LogPaint(window, spec.name);
+      LogPaint(window, entry.name);
       return 0;
     case WM_CLOSE:
       PostQuitMessage(0);
@@ -177,22 +177,22 @@ void RegisterClassOnce(const std::wstring& className, HINSTANCE instance) {
 }
 
 HWND ParentWindow(const std::string& parent) {
-  for (size_t i = 0; i < gStandIn.specs.size(); ++i) {
-    if (gStandIn.specs[i].name == parent) return gStandIn.windows[i];
+  for (size_t i = 0; i < gStandIn.entries.size(); ++i) {
+    if (gStandIn.entries[i].name == parent) return gStandIn.windows[i];
   }
   return nullptr;
 }
 
 bool CreateWindows(HINSTANCE instance) {
-  for (const home_model::WindowSpec& spec : gStandIn.specs) {
-    std::wstring className = Wide(spec.className);
+  for (const home_model::WindowSpec& entry : gStandIn.entries) {
+    std::wstring className = Wide(entry.className);
     RegisterClassOnce(className, instance);
-    HWND parent = ParentWindow(spec.parent);
+    HWND parent = ParentWindow(entry.parent);
     DWORD style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (parent ? WS_CHILD : WS_POPUP);
-    if (parent && spec.visible) style |= WS_VISIBLE;
+    if (parent && entry.visible) style |= WS_VISIBLE;
     HWND window = CreateWindowExW(parent ? 0 : WS_EX_NOACTIVATE, className.c_str(),
-                                  Wide(spec.name).c_str(), style, int(spec.left), int(spec.top),
-                                  int(spec.right - spec.left), int(spec.bottom - spec.top), parent,
+                                  Wide(entry.name).c_str(), style, int(entry.left), int(entry.top),
+                                  int(entry.right - entry.left), int(entry.bottom - entry.top), parent,
                                   nullptr, instance, nullptr);
     if (window == nullptr) return false;
     gStandIn.indexOf[window] = gStandIn.windows.size();
@@ -206,22 +206,22 @@ bool CreateWindows(HINSTANCE instance) {
 // shows the top-level windows without activating them.
 void ArrangeWindows() {
   std::map<std::string, HWND> previous;  // parent name -> last placed sibling
-  for (size_t i = 0; i < gStandIn.specs.size(); ++i) {
-    auto last = previous.find(gStandIn.specs[i].parent);
+  for (size_t i = 0; i < gStandIn.entries.size(); ++i) {
+    auto last = previous.find(gStandIn.entries[i].parent);
     HWND after = last == previous.end() ? HWND_TOP : last->second;
     SetWindowPos(gStandIn.windows[i], after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    previous[gStandIn.specs[i].parent] = gStandIn.windows[i];
+    previous[gStandIn.entries[i].parent] = gStandIn.windows[i];
   }
-  for (size_t i = 0; i < gStandIn.specs.size(); ++i) {
-    if (gStandIn.specs[i].parent.empty() && gStandIn.specs[i].visible)
+  for (size_t i = 0; i < gStandIn.entries.size(); ++i) {
+    if (gStandIn.entries[i].parent.empty() && gStandIn.entries[i].visible)
       ShowWindow(gStandIn.windows[i], SW_SHOWNOACTIVATE);
   }
 }
 
 // Repaints whatever is pending, synchronously.
 void PaintPending() {
-  for (size_t i = 0; i < gStandIn.specs.size(); ++i) {
-    if (gStandIn.specs[i].parent.empty())
+  for (size_t i = 0; i < gStandIn.entries.size(); ++i) {
+    if (gStandIn.entries[i].parent.empty())
       RedrawWindow(gStandIn.windows[i], nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   }
 }
@@ -239,10 +239,10 @@ void AppendWindows(HWND parent, std::string* out) {
   for (; child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     auto found = gStandIn.indexOf.find(child);
     if (found == gStandIn.indexOf.end()) continue;
-    const home_model::WindowSpec& spec = gStandIn.specs[found->second];
+    const home_model::WindowSpec& entry = gStandIn.entries[found->second];
     char handle[32];
     snprintf(handle, sizeof handle, "%p", static_cast<void*>(child));
-    *out += spec.name + " " + spec.className + " " + handle + "\r\n";
+    *out += entry.name + " " + entry.className + " " + handle + "\r\n";
     AppendWindows(child, out);
   }
 }
@@ -266,7 +266,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   if (!ReadFileBytes(arguments[1], &settings)) return 3;
   gStandIn.logPath = arguments[2];
   gStandIn.quitPath = arguments[4];
-  gStandIn.specs = home_model::ParseWindowTree(Section(settings, "windows"));
+  gStandIn.entries = home_model::ParseWindowTree(Section(settings, "windows"));
   gStandIn.focus.panel = Wide(Setting(settings, "homescreen", "Panel", ""));
   gStandIn.focus.page = Wide(Setting(settings, "homescreen", "Page", "Page1"));
 
