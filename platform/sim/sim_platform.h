@@ -153,7 +153,8 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, 
                        DWORD dataSize);
 LSTATUS RegCloseKey(HKEY key);
 
-// Windows Mobile shell registry helpers. `capacity` counts characters,
+// Windows Mobile shell registry helpers (platform/common/shell_registry.cpp,
+// shared with the Windows build). `capacity` counts characters,
 // terminator included; the value must be a string that fits.
 HRESULT RegistryGetString(HKEY root, LPCWSTR subKey, LPCWSTR valueName, LPWSTR data, UINT capacity);
 HRESULT RegistrySetString(HKEY key, LPCWSTR subKey, LPCWSTR valueName, LPCWSTR data);

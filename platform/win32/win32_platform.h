@@ -14,7 +14,7 @@
 #define WM_HIBERNATE 0x03FF
 #endif
 
-// Windows Mobile registry helpers (shell_registry.cpp). `capacity` counts
+// Windows Mobile registry helpers (platform/common/shell_registry.cpp). `capacity` counts
 // characters, terminator included. Success is S_OK.
 HRESULT RegistryGetString(HKEY root, LPCWSTR subKey, LPCWSTR valueName, LPWSTR data, UINT capacity);
 HRESULT RegistrySetString(HKEY key, LPCWSTR subKey, LPCWSTR valueName, LPCWSTR data);
