@@ -4,6 +4,7 @@
 #include "platform/sim/sim_device_state.h"
 
 #include <cstdio>
+#include <unordered_map>
 
 namespace {
 
@@ -211,6 +212,7 @@ class Parser {
         if (!IsUnder(SimFoldCase(key.path), folded)) kept.push_back(key);
       }
       doc_->keys.swap(kept);
+      valueIndex_.clear();
       current_ = kNone;
       deleted_ = true;
       return true;
@@ -221,9 +223,8 @@ class Parser {
       current_ = doc_->keys.size() - 1;
       return true;
     }
-    std::wstring folded = SimFoldCase(path);
     for (size_t i = 0; i < doc_->keys.size(); ++i) {
-      if (SimFoldCase(doc_->keys[i].path) == folded) current_ = i;
+      if (SimSameFolded(doc_->keys[i].path, path)) current_ = i;
     }
     FlushComments();  // a repeated section: its comments join the values
     return true;
@@ -250,7 +251,7 @@ class Parser {
       return true;
     }
     if (!ValueData(line, pos, &value)) return false;
-    if (!deleted_) SetRegValue(doc_->keys[current_], value);
+    if (!deleted_) SetParsedValue(value);
     return true;
   }
 
@@ -318,6 +319,44 @@ class Parser {
     std::vector<RegValue>& values = doc_->keys[current_].values;
     RegValue* found = FindRegValue(doc_->keys[current_], value.isDefault ? std::wstring() : value.name);
     if (found != nullptr) values.erase(values.begin() + (found - values.data()));
+    valueIndex_.clear();  // positions behind the removed value moved
+  }
+
+  // SetRegValue for the value being read, through an index of the key's
+  // values by folded name (the default value under the empty text), so that
+  // a key with many values parses in linear time. Lookups match as
+  // FindRegValue does: an empty name means the default value, and a named
+  // value with an empty name is never found.
+  void SetParsedValue(const RegValue& value) {
+    std::vector<RegValue>& values = doc_->keys[current_].values;
+    Names& names = IndexOfCurrentKey();
+    const bool toDefault = value.isDefault || value.name.empty();
+    const std::wstring lookup = toDefault ? std::wstring() : SimFoldCase(value.name);
+    auto found = names.find(lookup);
+    if (found != names.end()) {
+      std::wstring spelling = values[found->second].name;
+      values[found->second] = value;
+      values[found->second].name = spelling;
+      return;
+    }
+    values.push_back(value);
+    if (value.isDefault || !value.name.empty()) names.emplace(lookup, values.size() - 1);
+  }
+
+  typedef std::unordered_map<std::wstring, size_t> Names;
+
+  Names& IndexOfCurrentKey() {
+    auto known = valueIndex_.find(current_);
+    if (known != valueIndex_.end()) return known->second;
+    Names& names = valueIndex_[current_];
+    const std::vector<RegValue>& values = doc_->keys[current_].values;
+    for (size_t i = 0; i < values.size(); ++i) {
+      const RegValue& v = values[i];
+      if (v.form == RegValue::kComment) continue;
+      if (v.isDefault) names.emplace(std::wstring(), i);
+      else if (!v.name.empty()) names.emplace(SimFoldCase(v.name), i);
+    }
+    return names;
   }
 
   static constexpr size_t kNone = size_t(-1);
@@ -328,6 +367,7 @@ class Parser {
   size_t index_ = 0;
   size_t current_ = kNone;
   bool deleted_ = false;  // inside a [-KEY] section: values are ignored
+  std::unordered_map<size_t, Names> valueIndex_;  // by position in doc_->keys
 };
 
 std::wstring Escape(const std::wstring& text) {
@@ -470,9 +510,8 @@ std::string SerializeReg(const RegDocument& doc) {
 }
 
 RegKey* FindRegKey(RegDocument& doc, const std::wstring& path) {
-  std::wstring folded = SimFoldCase(path);
   for (RegKey& key : doc.keys) {
-    if (SimFoldCase(key.path) == folded) return &key;
+    if (SimSameFolded(key.path, path)) return &key;
   }
   return nullptr;
 }
@@ -487,10 +526,9 @@ bool RegKeyExists(const RegDocument& doc, const std::wstring& path) {
 }
 
 RegValue* FindRegValue(RegKey& key, const std::wstring& name) {
-  std::wstring folded = SimFoldCase(name);
   for (RegValue& value : key.values) {
     if (value.form == RegValue::kComment) continue;
-    if (name.empty() ? value.isDefault : (!value.isDefault && SimFoldCase(value.name) == folded))
+    if (name.empty() ? value.isDefault : (!value.isDefault && SimSameFolded(value.name, name)))
       return &value;
   }
   return nullptr;

@@ -318,3 +318,11 @@ std::wstring SimFoldCase(const std::wstring& text) {
   for (wchar_t& c : out) c = FoldUnit(c);
   return out;
 }
+
+bool SimSameFolded(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && FoldUnit(a[i]) != FoldUnit(b[i])) return false;
+  }
+  return true;
+}

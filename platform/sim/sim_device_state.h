@@ -61,5 +61,7 @@ std::wstring SimWide(const std::string& utf8);
 // The device's letter-case rule for file and registry names: letters of
 // ASCII, Latin-1, Greek and Cyrillic compare without case.
 std::wstring SimFoldCase(const std::wstring& text);
+// SimFoldCase(a) == SimFoldCase(b), without building the folded texts.
+bool SimSameFolded(const std::wstring& a, const std::wstring& b);
 
 #endif

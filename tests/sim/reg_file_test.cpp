@@ -169,3 +169,38 @@ TEST(RegFile, SettingAValueKeepsTheStoredNameSpelling) {
 }
 
 }  // namespace
+
+// A value named again later in its key, in any letter case, replaces the
+// first one in place and keeps its spelling; a deletion line in between
+// removes it, so the next one is added anew at the end.
+TEST(RegFile, RepeatedValueNamesInOneKeyReplaceTheFirstInPlace) {
+  RegDocument doc = ParseOk(kHead +
+                            "[HKEY_LOCAL_MACHINE\\A]\r\n"
+                            "\"Img\"=\"1\"\r\n\"other\"=\"x\"\r\n\"IMG\"=\"2\"\r\n@=\"d1\"\r\n"
+                            "[HKEY_LOCAL_MACHINE\\B]\r\n"
+                            "[HKEY_LOCAL_MACHINE\\a]\r\n"
+                            "@=\"d2\"\r\n\"other\"=-\r\n\"img\"=\"3\"\r\n\"Other\"=\"y\"\r\n");
+  RegKey* a = FindRegKey(doc, L"HKEY_LOCAL_MACHINE\\A");
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->values.size(), 3u);
+  EXPECT_EQ(a->values[0].name, L"Img");
+  EXPECT_EQ(a->values[0].text, L"3");
+  EXPECT_TRUE(a->values[1].isDefault);
+  EXPECT_EQ(a->values[1].text, L"d2");
+  EXPECT_EQ(a->values[2].name, L"Other");
+  EXPECT_EQ(a->values[2].text, L"y");
+}
+
+// Many values in one key: each is found, and the first spelling wins.
+TEST(RegFile, KeyWithThousandsOfValuesReadsEveryOne) {
+  std::string text = kHead + "[HKEY_LOCAL_MACHINE\\Many]\r\n";
+  for (int i = 0; i < 5000; ++i) text += "\"v" + std::to_string(i) + "\"=dword:" + "00000001\r\n";
+  text += "\"V4999\"=dword:00000002\r\n";
+  RegDocument doc = ParseOk(text);
+  RegKey* key = FindRegKey(doc, L"HKEY_LOCAL_MACHINE\\Many");
+  ASSERT_NE(key, nullptr);
+  ASSERT_EQ(key->values.size(), 5000u);
+  EXPECT_EQ(FindRegValue(*key, L"v0")->number, 1u);
+  EXPECT_EQ(FindRegValue(*key, L"v4999")->number, 2u);
+  EXPECT_EQ(FindRegValue(*key, L"v4999")->name, L"v4999");
+}
