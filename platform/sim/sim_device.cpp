@@ -4,7 +4,7 @@
 
 #include "platform/common/wide_text.h"
 #include "platform/sim/sim_device_state.h"
-#include "platform/sim/sim_trace.h"
+#include "platform/common/trace_text.h"
 
 #include <string>
 

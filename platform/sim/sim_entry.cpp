@@ -5,7 +5,7 @@
 #include "platform/sim/sim_platform.h"
 
 #include "platform/sim/sim_device_state.h"
-#include "platform/sim/sim_trace.h"
+#include "platform/common/trace_text.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 
 #include "platform/device_files.h"
 #include "platform/sim/sim_device_state.h"
-#include "platform/sim/sim_trace.h"
+#include "platform/common/trace_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

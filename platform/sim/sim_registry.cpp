@@ -9,7 +9,7 @@
 #include "platform/common/text_decode.h"
 #include "platform/sim/reg_file.h"
 #include "platform/sim/sim_device_state.h"
-#include "platform/sim/sim_trace.h"
+#include "platform/common/trace_text.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

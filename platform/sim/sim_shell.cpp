@@ -4,7 +4,7 @@
 #include "platform/sim/sim_gdi_objects.h"
 
 #include "platform/sim/sim_device_state.h"
-#include "platform/sim/sim_trace.h"
+#include "platform/common/trace_text.h"
 
 #include <cstdio>
 #include <string>

@@ -11,7 +11,7 @@
 
 #include "platform/sim/home_screen_model.h"
 #include "platform/sim/sim_device_state.h"
-#include "platform/sim/sim_trace.h"
+#include "platform/common/trace_text.h"
 #include "platform/sim/sim_window_names.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "platform/platform.h"
 #include "platform/sim/sim_device_state.h"
-#include "platform/sim/sim_trace.h"
+#include "platform/common/trace_text.h"
 #include "tests/support/test_device.h"
 
 #include <gtest/gtest.h>

@@ -5,12 +5,8 @@
 
 #include <string>
 
-// UTF-16 text -> UTF-8 (unpaired surrogates become U+FFFD).
-std::string HelperUtf8(const wchar_t* text);
-
-// A text in double quotes with \" and \\ escaped and control characters
-// written as \r \n \t \xHH, as every trace line writes texts.
-std::string HelperQuote(const wchar_t* text);
+// Texts in the lines are written with TraceQuote, as on the simulated device.
+#include "platform/common/trace_text.h"
 
 // Appends line plus "\n" to the file at path (a Windows path), opening and
 // closing it for this one line so several helpers can share one log.

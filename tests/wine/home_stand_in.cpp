@@ -115,8 +115,8 @@ void AnswerArrowKey(unsigned key) {
   auto pagesOf = [&](const std::wstring& panel) { return ReadHomeValue(home + L"\\" + panel, L"Pages"); };
   if (!home_model::ApplyKey(key, ReadHomeValue(home, L"ExtensibilityXML"), pagesOf, &gStandIn.focus))
     return;
-  Log("home-focus " + HelperQuote(gStandIn.focus.panel.c_str()) + " " +
-      HelperQuote(gStandIn.focus.page.c_str()));
+  Log("home-focus " + TraceQuote(gStandIn.focus.panel.c_str()) + " " +
+      TraceQuote(gStandIn.focus.page.c_str()));
 }
 
 void LogPaint(HWND window, const std::string& name) {

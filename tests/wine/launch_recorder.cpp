@@ -13,6 +13,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   wchar_t logPath[MAX_PATH + 1] = {};
   DWORD got = GetEnvironmentVariableW(L"ORVA_LAUNCH_LOG", logPath, MAX_PATH);
   if (got == 0 || got >= MAX_PATH) lstrcpyW(logPath, L"C:\\orva-launch.log");
-  HelperAppendLine(logPath, "launched " + HelperQuote(module) + " " + HelperQuote(GetCommandLineW()));
+  HelperAppendLine(logPath, "launched " + TraceQuote(module) + " " + TraceQuote(GetCommandLineW()));
   return 0;
 }

@@ -55,7 +55,7 @@ void MessageBoxCloser::Handle(HWND box) {
   handled_.push_back(box);
   std::wstring text = MessageText(box);
   std::wstring caption = WindowText(box);
-  HelperAppendLine(logPath_, "message-box " + HelperQuote(text.c_str()) + " " + HelperQuote(caption.c_str()));
+  HelperAppendLine(logPath_, "message-box " + TraceQuote(text.c_str()) + " " + TraceQuote(caption.c_str()));
   HWND ok = GetDlgItem(box, IDOK);
   PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
   ++closedInSweep_;

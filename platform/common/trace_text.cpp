@@ -1,8 +1,9 @@
-#include "platform/sim/sim_trace.h"
+#include "platform/common/trace_text.h"
 
-#include "platform/sim/sim_device_state.h"
+#include "platform/common/text_decode.h"
 
 #include <cstdio>
+#include <cwchar>
 
 std::string TraceQuote(const std::string& utf8) {
   std::string out = "\"";
@@ -27,7 +28,9 @@ std::string TraceQuote(const std::string& utf8) {
   return out;
 }
 
-std::string TraceQuote(const wchar_t* text) { return TraceQuote(SimUtf8(text)); }
+std::string TraceQuote(const wchar_t* text) {
+  return TraceQuote(text == nullptr ? std::string() : EncodeUtf8(text, wcslen(text)));
+}
 
 std::string TraceHex(unsigned long value) {
   char hex[24];

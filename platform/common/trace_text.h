@@ -1,7 +1,7 @@
-// Helpers that format the fields of trace lines (tests/TRACE.md) the same way
-// in every file of the simulated device.
-#ifndef ORVA_PLATFORM_SIM_SIM_TRACE_H
-#define ORVA_PLATFORM_SIM_SIM_TRACE_H
+// How the fields of trace lines (tests/TRACE.md) are written, shared by the
+// simulated device and by the Wine test helpers so both write the same text.
+#ifndef ORVA_PLATFORM_COMMON_TRACE_TEXT_H
+#define ORVA_PLATFORM_COMMON_TRACE_TEXT_H
 
 #include <string>
 
@@ -9,7 +9,7 @@
 // control characters are written as \r \n \t and \xHH so that every effect
 // stays on one line.
 std::string TraceQuote(const std::string& utf8);
-std::string TraceQuote(const wchar_t* text);  // null is the empty text
+std::string TraceQuote(const wchar_t* text);  // UTF-16 code units; null is the empty text
 
 // "0x" followed by lower-case hex digits.
 std::string TraceHex(unsigned long value);
