@@ -89,19 +89,6 @@ void TestDevice::WriteFile(const std::wstring& devicePath, const std::string& by
   if (!ours) folder_ += key;
 }
 
-std::string TestDevice::ReadFile(const std::wstring& devicePath) const {
-  return ReadBytes(HostPath(devicePath));
-}
-
-bool TestDevice::FileExists(const std::wstring& devicePath) const {
-  return fs::is_regular_file(HostPath(devicePath));
-}
-
-void TestDevice::RemoveFile(const std::wstring& devicePath) {
-  std::error_code ignored;
-  fs::remove(HostPath(devicePath), ignored);
-}
-
 void TestDevice::ForgetKeyAfterwards(const std::wstring& rootAndPath) {
   keysToDelete_ += rootAndPath + L"\n";
 }
@@ -170,19 +157,6 @@ void TestDevice::WriteFile(const std::wstring& devicePath, const std::string& by
   WriteBytes(HostPath(devicePath), bytes);
 }
 
-std::string TestDevice::ReadFile(const std::wstring& devicePath) const {
-  return ReadBytes(HostPath(devicePath));
-}
-
-bool TestDevice::FileExists(const std::wstring& devicePath) const {
-  return fs::is_regular_file(HostPath(devicePath));
-}
-
-void TestDevice::RemoveFile(const std::wstring& devicePath) {
-  std::error_code ignored;
-  fs::remove(HostPath(devicePath), ignored);
-}
-
 void TestDevice::ForgetKeyAfterwards(const std::wstring& rootAndPath) {
   (void)rootAndPath;  // the whole device goes away with the test
 }
@@ -197,3 +171,17 @@ void TestDevice::SetSetting(const std::string& section, const std::string& key, 
 std::string TestDevice::Trace() const { return ReadBytes(fs::path(folder_) / "trace.log"); }
 
 #endif
+
+// Both builds: device paths map to host files through HostPath.
+std::string TestDevice::ReadFile(const std::wstring& devicePath) const {
+  return ReadBytes(HostPath(devicePath));
+}
+
+bool TestDevice::FileExists(const std::wstring& devicePath) const {
+  return fs::is_regular_file(HostPath(devicePath));
+}
+
+void TestDevice::RemoveFile(const std::wstring& devicePath) {
+  std::error_code ignored;
+  fs::remove(HostPath(devicePath), ignored);
+}
