@@ -3,11 +3,12 @@
 Per scenario: the device is prepared as a state folder exactly as for the
 simulated device, then carried into the prefix: fs/ below drive_c (device
 path \\X is C:\\X), the programs at their device.ini [Program] paths, the
-registry imported with regedit, the special folders of [Folders] set where
-Wine keeps them, the pointer put at the stylus point. The home-screen
-stand-in plays the [Windows] section; the program runs through the exact
-launcher, which answers message boxes; afterwards the keys the scenario asks
-about are exported with regedit and the files read from drive_c."""
+registry imported with `reg import` in the programs' view, the special
+folders of [Folders] set where Wine keeps them, the pointer put at the
+stylus point. The home-screen stand-in plays the [Windows] section; the
+program runs through the exact launcher, which answers message boxes;
+afterwards the keys the scenario asks about are exported with `reg export`
+and the files read from drive_c."""
 
 import os
 import shutil
@@ -84,7 +85,7 @@ class WineScenario:
                 registry.set(SHELL_FOLDERS, value_name, "sz", windows_path(folder))
         with open(self.path("setup.reg"), "wb") as handle:
             handle.write(registry.to_bytes("utf-16-le"))
-        self.session.wine(["regedit", "/S", f"C:\\{RUN}\\setup.reg"])
+        self.session.import_reg(f"C:\\{RUN}\\setup.reg")
 
     def place_stylus(self):
         x = devicestate.setting(self.settings, "Stylus", "X", "0")
@@ -169,7 +170,7 @@ class WineScenario:
         return codes
 
     def export_registry(self):
-        """The keys the scenario asks about, as regedit exports them."""
+        """The keys the scenario asks about, as `reg export` writes them."""
         merged = regfile.RegDocument()
         keys = []
         for key, *_ in self.scn.expect_reg + self.scn.expect_no_reg:
@@ -177,8 +178,7 @@ class WineScenario:
                 keys.append(key)
         for number, key in enumerate(keys):
             name = f"export-{number}.reg"
-            self.session.wine(["regedit", "/E", f"C:\\{RUN}\\{name}", key], check=False)
-            if os.path.exists(self.path(name)):
+            if self.session.export_reg(key, f"C:\\{RUN}\\{name}") and os.path.exists(self.path(name)):
                 for exported in regfile.load(self.path(name)).keys:
                     target = merged.ensure_key(exported.path)
                     target.values = exported.values

@@ -146,7 +146,7 @@ def run_case(session, shots, number, case):
     with open(os.path.join(folder, "red.bmp"), "wb") as handle:
         handle.write(red_bmp(4, 4))
     if registry:
-        session.wine(["reg", "add", PROBE_KEY, "/v", registry[0], "/d", registry[1], "/f"])
+        session.reg(["add", PROBE_KEY, "/v", registry[0], "/d", registry[1], "/f"])
     args = [f"C:\\{wine_session.TOOLS}\\feedback_probe.exe", f"C:\\{FOLDER}"] + [str(n) for n in RECT]
     probe = session.popen(args + ([text] if text else []))
     failures = []

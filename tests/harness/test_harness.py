@@ -12,6 +12,7 @@ import devicestate  # noqa: E402
 import regfile  # noqa: E402
 import scenario  # noqa: E402
 import tracefmt  # noqa: E402
+import wine_session  # noqa: E402
 
 REG = (b"Windows Registry Editor Version 5.00\r\n\r\n; top\r\n"
        b"[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\CHome]\r\n"
@@ -188,6 +189,42 @@ class DeviceStateTest(unittest.TestCase):
             self.assertFalse(os.path.exists(os.path.join(profile, devicestate.MARKER)))
             with self.assertRaises(ValueError):  # never replaces what is not a state folder
                 devicestate.make_state(state, profile)
+
+
+def pe_file(folder, name, machine, at=0x80, signature=b"PE\0\0"):
+    """A file with just the headers that tell a Windows program's word size."""
+    data = bytearray(0x100)
+    data[:2] = b"MZ"
+    data[0x3C:0x40] = at.to_bytes(4, "little")
+    data[at:at + 4] = signature
+    data[at + 4:at + 6] = machine.to_bytes(2, "little")
+    path = os.path.join(folder, name)
+    with open(path, "wb") as handle:
+        handle.write(data)
+    return path
+
+
+class WineViewTest(unittest.TestCase):
+    """The registry view of the programs under test comes from their files."""
+
+    def test_word_size_from_the_pe_header(self):
+        with tempfile.TemporaryDirectory() as folder:
+            self.assertEqual(wine_session.pe_bits(pe_file(folder, "a.exe", 0x8664)), 64)
+            self.assertEqual(wine_session.pe_bits(pe_file(folder, "b.exe", 0x14C, at=0xC0)), 32)
+            for name, machine, signature in (("arm.exe", 0x1C0, b"PE\0\0"), ("ne.exe", 0x14C, b"NE\0\0")):
+                with self.subTest(name=name), self.assertRaises(wine_session.WineError):
+                    wine_session.pe_bits(pe_file(folder, name, machine, signature=signature))
+            with open(os.path.join(folder, "text.exe"), "wb") as handle:
+                handle.write(b"#!/bin/sh\n")
+            with self.assertRaises(wine_session.WineError):
+                wine_session.pe_bits(os.path.join(folder, "text.exe"))
+
+    def test_the_view_follows_the_helpers(self):
+        for machine, view in ((0x8664, "/reg:64"), (0x14C, "/reg:32")):
+            with self.subTest(view=view), tempfile.TemporaryDirectory() as helpers:
+                pe_file(helpers, "exact_launcher.exe", machine)
+                session = wine_session.WineSession(os.path.join(helpers, "work"), helpers)
+                self.assertEqual(session.view, view)
 
 
 if __name__ == "__main__":

@@ -6,11 +6,17 @@ new server when the size changes), a fresh 64-bit prefix made with
 scenarios the wineserver is stopped, the registry files of the fresh prefix
 are put back and every file that was not there when the prefix was made is
 removed, so each scenario starts on the same prefix. close() ends the
-wineserver and Xvfb; nothing stays running."""
+wineserver and Xvfb; nothing stays running.
+
+The registry is read and written with `reg ... /reg:32|64` in the view of the
+programs under test (the word size of the helpers' files): where 32-bit Wine
+is installed, `wine reg` and `wine regedit` are 32-bit programs whose
+HKLM\\Software is Software\\Wow6432Node, which a 64-bit program never reads."""
 
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -22,6 +28,32 @@ TOOLS = "orva-tools"
 
 class WineError(RuntimeError):
     pass
+
+
+PE_MACHINES = {0x14C: 32, 0x8664: 64}
+
+
+def pe_bits(path):
+    """32 or 64: the word size of a Windows program file (its PE header)."""
+    with open(path, "rb") as handle:
+        head = handle.read(4096)
+    if head[:2] != b"MZ" or len(head) < 0x40:
+        raise WineError(f"{path} is not a Windows program")
+    at = struct.unpack_from("<I", head, 0x3C)[0]
+    if head[at:at + 4] != b"PE\0\0":
+        raise WineError(f"{path} is not a Windows program")
+    machine = struct.unpack_from("<H", head, at + 4)[0]
+    if machine not in PE_MACHINES:
+        raise WineError(f"{path}: machine 0x{machine:x} is neither x86 nor x86-64")
+    return PE_MACHINES[machine]
+
+
+def helpers_bits(helpers):
+    """The word size of the build whose helper programs lie in `helpers`."""
+    programs = sorted(name for name in os.listdir(helpers) if name.endswith(".exe"))
+    if not programs:
+        raise WineError(f"no helper programs in {helpers}")
+    return pe_bits(os.path.join(helpers, programs[0]))
 
 
 class Xvfb:
@@ -70,6 +102,8 @@ class WineSession:
         self.drive_c = os.path.join(self.prefix, "drive_c")
         self.pristine = os.path.join(self.work, "pristine")
         self.helpers = helpers
+        self.bits = helpers_bits(helpers)
+        self.view = f"/reg:{self.bits}"
         self.wanted_display = display
         self.keep = keep
         self.xvfb = None
@@ -112,6 +146,18 @@ class WineSession:
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
 
+    # ---- the registry, in the view of the programs under test -------------
+    def reg(self, args, check=True):
+        """`reg <args> /reg:N`."""
+        return self.wine(["reg"] + list(args) + [self.view], check=check)
+
+    def import_reg(self, windows_file):
+        self.reg(["import", windows_file])
+
+    def export_reg(self, key, windows_file):
+        """Exports key to the file; False when there is no such key."""
+        return self.reg(["export", key, windows_file, "/y"], check=False).returncode == 0
+
     def server(self, *flags, timeout=30):
         subprocess.run(["wineserver"] + list(flags), env=self.env(), stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
@@ -143,7 +189,7 @@ class WineSession:
                 raise WineError("wineboot -i failed: " + err.read().decode(errors="replace").strip())
         # Windows that no window manager manages: without one, Wine waits two
         # seconds for every managed window that is destroyed.
-        self.wine(["reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d", "N", "/f"])
+        self.reg(["add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d", "N", "/f"])
         self.server("-w", timeout=60)
         tools = os.path.join(self.drive_c, TOOLS)
         os.makedirs(tools)
