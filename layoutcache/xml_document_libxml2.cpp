@@ -25,24 +25,8 @@ namespace {
 
 // libxml2 hands out UTF-8; the system's texts are UTF-16 code units.
 std::wstring Utf8ToWide(const xmlChar* text) {
-  std::wstring out;
-  if (text == nullptr) return out;
-  const unsigned char* p = text;
-  while (*p != 0) {
-    uint32_t c = *p;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (extra > 0) c &= (0x3Fu >> extra);
-    ++p;
-    for (; extra > 0 && (*p & 0xC0) == 0x80; --extra, ++p) c = (c << 6) | (*p & 0x3Fu);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<wchar_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<wchar_t>(c));
-    }
-  }
-  return out;
+  if (text == nullptr) return std::wstring();
+  return DecodeUtf8(text, std::strlen(reinterpret_cast<const char*>(text)));
 }
 
 std::wstring QualifiedName(const xmlChar* prefix, const xmlChar* name) {

@@ -125,6 +125,10 @@ std::wstring DecodeUtf8(const unsigned char* bytes, size_t size) {
   return out;
 }
 
+std::wstring DecodeUtf8(const std::string& utf8) {
+  return DecodeUtf8(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
+}
+
 std::wstring DecodeText(const unsigned char* bytes, size_t size) {
   if (bytes == nullptr || size == 0) return std::wstring();
   if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
@@ -173,3 +177,10 @@ std::string EncodeUtf8(const wchar_t* text, size_t length) {
 }
 
 std::string EncodeUtf8(const std::wstring& text) { return EncodeUtf8(text.data(), text.size()); }
+
+std::string EncodeUtf8(const wchar_t* text) {
+  if (text == nullptr) return std::string();
+  size_t length = 0;
+  while (text[length] != 0) ++length;
+  return EncodeUtf8(text, length);
+}

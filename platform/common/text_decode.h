@@ -19,11 +19,14 @@ constexpr size_t kMaxTextFileBytes = 16u * 1024u * 1024u;
 bool ReadDeviceTextFile(const wchar_t* path, std::wstring& text);
 
 // UTF-8 bytes to UTF-16 code units; each ill-formed sequence becomes U+FFFD.
+// This is the one UTF-8 decoder of the code base.
 std::wstring DecodeUtf8(const unsigned char* bytes, size_t size);
+std::wstring DecodeUtf8(const std::string& utf8);
 
 // UTF-16 code units (surrogate pairs combined) to UTF-8 bytes; a lone
 // surrogate becomes U+FFFD.
 std::string EncodeUtf8(const wchar_t* text, size_t length);
 std::string EncodeUtf8(const std::wstring& text);
+std::string EncodeUtf8(const wchar_t* text);  // terminated; null is the empty text
 
 #endif

@@ -3,7 +3,6 @@
 #include "platform/common/text_decode.h"
 
 #include <cstdio>
-#include <cwchar>
 
 std::string TraceQuote(const std::string& utf8) {
   std::string out = "\"";
@@ -29,7 +28,7 @@ std::string TraceQuote(const std::string& utf8) {
 }
 
 std::string TraceQuote(const wchar_t* text) {
-  return TraceQuote(text == nullptr ? std::string() : EncodeUtf8(text, wcslen(text)));
+  return TraceQuote(EncodeUtf8(text));
 }
 
 std::string TraceHex(unsigned long value) {

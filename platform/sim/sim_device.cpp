@@ -3,6 +3,7 @@
 #include "platform/sim/sim_platform.h"
 
 #include "platform/common/wide_text.h"
+#include "platform/common/text_decode.h"
 #include "platform/sim/sim_device_state.h"
 #include "platform/common/trace_text.h"
 
@@ -44,7 +45,7 @@ BOOL GetCursorPos(LPPOINT point) {
 // not fit is cut, terminated, and the capacity is returned; 0 on failure.
 DWORD GetModuleFileNameW(HMODULE, LPWSTR fileName, DWORD capacity) {
   if (fileName == nullptr || capacity == 0 || SimShouldFail("GetModuleFileNameW")) return 0;
-  std::wstring path = SimWide(SimSetting("Program", SimProgramName()));
+  std::wstring path = DecodeUtf8(SimSetting("Program", SimProgramName()));
   if (path.empty()) return 0;
   CopyText(fileName, capacity, path.c_str());
   return path.size() < capacity ? DWORD(path.size()) : capacity;
@@ -55,7 +56,7 @@ DWORD GetModuleFileNameW(HMODULE, LPWSTR fileName, DWORD capacity) {
 BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int folder, BOOL) {
   const char* key = FolderKey(folder);
   if (path == nullptr || key == nullptr || SimShouldFail("SHGetSpecialFolderPathW")) return FALSE;
-  std::wstring value = SimWide(SimSetting("Folders", key));
+  std::wstring value = DecodeUtf8(SimSetting("Folders", key));
   if (value.empty() || value.size() >= kMaxPath) return FALSE;
   CopyText(path, kMaxPath, value.c_str());
   return TRUE;

@@ -140,7 +140,7 @@ wchar_t FoldUnit(wchar_t c) {
 bool FindEntryNoCase(const std::string& hostDir, const std::string& name, std::string* found) {
   DIR* dir = opendir(hostDir.c_str());
   if (dir == nullptr) return false;
-  std::wstring wanted = SimFoldCase(SimWide(name));
+  std::wstring wanted = SimFoldCase(DecodeUtf8(name));
   std::vector<std::string> matches;
   while (dirent* entry = readdir(dir)) {
     std::string candidate = entry->d_name;
@@ -149,7 +149,7 @@ bool FindEntryNoCase(const std::string& hostDir, const std::string& name, std::s
       matches.assign(1, candidate);
       break;
     }
-    if (SimFoldCase(SimWide(candidate)) == wanted) matches.push_back(candidate);
+    if (SimFoldCase(DecodeUtf8(candidate)) == wanted) matches.push_back(candidate);
   }
   closedir(dir);
   if (matches.empty()) return false;
@@ -281,7 +281,7 @@ void SimTrace(const std::string& line) {
 
 bool SimMapPath(const wchar_t* devicePath, std::string* hostPath) {
   if (!SimDeviceIsOpen() || devicePath == nullptr || hostPath == nullptr) return false;
-  std::string path = SimUtf8(devicePath);
+  std::string path = EncodeUtf8(devicePath);
   std::string host = TheDevice().folder + "/fs";
   size_t start = 0;
   bool exists = true;  // while every part so far exists, look names up
@@ -302,15 +302,6 @@ bool SimMapPath(const wchar_t* devicePath, std::string* hostPath) {
   }
   *hostPath = host;
   return true;
-}
-
-std::string SimUtf8(const wchar_t* text) {
-  if (text == nullptr) return std::string();
-  return EncodeUtf8(text, wcslen(text));
-}
-
-std::wstring SimWide(const std::string& utf8) {
-  return DecodeUtf8(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
 }
 
 std::wstring SimFoldCase(const std::wstring& text) {

@@ -53,11 +53,6 @@ void SimTrace(const std::string& line);
 // the spelling given. Returns false for paths that would leave fs/ ("..").
 bool SimMapPath(const wchar_t* devicePath, std::string* hostPath);
 
-// UTF-16 code units in wchar_t <-> UTF-8 (null is the empty text; ill-formed
-// input becomes U+FFFD).
-std::string SimUtf8(const wchar_t* text);
-std::wstring SimWide(const std::string& utf8);
-
 // The device's letter-case rule for file and registry names: letters of
 // ASCII, Latin-1, Greek and Cyrillic compare without case.
 std::wstring SimFoldCase(const std::wstring& text);

@@ -4,6 +4,7 @@
 // program's wWinMain. The run and its exit code go to the trace.
 #include "platform/sim/sim_platform.h"
 
+#include "platform/common/text_decode.h"
 #include "platform/sim/sim_device_state.h"
 #include "platform/common/trace_text.h"
 
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     commandLine += argv[i];
   }
   SimTrace("run " + program + " " + TraceQuote(commandLine));
-  std::wstring wide = SimWide(commandLine);
+  std::wstring wide = DecodeUtf8(commandLine);
   std::vector<wchar_t> buffer(wide.begin(), wide.end());
   buffer.push_back(0);
   int code = wWinMain(nullptr, nullptr, buffer.data(), 0);

@@ -56,7 +56,7 @@ std::string ShortRoot(const std::wstring& root) {
 std::wstring FullPath(const OpenKey& key) { return key.path.empty() ? key.root : key.root + L"\\" + key.path; }
 
 std::string TracePath(const OpenKey& key) {
-  return key.path.empty() ? ShortRoot(key.root) : ShortRoot(key.root) + "\\" + SimUtf8(key.path.c_str());
+  return key.path.empty() ? ShortRoot(key.root) : ShortRoot(key.root) + "\\" + EncodeUtf8(key.path);
 }
 
 // The key a handle stands for (predefined roots have full access).

@@ -3,6 +3,7 @@
 // the cursor calls record which cursor is shown.
 #include "platform/sim/sim_gdi_objects.h"
 
+#include "platform/common/text_decode.h"
 #include "platform/sim/sim_device_state.h"
 #include "platform/common/trace_text.h"
 
@@ -119,7 +120,7 @@ HBITMAP SHLoadImageFile(LPCWSTR path) {
   const bool loaded = PictureSize(path, &width, &height);
   SimTrace("load-image " + TraceQuote(path) + (loaded ? " ok" : " failed"));
   if (!loaded) return nullptr;
-  return SimCreatePicture(SimPicture{SimUtf8(path), int(width), int(height)});
+  return SimCreatePicture(SimPicture{EncodeUtf8(path), int(width), int(height)});
 }
 
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {

@@ -10,6 +10,7 @@
 #include "platform/sim/sim_platform.h"
 
 #include "platform/sim/home_screen_model.h"
+#include "platform/common/text_decode.h"
 #include "platform/sim/sim_device_state.h"
 #include "platform/common/trace_text.h"
 #include "platform/sim/sim_window_names.h"
@@ -84,8 +85,8 @@ std::string StatePath() { return SimStateFolder() + "/home-state.ini"; }
 
 home_model::Focus LoadFocus() {
   home_model::Focus focus;
-  focus.panel = SimWide(SimSetting("HomeScreen", "Panel"));
-  focus.page = SimWide(SimSetting("HomeScreen", "Page", "Page1"));
+  focus.panel = DecodeUtf8(SimSetting("HomeScreen", "Panel"));
+  focus.page = DecodeUtf8(SimSetting("HomeScreen", "Page", "Page1"));
   FILE* file = fopen(StatePath().c_str(), "rb");
   if (file == nullptr) return focus;
   char line[1024];
@@ -94,7 +95,7 @@ home_model::Focus LoadFocus() {
     size_t equals = text.find('=');
     if (equals == std::string::npos) continue;
     std::string key = text.substr(0, equals);
-    std::wstring value = SimWide(text.substr(equals + 1));
+    std::wstring value = DecodeUtf8(text.substr(equals + 1));
     if (key == "Panel") focus.panel = value;
     if (key == "Page") focus.page = value;
   }
@@ -106,8 +107,8 @@ void SaveFocus(const home_model::Focus& focus) {
   std::string temp = StatePath() + ".tmp";
   FILE* file = fopen(temp.c_str(), "wb");
   if (file == nullptr) return;
-  std::string text = "Panel=" + SimUtf8(focus.panel.c_str()) + "\r\nPage=" +
-                     SimUtf8(focus.page.c_str()) + "\r\n";
+  std::string text = "Panel=" + EncodeUtf8(focus.panel) + "\r\nPage=" +
+                     EncodeUtf8(focus.page) + "\r\n";
   bool ok = fwrite(text.data(), 1, text.size(), file) == text.size();
   ok = fclose(file) == 0 && ok;
   if (ok) rename(temp.c_str(), StatePath().c_str());
@@ -156,7 +157,7 @@ int GetClassNameW(HWND window, LPWSTR className, int capacity) {
   std::vector<WindowSpec> windows = Windows();
   long index = IndexOf(windows, window);
   if (index < 0 || className == nullptr || capacity <= 0) return 0;
-  std::wstring name = SimWide(windows[size_t(index)].className);
+  std::wstring name = DecodeUtf8(windows[size_t(index)].className);
   size_t length = name.size() < size_t(capacity - 1) ? name.size() : size_t(capacity - 1);
   name.copy(className, length);
   className[length] = L'\0';
@@ -169,8 +170,8 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
   for (size_t i = 0; i < windows.size(); ++i) {
     const WindowSpec& w = windows[i];
     if (!w.parent.empty()) continue;
-    if (className != nullptr && SimWide(w.className) != className) continue;
-    if (windowName != nullptr && SimWide(w.name) != windowName) continue;
+    if (className != nullptr && DecodeUtf8(w.className) != className) continue;
+    if (windowName != nullptr && DecodeUtf8(w.name) != windowName) continue;
     return HandleOf(i);
   }
   return nullptr;

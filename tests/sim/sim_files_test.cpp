@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/common/text_decode.h"
 #include "platform/sim/sim_device_state.h"
 #include "tests/support/test_device.h"
 
@@ -68,7 +69,7 @@ TEST(SimFiles, CreateFileOpensOnlyExistingFilesForReading) {
                  {L"", GENERIC_READ, OPEN_EXISTING}};
   for (const Case& c : refused) {
     EXPECT_EQ(CreateFileW(c.path, c.access, 0, nullptr, c.creation, 0, nullptr), INVALID_HANDLE_VALUE)
-        << SimUtf8(c.path);
+        << EncodeUtf8(c.path);
   }
   FILETIME time;
   EXPECT_FALSE(GetFileTime(INVALID_HANDLE_VALUE, nullptr, nullptr, &time));

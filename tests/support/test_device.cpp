@@ -99,6 +99,7 @@ std::string TestDevice::Trace() const { return ""; }
 
 #else
 
+#include "platform/common/text_decode.h"
 #include "platform/sim/sim_device_state.h"
 
 namespace {
@@ -118,7 +119,7 @@ const char* const kDeviceFolders[] = {"Program Files/Orvalink", "Windows", "My D
 fs::path HostPath(const std::wstring& devicePath) {
   std::string host;
   if (!SimMapPath(devicePath.c_str(), &host)) {
-    GiveUp("not a device path inside the device: " + SimUtf8(devicePath.c_str()));
+    GiveUp("not a device path inside the device: " + EncodeUtf8(devicePath));
   }
   return fs::path(host);
 }

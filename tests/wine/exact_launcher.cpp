@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/common/text_decode.h"
 #include "tests/wine/msgbox_closer.h"
 
 namespace {
@@ -34,9 +35,7 @@ bool ReadCommandLine(const wchar_t* path, std::wstring* text) {
   while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
   CloseHandle(file);
   while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
-  int units = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
-  text->assign(size_t(units), L'\0');
-  if (units > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), &(*text)[0], units);
+  *text = DecodeUtf8(bytes);
   return true;
 }
 

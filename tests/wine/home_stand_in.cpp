@@ -20,6 +20,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "platform/common/text_decode.h"
 #include "platform/sim/home_screen_model.h"
 #include "tests/wine/helper_log.h"
 
@@ -43,13 +44,6 @@ struct StandIn {
 };
 
 StandIn gStandIn;
-
-std::wstring Wide(const std::string& utf8) {
-  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-  std::wstring out(size_t(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &out[0], length);
-  return out;
-}
 
 void Log(const std::string& line) {
   if (gStandIn.logging) HelperAppendLine(gStandIn.logPath.c_str(), line);
@@ -185,13 +179,13 @@ HWND ParentWindow(const std::string& parent) {
 
 bool CreateWindows(HINSTANCE instance) {
   for (const home_model::WindowSpec& entry : gStandIn.entries) {
-    std::wstring className = Wide(entry.className);
+    std::wstring className = DecodeUtf8(entry.className);
     RegisterClassOnce(className, instance);
     HWND parent = ParentWindow(entry.parent);
     DWORD style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (parent ? WS_CHILD : WS_POPUP);
     if (parent && entry.visible) style |= WS_VISIBLE;
     HWND window = CreateWindowExW(parent ? 0 : WS_EX_NOACTIVATE, className.c_str(),
-                                  Wide(entry.name).c_str(), style, int(entry.left), int(entry.top),
+                                  DecodeUtf8(entry.name).c_str(), style, int(entry.left), int(entry.top),
                                   int(entry.right - entry.left), int(entry.bottom - entry.top), parent,
                                   nullptr, instance, nullptr);
     if (window == nullptr) return false;
@@ -267,8 +261,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   gStandIn.logPath = arguments[2];
   gStandIn.quitPath = arguments[4];
   gStandIn.entries = home_model::ParseWindowTree(Section(settings, "windows"));
-  gStandIn.focus.panel = Wide(Setting(settings, "homescreen", "Panel", ""));
-  gStandIn.focus.page = Wide(Setting(settings, "homescreen", "Page", "Page1"));
+  gStandIn.focus.panel = DecodeUtf8(Setting(settings, "homescreen", "Panel", ""));
+  gStandIn.focus.page = DecodeUtf8(Setting(settings, "homescreen", "Page", "Page1"));
 
   if (!CreateWindows(instance)) return 4;
   ArrangeWindows();

@@ -26,6 +26,8 @@
 // "<log file>.stop" appears, or after two minutes.
 #include <windows.h>
 
+#include "platform/common/text_decode.h"
+
 #include <cstdio>
 #include <string>
 
@@ -81,13 +83,6 @@ std::string BroadcastLine(UINT message, WPARAM wParam, LPARAM lParam) {
          " " + std::to_string(static_cast<long long>(lParam));
 }
 
-std::string Utf8(const std::wstring& wide) {
-  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(size_t(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), &out[0], length, nullptr, nullptr);
-  return out;
-}
-
 bool IsInstanceWindow(HWND window) {
   wchar_t className[64] = {};
   return window != nullptr && GetClassNameW(window, className, 64) > 0 &&
@@ -102,7 +97,7 @@ void WatchForeground() {
   if (!IsInstanceWindow(foreground)) return;
   wchar_t title[256] = {};
   GetWindowTextW(foreground, title, 256);
-  Log("foreground " + Utf8(title));
+  Log("foreground " + EncodeUtf8(title));
 }
 
 bool StopRequested() {
