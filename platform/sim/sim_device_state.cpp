@@ -3,6 +3,7 @@
 #include "platform/sim/sim_device_state.h"
 
 #include "platform/common/text_decode.h"
+#include "platform/sim/whole_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -58,18 +59,6 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool ReadHostFile(const std::string& path, std::string* bytes) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  bytes->clear();
-  char chunk[16384];
-  size_t got;
-  while (bytes->size() < kMaxTextFileBytes && (got = fread(chunk, 1, sizeof chunk, file)) > 0)
-    bytes->append(chunk, got);
-  fclose(file);
-  return true;
-}
-
 // device.ini: [Section] lines, key=value lines, ';' or '#' comment lines.
 // Names are trimmed and compared without letter case; the first entry of a
 // key in a section is the one that counts. Other lines are kept but ignored.
@@ -110,19 +99,6 @@ const SettingLine* FindSetting(const std::string& section, const std::string& ke
     if (!line.key.empty() && line.section == s && line.key == k) return &line;
   }
   return nullptr;
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-  std::string temp = path + ".tmp." + std::to_string(getpid());
-  FILE* file = fopen(temp.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = (fflush(file) == 0) && ok;
-  ok = (fsync(fileno(file)) == 0) && ok;
-  ok = (fclose(file) == 0) && ok;
-  if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-  unlink(temp.c_str());
-  return false;
 }
 
 wchar_t FoldUnit(wchar_t c) {
@@ -178,7 +154,7 @@ bool SimOpenDevice(const std::string& stateFolder, const std::string& programNam
                 "' is not a device state folder (it has no .orva-state marker); runs work on a "
                 "copy of a device profile, never on the profile itself");
   std::string bytes;
-  if (!ReadHostFile(folder + "/device.ini", &bytes))
+  if (!ReadWholeFile(folder + "/device.ini", &bytes, kMaxTextFileBytes))
     return fail("'" + stateFolder + "' has no readable device.ini");
   device.lines = ParseSettings(bytes);
   device.folder = folder;
@@ -225,8 +201,9 @@ bool SimWriteSetting(const std::string& section, const std::string& key, const s
   Device& device = TheDevice();
   if (!device.open) return false;
   std::string path = device.folder + "/device.ini";
+  WholeFileLock lock(path, WholeFileLock::kExclusive);
   std::string bytes;
-  if (ReadHostFile(path, &bytes)) device.lines = ParseSettings(bytes);
+  if (ReadWholeFile(path, &bytes, kMaxTextFileBytes)) device.lines = ParseSettings(bytes);
   size_t firstEnd = bytes.find('\n');
   const char* lineEnd = (firstEnd == std::string::npos || (firstEnd > 0 && bytes[firstEnd - 1] == '\r')) ? "\r\n" : "\n";
   std::vector<SettingLine>& lines = device.lines;
@@ -259,7 +236,7 @@ bool SimWriteSetting(const std::string& section, const std::string& key, const s
   }
   std::string out;
   for (const SettingLine& line : lines) out += line.text + lineEnd;
-  return WriteWholeFile(path, out);
+  return ReplaceWholeFile(path, out);
 }
 
 bool SimShouldFail(const std::string& callName) {

@@ -10,11 +10,7 @@
 #include "platform/sim/reg_file.h"
 #include "platform/sim/sim_device_state.h"
 #include "platform/common/trace_text.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/sim/whole_file.h"
 
 #include <cstdio>
 #include <map>
@@ -93,25 +89,6 @@ HKEY NewHandle(const OpenKey& key) {
 
 std::string ProfilePath() { return SimStateFolder() + "/registry.reg"; }
 
-class ProfileLock {
- public:
-  explicit ProfileLock(bool exclusive) {
-    fd_ = open((ProfilePath() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ >= 0) flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
-  }
-  ~ProfileLock() {
-    if (fd_ >= 0) {
-      flock(fd_, LOCK_UN);
-      close(fd_);
-    }
-  }
-  ProfileLock(const ProfileLock&) = delete;
-  ProfileLock& operator=(const ProfileLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
-
 void ReportBrokenProfile(const RegParseError& error) {
   static std::set<std::string> reported;
   std::string message = ProfilePath();
@@ -127,14 +104,8 @@ void ReportBrokenProfile(const RegParseError& error) {
 bool LoadProfile(RegDocument* doc) {
   *doc = RegDocument();
   if (!SimDeviceIsOpen()) return false;
-  FILE* file = fopen(ProfilePath().c_str(), "rb");
-  if (file == nullptr) return true;
   std::string bytes;
-  char chunk[16384];
-  size_t got;
-  while (bytes.size() <= kMaxTextFileBytes && (got = fread(chunk, 1, sizeof chunk, file)) > 0)
-    bytes.append(chunk, got);
-  fclose(file);
+  if (!ReadWholeFile(ProfilePath(), &bytes, kMaxTextFileBytes)) return true;
   RegParseError error;
   if (ParseRegBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), doc, &error))
     return true;
@@ -142,24 +113,7 @@ bool LoadProfile(RegDocument* doc) {
   return false;
 }
 
-bool StoreProfile(const RegDocument& doc) {
-  std::string bytes = SerializeReg(doc);
-  std::string path = ProfilePath();
-  std::string temp = path + ".tmp." + std::to_string(getpid());
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  bool ok = done == bytes.size() && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-  unlink(temp.c_str());
-  return false;
-}
+bool StoreProfile(const RegDocument& doc) { return ReplaceWholeFile(ProfilePath(), SerializeReg(doc)); }
 
 std::string TraceValue(const RegValue& value) {
   if (value.form == RegValue::kString) return "REG_SZ " + TraceQuote(EncodeUtf8(value.text));
@@ -184,7 +138,7 @@ LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD, REGSAM access, PHKEY res
   if (status != ERROR_SUCCESS) return status;
   RegDocument doc;
   {
-    ProfileLock lock(false);
+    WholeFileLock lock(ProfilePath(), WholeFileLock::kShared);
     if (!LoadProfile(&doc)) return ERROR_FILE_NOT_FOUND;
   }
   if (!RegKeyExists(doc, FullPath(key))) return ERROR_FILE_NOT_FOUND;
@@ -201,7 +155,7 @@ LSTATUS RegCreateKeyExW(HKEY root, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM 
   if (status != ERROR_SUCCESS) return status;
   bool created = false;
   {
-    ProfileLock lock(true);
+    WholeFileLock lock(ProfilePath(), WholeFileLock::kExclusive);
     RegDocument doc;
     if (!LoadProfile(&doc)) return ERROR_FILE_NOT_FOUND;
     if (!RegKeyExists(doc, FullPath(key))) {
@@ -225,7 +179,7 @@ LSTATUS RegQueryValueExW(HKEY handle, LPCWSTR valueName, LPDWORD, LPDWORD type, 
   if ((key.access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
   RegDocument doc;
   {
-    ProfileLock lock(false);
+    WholeFileLock lock(ProfilePath(), WholeFileLock::kShared);
     if (!LoadProfile(&doc)) return ERROR_FILE_NOT_FOUND;
   }
   RegKey* section = FindRegKey(doc, FullPath(key));
@@ -252,7 +206,7 @@ LSTATUS RegSetValueExW(HKEY handle, LPCWSTR valueName, DWORD, DWORD type, const 
   std::wstring name = valueName != nullptr ? valueName : L"";
   RegValue value = MakeRegValue(name, type, data, dataSize);
   {
-    ProfileLock lock(true);
+    WholeFileLock lock(ProfilePath(), WholeFileLock::kExclusive);
     RegDocument doc;
     if (!LoadProfile(&doc)) return ERROR_FILE_NOT_FOUND;
     if (!RegKeyExists(doc, FullPath(key))) return ERROR_FILE_NOT_FOUND;  // deleted meanwhile

@@ -14,6 +14,7 @@
 #include "platform/sim/sim_device_state.h"
 #include "platform/common/trace_text.h"
 #include "platform/sim/sim_window_names.h"
+#include "platform/sim/whole_file.h"
 
 #include <cstdio>
 #include <string>
@@ -83,15 +84,19 @@ HWND WindowAt(const std::vector<WindowSpec>& windows, const std::string& parent,
 
 std::string StatePath() { return SimStateFolder() + "/home-state.ini"; }
 
+constexpr size_t kMaxStateBytes = 1u << 20;
+
 home_model::Focus LoadFocus() {
   home_model::Focus focus;
   focus.panel = DecodeUtf8(SimSetting("HomeScreen", "Panel"));
   focus.page = DecodeUtf8(SimSetting("HomeScreen", "Page", "Page1"));
-  FILE* file = fopen(StatePath().c_str(), "rb");
-  if (file == nullptr) return focus;
-  char line[1024];
-  while (fgets(line, sizeof line, file) != nullptr) {
-    std::string text = home_model::Trim(line);
+  std::string bytes;
+  if (!ReadWholeFile(StatePath(), &bytes, kMaxStateBytes)) return focus;
+  for (size_t start = 0; start < bytes.size();) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string text = home_model::Trim(bytes.substr(start, end - start));
+    start = end + 1;
     size_t equals = text.find('=');
     if (equals == std::string::npos) continue;
     std::string key = text.substr(0, equals);
@@ -99,20 +104,12 @@ home_model::Focus LoadFocus() {
     if (key == "Panel") focus.panel = value;
     if (key == "Page") focus.page = value;
   }
-  fclose(file);
   return focus;
 }
 
 void SaveFocus(const home_model::Focus& focus) {
-  std::string temp = StatePath() + ".tmp";
-  FILE* file = fopen(temp.c_str(), "wb");
-  if (file == nullptr) return;
-  std::string text = "Panel=" + EncodeUtf8(focus.panel) + "\r\nPage=" +
-                     EncodeUtf8(focus.page) + "\r\n";
-  bool ok = fwrite(text.data(), 1, text.size(), file) == text.size();
-  ok = fclose(file) == 0 && ok;
-  if (ok) rename(temp.c_str(), StatePath().c_str());
-  else remove(temp.c_str());
+  ReplaceWholeFile(StatePath(), "Panel=" + EncodeUtf8(focus.panel) + "\r\nPage=" +
+                                    EncodeUtf8(focus.page) + "\r\n");
 }
 
 std::wstring ReadHomeValue(const std::wstring& key, const wchar_t* valueName) {
@@ -124,6 +121,7 @@ std::wstring ReadHomeValue(const std::wstring& key, const wchar_t* valueName) {
 
 void AnswerArrowKey(unsigned key) {
   const std::wstring home = L"Software\\Microsoft\\CHome";
+  WholeFileLock lock(StatePath(), WholeFileLock::kExclusive);  // parallel keys each move it
   home_model::Focus focus = LoadFocus();
   auto pagesOf = [&](const std::wstring& panel) { return ReadHomeValue(home + L"\\" + panel, L"Pages"); };
   if (!home_model::ApplyKey(key, ReadHomeValue(home, L"ExtensibilityXML"), pagesOf, &focus)) return;

@@ -1,0 +1,41 @@
+// Files of the state folder that the simulated device keeps whole
+// (registry.reg, device.ini, home-state.ini): each is read whole and replaced
+// whole, never edited in place.
+//
+// A replacement is written to a temporary file beside the target
+// ("<path>.tmp.<process id>"), flushed to disk and renamed over the target, so
+// a reader sees the old file or the new one, never a part of either, even
+// after a crash. A change that reads, modifies and writes the file holds a
+// WholeFileLock in exclusive mode from the read to the rename, so that
+// parallel runs lose none of each other's changes; while it is held, any
+// temporary file beside the target is a leftover of a writer that died.
+#ifndef ORVA_PLATFORM_SIM_WHOLE_FILE_H
+#define ORVA_PLATFORM_SIM_WHOLE_FILE_H
+
+#include <cstddef>
+#include <string>
+
+// An advisory lock on "<path>.lock" (flock), held for the object's lifetime.
+// When the lock file cannot be made (a read-only folder) nothing is locked.
+class WholeFileLock {
+ public:
+  enum Mode { kShared, kExclusive };
+  WholeFileLock(const std::string& path, Mode mode);
+  ~WholeFileLock();
+  WholeFileLock(const WholeFileLock&) = delete;
+  WholeFileLock& operator=(const WholeFileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Reads the whole file into *bytes, but never more than limit + 1 bytes, so a
+// caller can tell a file over its limit. False (bytes empty) when the file
+// cannot be opened.
+bool ReadWholeFile(const std::string& path, std::string* bytes, size_t limit);
+
+// Replaces the file at path with bytes as described above. False when any step
+// failed; the target is then unchanged and no temporary file is left.
+bool ReplaceWholeFile(const std::string& path, const std::string& bytes);
+
+#endif
