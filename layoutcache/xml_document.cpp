@@ -2,13 +2,11 @@
 // walks and the integer reading of attributes.
 #include "layoutcache/xml_document.h"
 
+#include "platform/common/blanks.h"
+
 #include <climits>
 
 namespace {
-
-bool IsScanSpace(wchar_t c) {
-  return c == L' ' || c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' || c == L'\r';
-}
 
 int DigitValue(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';
@@ -23,7 +21,7 @@ int DigitValue(wchar_t c) {
 // after it to count as a prefix, otherwise the "0" alone is the number.
 bool ReadAutoBaseInt(const wchar_t* text, int32_t* value) {
   const wchar_t* p = text;
-  while (IsScanSpace(*p)) ++p;
+  while (IsBlank(*p)) ++p;
   bool negative = false;
   if (*p == L'+' || *p == L'-') {
     negative = (*p == L'-');

@@ -1,22 +1,23 @@
 // Process start-up: cutting the command line into arguments.
 #include "tapdispatch/command_line.h"
 
+#include "platform/common/blanks.h"
+
 #include <algorithm>
-#include <cwctype>
 
 std::vector<std::wstring> SplitCommandLine(const wchar_t* commandLine) {
   std::vector<std::wstring> words;
   if (commandLine == nullptr) return words;
   const wchar_t* p = commandLine;
   for (;;) {
-    while (*p != L'\0' && std::iswspace(static_cast<wint_t>(*p))) ++p;
+    while (*p != L'\0' && IsBlank(*p)) ++p;
     if (*p == L'\0') return words;
     std::wstring word;
     bool quoted = false;
     for (; *p != L'\0'; ++p) {
       if (*p == L'"') {
         quoted = !quoted;
-      } else if (!quoted && std::iswspace(static_cast<wint_t>(*p))) {
+      } else if (!quoted && IsBlank(*p)) {
         break;
       } else {
         word.push_back(*p);

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-// Words of a command line (without the program name). White space separates
-// words except inside double quotes; a quote toggles quoting wherever it
-// stands; every quote is then removed. A backslash is an ordinary character.
+// Words of a command line (without the program name). Blanks (IsBlank, as the
+// Windows C run time classifies them) separate words except inside double
+// quotes; a quote toggles quoting wherever it stands; every quote is then
+// removed. A backslash is an ordinary character.
 std::vector<std::wstring> SplitCommandLine(const wchar_t* commandLine);
 
 // An argument vector as the main routine gets it: argument 0 is the program

@@ -1,5 +1,7 @@
 #include "platform/common/wide_text.h"
 
+#include "platform/common/blanks.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstdarg>
@@ -15,10 +17,6 @@ size_t TextLength(const wchar_t* text) {
 }
 
 wchar_t RaiseAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') ? wchar_t(c - L'a' + L'A') : c; }
-
-bool IsSpace(wchar_t c) {
-  return c == L' ' || c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' || c == L'\r';
-}
 
 // The C libraries disagree on what swprintf does with a buffer that is too
 // small; this returns the formatted length or -1, never more than count - 1.
@@ -83,7 +81,7 @@ size_t FormatText(wchar_t* dest, size_t capacity, const wchar_t* format, ...) {
 
 long WideToLong(const wchar_t* text) {
   if (text == nullptr) return 0;
-  while (IsSpace(*text)) ++text;
+  while (IsBlank(*text)) ++text;
   bool negative = false;
   if (*text == L'+' || *text == L'-') negative = (*text++ == L'-');
   long long value = 0;

@@ -18,7 +18,7 @@ void AppendText(wchar_t* dest, size_t capacity, const wchar_t* src);
 // result to the capacity. Returns the length written.
 size_t FormatText(wchar_t* dest, size_t capacity, const wchar_t* format, ...);
 
-// Reads a signed decimal number as _wtol does: leading white space, an
+// Reads a signed decimal number as _wtol does: leading blanks (IsBlank), an
 // optional sign, then digits up to the first other character; 0 without
 // digits. Values beyond the signed 32-bit range saturate.
 long WideToLong(const wchar_t* text);

@@ -24,6 +24,8 @@
 #ifndef ORVA_PLATFORM_SIM_HOME_SCREEN_MODEL_H
 #define ORVA_PLATFORM_SIM_HOME_SCREEN_MODEL_H
 
+#include "platform/common/blanks.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -44,19 +46,12 @@ struct WindowSpec {
   bool visible = true;
 };
 
-inline std::string Trim(const std::string& text) {
-  size_t begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string::npos) return std::string();
-  size_t end = text.find_last_not_of(" \t\r\n");
-  return text.substr(begin, end - begin + 1);
-}
-
 inline std::vector<std::string> SplitFields(const std::string& value) {
   std::vector<std::string> fields;
   size_t start = 0;
   while (true) {
     size_t comma = value.find(',', start);
-    fields.push_back(Trim(value.substr(start, comma == std::string::npos ? comma : comma - start)));
+    fields.push_back(TrimBlanks(value.substr(start, comma == std::string::npos ? comma : comma - start)));
     if (comma == std::string::npos) return fields;
     start = comma + 1;
   }
@@ -90,7 +85,7 @@ inline std::vector<WindowSpec> ParseWindowTree(
   std::vector<WindowSpec> windows;
   for (const auto& line : lines) {
     WindowSpec entry;
-    if (!ParseWindowLine(Trim(line.first), line.second, &entry)) continue;
+    if (!ParseWindowLine(TrimBlanks(line.first), line.second, &entry)) continue;
     bool known = entry.parent.empty();
     for (const WindowSpec& earlier : windows) {
       if (earlier.name == entry.name) known = false;  // names are unique

@@ -2,6 +2,7 @@
 // failure injection, the trace and the mapping of device paths into fs/.
 #include "platform/sim/sim_device_state.h"
 
+#include "platform/common/blanks.h"
 #include "platform/common/text_decode.h"
 #include "platform/sim/whole_file.h"
 
@@ -47,13 +48,6 @@ std::string FoldAscii(const std::string& text) {
   return out;
 }
 
-std::string Trim(const std::string& text) {
-  size_t begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string::npos) return std::string();
-  size_t end = text.find_last_not_of(" \t\r\n");
-  return text.substr(begin, end - begin + 1);
-}
-
 bool IsDirectory(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -75,16 +69,16 @@ std::vector<SettingLine> ParseSettings(const std::string& bytes) {
     line.text = text.substr(start, end - start);
     if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
     start = end + 1;
-    std::string trimmed = Trim(line.text);
+    std::string trimmed = TrimBlanks(line.text);
     if (!trimmed.empty() && trimmed[0] == '[') {
       size_t close = trimmed.find(']');
-      section = FoldAscii(Trim(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+      section = FoldAscii(TrimBlanks(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
     } else if (!trimmed.empty() && trimmed[0] != ';' && trimmed[0] != '#') {
       size_t equals = trimmed.find('=');
       if (equals != std::string::npos && equals > 0) {
-        line.keySpelling = Trim(trimmed.substr(0, equals));
+        line.keySpelling = TrimBlanks(trimmed.substr(0, equals));
         line.key = FoldAscii(line.keySpelling);
-        line.value = Trim(trimmed.substr(equals + 1));
+        line.value = TrimBlanks(trimmed.substr(equals + 1));
       }
     }
     line.section = section;
@@ -213,7 +207,7 @@ bool SimWriteSetting(const std::string& section, const std::string& key, const s
   entry.section = s;
   entry.key = k;
   entry.keySpelling = key;
-  entry.value = Trim(value);
+  entry.value = TrimBlanks(value);
   size_t lastInSection = std::string::npos;
   bool replaced = false;
   for (size_t i = 0; i < lines.size() && !replaced; ++i) {
@@ -221,7 +215,7 @@ bool SimWriteSetting(const std::string& section, const std::string& key, const s
     if (lines[i].key == k) {
       lines[i] = entry;
       replaced = true;
-    } else if (!Trim(lines[i].text).empty()) {
+    } else if (!TrimBlanks(lines[i].text).empty()) {
       lastInSection = i;
     }
   }

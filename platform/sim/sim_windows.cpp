@@ -9,6 +9,7 @@
 // find nothing.
 #include "platform/sim/sim_platform.h"
 
+#include "platform/common/blanks.h"
 #include "platform/sim/home_screen_model.h"
 #include "platform/common/text_decode.h"
 #include "platform/sim/sim_device_state.h"
@@ -95,7 +96,7 @@ home_model::Focus LoadFocus() {
   for (size_t start = 0; start < bytes.size();) {
     size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();
-    std::string text = home_model::Trim(bytes.substr(start, end - start));
+    std::string text = TrimBlanks(bytes.substr(start, end - start));
     start = end + 1;
     size_t equals = text.find('=');
     if (equals == std::string::npos) continue;

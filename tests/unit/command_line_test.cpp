@@ -35,6 +35,12 @@ TEST(SplitCommandLine, WordsOfCommandLines) {
       {L"Notes:big mode:1 -x", {L"Notes:big", L"mode:1", L"-x"}},
       {L"", {}},
       {L" \t ", {}},
+      // The Unicode spaces of the Windows run time separate words too...
+      {L"Notes\u00A0Page1", {L"Notes", L"Page1"}},
+      {L"\u3000a\u2028b\u205F\u1680c\u2000\u200Ad\u202F", {L"a", L"b", L"c", L"d"}},
+      {L"\"x\u00A0y\"\u3000z", {L"x\u00A0y", L"z"}},  // but not inside quotes
+      // ...while these stay inside a word.
+      {L"a\u0085b c\u200Bd e\uFEFFf g\u180Eh", {L"a\u0085b", L"c\u200Bd", L"e\uFEFFf", L"g\u180Eh"}},
   };
   for (const SplitCase& c : cases) {
     EXPECT_EQ(SplitCommandLine(c.commandLine), c.words) << Show(c.commandLine);

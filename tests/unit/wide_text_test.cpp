@@ -43,7 +43,7 @@ TEST(WideToLong, ReadsLikeTheRunTime) {
   } cases[] = {{L"42", 42},        {L"  -17x", -17}, {L"+5", 5},
                {L"abc", 0},        {L"", 0},         {L"\t9 9", 9},
                {L"99999999999", INT32_MAX},          {L"-99999999999", INT32_MIN},
-               {L"- 5", 0}};
+               {L"- 5", 0},        {L"\u00A0\u3000 12", 12}, {L"\u200B12", 0}};
   for (const Case& c : cases) EXPECT_EQ(WideToLong(c.text), c.value) << std::wstring(c.text).size();
   EXPECT_EQ(WideToLong(nullptr), 0);
 }

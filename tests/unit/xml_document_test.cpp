@@ -85,7 +85,8 @@ TEST_F(XmlDocumentTest, AttributeIntReadsWithAutomaticBase) {
                {" \t 7", 7},      {"+3", 3},             {"-0x10", -16},
                {"0x", 0},         {"08", 0},             {"0", 0},
                {"- 4", -1},       {"3.9", 3},            {"99999999999", 2147483647},
-               {"-99999999999", -2147483647 - 1},        {"0xFFFFFFFF", 2147483647}};
+               {"-99999999999", -2147483647 - 1},        {"0xFFFFFFFF", 2147483647},
+               {"\xC2\xA0" "5", 5}};  // a no-break space is a blank as for the run time
   std::string xml = "<R>";
   for (const Case& c : cases) xml += std::string("<E V='") + c.text + "'/>";
   xml += "<E/></R>";

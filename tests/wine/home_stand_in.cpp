@@ -21,6 +21,7 @@
 #include <shellapi.h>
 
 #include "platform/common/text_decode.h"
+#include "platform/common/blanks.h"
 #include "platform/sim/home_screen_model.h"
 #include "tests/wine/helper_log.h"
 
@@ -68,18 +69,18 @@ std::vector<std::pair<std::string, std::string>> Section(const std::string& text
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::string line = home_model::Trim(text.substr(start, end - start));
+    std::string line = TrimBlanks(text.substr(start, end - start));
     start = end + 1;
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line[0] == '[') {
-      section = home_model::Trim(line.substr(1, line.find(']') - 1));
+      section = TrimBlanks(line.substr(1, line.find(']') - 1));
       for (char& c : section) c = char(tolower((unsigned char)c));
       continue;
     }
     size_t equals = line.find('=');
     if (section == wanted && equals != std::string::npos && equals > 0)
-      entries.emplace_back(home_model::Trim(line.substr(0, equals)),
-                           home_model::Trim(line.substr(equals + 1)));
+      entries.emplace_back(TrimBlanks(line.substr(0, equals)),
+                           TrimBlanks(line.substr(equals + 1)));
   }
   return entries;
 }
