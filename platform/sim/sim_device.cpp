@@ -35,7 +35,7 @@ int GetSystemMetrics(int index) {
 
 // [Stylus] X and Y: where the next tap lands.
 BOOL GetCursorPos(LPPOINT point) {
-  if (point == nullptr || SimShouldFail("GetCursorPos")) return FALSE;
+  if (point == nullptr || SimShouldFail(SimFault::GetCursorPos)) return FALSE;
   point->x = SimSettingInt("Stylus", "X", 0);
   point->y = SimSettingInt("Stylus", "Y", 0);
   return TRUE;
@@ -44,7 +44,7 @@ BOOL GetCursorPos(LPPOINT point) {
 // [Program] <program name>: the module path of the running program. As on Windows: the length copied without the terminator; a path that does
 // not fit is cut, terminated, and the capacity is returned; 0 on failure.
 DWORD GetModuleFileNameW(HMODULE, LPWSTR fileName, DWORD capacity) {
-  if (fileName == nullptr || capacity == 0 || SimShouldFail("GetModuleFileNameW")) return 0;
+  if (fileName == nullptr || capacity == 0 || SimShouldFail(SimFault::GetModuleFileNameW)) return 0;
   std::wstring path = DecodeUtf8(SimSetting("Program", SimProgramName()));
   if (path.empty()) return 0;
   CopyText(fileName, capacity, path.c_str());
@@ -55,7 +55,7 @@ DWORD GetModuleFileNameW(HMODULE, LPWSTR fileName, DWORD capacity) {
 // device lacks (or one longer than MAX_PATH) fails and leaves path untouched.
 BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int folder, BOOL) {
   const char* key = FolderKey(folder);
-  if (path == nullptr || key == nullptr || SimShouldFail("SHGetSpecialFolderPathW")) return FALSE;
+  if (path == nullptr || key == nullptr || SimShouldFail(SimFault::SHGetSpecialFolderPathW)) return FALSE;
   std::wstring value = DecodeUtf8(SimSetting("Folders", key));
   if (value.empty() || value.size() >= kMaxPath) return FALSE;
   CopyText(path, kMaxPath, value.c_str());

@@ -4,6 +4,7 @@
 
 #include "platform/common/blanks.h"
 #include "platform/common/text_decode.h"
+#include "platform/sim/sim_faults.h"
 #include "platform/sim/whole_file.h"
 
 #include <dirent.h>
@@ -33,6 +34,7 @@ struct Device {
   std::string folder;
   std::string program;
   std::vector<SettingLine> lines;
+  std::vector<bool> faults = std::vector<bool>(kSimFaultCount, false);  // by SimFault
 };
 
 Device& TheDevice() {
@@ -85,6 +87,44 @@ std::vector<SettingLine> ParseSettings(const std::string& bytes) {
     lines.push_back(line);
   }
   return lines;
+}
+
+bool ParseInt(const std::string& text, int* number) {
+  errno = 0;
+  char* end = nullptr;
+  long value = strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != 0 || errno != 0 || value < INT_MIN || value > INT_MAX) return false;
+  *number = int(value);
+  return true;
+}
+
+// The calls that [Fail] makes fail (the first entry of a key counts, as for
+// every setting). False, with the line named, for a line of [Fail] that is not
+// <call of the fault table>=<number>.
+bool ReadFaults(const std::vector<SettingLine>& lines, std::vector<bool>* faults, std::string* error) {
+  std::vector<bool> set(kSimFaultCount, false), seen(kSimFaultCount, false);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const SettingLine& line = lines[i];
+    std::string trimmed = TrimBlanks(line.text);
+    if (line.section != "fail" || trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#' || trimmed[0] == '[')
+      continue;
+    std::string where = "device.ini:" + std::to_string(i + 1) + ": [Fail] " + trimmed + ": ";
+    const SimFaultRow* row = line.key.empty() ? nullptr : FindSimFault(line.keySpelling);
+    int value = 0;
+    if (row == nullptr) {
+      *error = where + "names no call that the simulated device can make fail (platform/sim/sim_faults.h)";
+      return false;
+    }
+    if (!ParseInt(line.value, &value)) {
+      *error = where + "the value is not a number (1 fails the call, 0 does not)";
+      return false;
+    }
+    size_t index = size_t(row->call);
+    if (!seen[index]) set[index] = value != 0;
+    seen[index] = true;
+  }
+  *faults = set;
+  return true;
 }
 
 const SettingLine* FindSetting(const std::string& section, const std::string& key) {
@@ -151,6 +191,11 @@ bool SimOpenDevice(const std::string& stateFolder, const std::string& programNam
   if (!ReadWholeFile(folder + "/device.ini", &bytes, kMaxTextFileBytes))
     return fail("'" + stateFolder + "' has no readable device.ini");
   device.lines = ParseSettings(bytes);
+  std::string faultError;
+  if (!ReadFaults(device.lines, &device.faults, &faultError)) {
+    device = Device();
+    return fail("'" + stateFolder + "': " + faultError);
+  }
   device.folder = folder;
   device.program = programName;
   device.open = true;
@@ -173,13 +218,9 @@ std::string SimSetting(const std::string& section, const std::string& key,
 
 int SimSettingInt(const std::string& section, const std::string& key, int fallback) {
   const SettingLine* line = FindSetting(section, key);
-  if (line == nullptr) return fallback;
-  errno = 0;
-  char* end = nullptr;
-  long value = strtol(line->value.c_str(), &end, 10);
-  if (end == line->value.c_str() || *end != 0 || errno != 0 || value < INT_MIN || value > INT_MAX)
-    return fallback;
-  return int(value);
+  int value = fallback;
+  if (line == nullptr || !ParseInt(line->value, &value)) return fallback;
+  return value;
 }
 
 std::vector<std::pair<std::string, std::string>> SimSection(const std::string& section) {
@@ -197,10 +238,10 @@ bool SimWriteSetting(const std::string& section, const std::string& key, const s
   std::string path = device.folder + "/device.ini";
   WholeFileLock lock(path, WholeFileLock::kExclusive);
   std::string bytes;
-  if (ReadWholeFile(path, &bytes, kMaxTextFileBytes)) device.lines = ParseSettings(bytes);
+  std::vector<SettingLine> lines = device.lines;
+  if (ReadWholeFile(path, &bytes, kMaxTextFileBytes)) lines = ParseSettings(bytes);
   size_t firstEnd = bytes.find('\n');
   const char* lineEnd = (firstEnd == std::string::npos || (firstEnd > 0 && bytes[firstEnd - 1] == '\r')) ? "\r\n" : "\n";
-  std::vector<SettingLine>& lines = device.lines;
   std::string s = FoldAscii(section), k = FoldAscii(key);
   SettingLine entry;
   entry.text = key + "=" + value;
@@ -228,14 +269,18 @@ bool SimWriteSetting(const std::string& section, const std::string& key, const s
     lines.push_back(heading);
     lines.push_back(entry);
   }
+  std::vector<bool> faults;
+  std::string faultError;
+  if (!ReadFaults(lines, &faults, &faultError)) return false;
   std::string out;
   for (const SettingLine& line : lines) out += line.text + lineEnd;
-  return ReplaceWholeFile(path, out);
+  if (!ReplaceWholeFile(path, out)) return false;
+  device.lines = lines;
+  device.faults = faults;
+  return true;
 }
 
-bool SimShouldFail(const std::string& callName) {
-  return SimDeviceIsOpen() && SimSettingInt("Fail", callName, 0) != 0;
-}
+bool SimShouldFail(SimFault call) { return SimDeviceIsOpen() && TheDevice().faults[size_t(call)]; }
 
 // One write() per line on a file opened for appending, so the lines of runs
 // that share a device never interleave.

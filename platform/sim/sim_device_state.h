@@ -10,6 +10,8 @@
 #ifndef ORVA_PLATFORM_SIM_SIM_DEVICE_STATE_H
 #define ORVA_PLATFORM_SIM_SIM_DEVICE_STATE_H
 
+#include "platform/sim/sim_faults.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,18 +34,15 @@ int SimSettingInt(const std::string& section, const std::string& key, int fallba
 // All key=value entries of a section, in file order.
 std::vector<std::pair<std::string, std::string>> SimSection(const std::string& section);
 // Sets one device.ini value (replacing the first entry of that key, or adding
-// it) and rewrites the file through a temporary file, keeping its line ends
-// (UTF-8 is written); the open device sees the new value at once. False when
-// the file could not be written.
+// it) and rewrites the file whole (whole_file.h), keeping its line ends (UTF-8
+// is written); the open device sees the new value at once. False, with the
+// file and the device unchanged, when the file could not be written or when
+// [Fail] would then hold a line the device refuses (sim_faults.h).
 bool SimWriteSetting(const std::string& section, const std::string& key, const std::string& value);
 
 // True when device.ini [Fail] names this call with a non-zero value: the
-// simulated call then fails as the real one would. Names the device knows:
-//   RegOpenKeyExW RegCreateKeyExW RegQueryValueExW RegSetValueExW
-//     (RegistryGetString/SetString/SetDWORD go through these, so they fail too)
-//   CreateFileW GetFileTime OpenDeviceFile ReplaceDeviceFile RemoveDeviceFile
-//   GetCursorPos GetModuleFileNameW SHGetSpecialFolderPathW
-bool SimShouldFail(const std::string& callName);
+// simulated call then fails as the table in sim_faults.h says.
+bool SimShouldFail(SimFault call);
 
 // Appends one effect line to trace.log (opened, appended and closed per line).
 void SimTrace(const std::string& line);

@@ -51,7 +51,7 @@ bool MapForUse(const wchar_t* devicePath, std::string* hostPath) {
 // folder, and a missing file give INVALID_HANDLE_VALUE.
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD,
                    HANDLE) {
-  if (SimShouldFail("CreateFileW")) return INVALID_HANDLE_VALUE;
+  if (SimShouldFail(SimFault::CreateFileW)) return INVALID_HANDLE_VALUE;
   if (creation != OPEN_EXISTING || (access & GENERIC_WRITE) != 0) return INVALID_HANDLE_VALUE;
   std::string host;
   if (!MapForUse(path, &host) || IsDirectory(host)) return INVALID_HANDLE_VALUE;
@@ -67,7 +67,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWO
 // time, so the last-write time stands in for it.
 BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite) {
   auto found = OpenFiles().find(reinterpret_cast<uintptr_t>(file));
-  if (found == OpenFiles().end() || SimShouldFail("GetFileTime")) return FALSE;
+  if (found == OpenFiles().end() || SimShouldFail(SimFault::GetFileTime)) return FALSE;
   struct stat info;
   if (fstat(found->second, &info) != 0) return FALSE;
   ToFileTime(info.st_mtim, creation);
@@ -95,7 +95,7 @@ BOOL CloseHandle(HANDLE handle) {
 // the device. Opening for writing is an effect and goes to the trace.
 FILE* OpenDeviceFile(const wchar_t* path, const char* mode) {
   if (mode == nullptr || (strcmp(mode, "rb") != 0 && strcmp(mode, "wb") != 0)) return nullptr;
-  if (SimShouldFail("OpenDeviceFile")) return nullptr;
+  if (SimShouldFail(SimFault::OpenDeviceFile)) return nullptr;
   std::string host;
   if (!MapForUse(path, &host) || IsDirectory(host)) return nullptr;
   FILE* file = fopen(host.c_str(), mode);
@@ -104,7 +104,7 @@ FILE* OpenDeviceFile(const wchar_t* path, const char* mode) {
 }
 
 bool ReplaceDeviceFile(const wchar_t* source, const wchar_t* target) {
-  if (SimShouldFail("ReplaceDeviceFile")) return false;
+  if (SimShouldFail(SimFault::ReplaceDeviceFile)) return false;
   std::string from, to;
   if (!MapForUse(source, &from) || !MapForUse(target, &to) || IsDirectory(to)) return false;
   if (rename(from.c_str(), to.c_str()) != 0) return false;
@@ -113,7 +113,7 @@ bool ReplaceDeviceFile(const wchar_t* source, const wchar_t* target) {
 }
 
 bool RemoveDeviceFile(const wchar_t* path) {
-  if (SimShouldFail("RemoveDeviceFile")) return false;
+  if (SimShouldFail(SimFault::RemoveDeviceFile)) return false;
   std::string host;
   if (!MapForUse(path, &host) || IsDirectory(host)) return false;
   return unlink(host.c_str()) == 0;

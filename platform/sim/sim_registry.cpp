@@ -132,7 +132,7 @@ std::string TraceValue(const RegValue& value) {
 
 LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result) {
   if (result == nullptr) return kErrorInvalidParameter;
-  if (SimShouldFail("RegOpenKeyExW")) return ERROR_ACCESS_DENIED;
+  if (SimShouldFail(SimFault::RegOpenKeyExW)) return ERROR_ACCESS_DENIED;
   OpenKey key;
   LSTATUS status = Resolve(root, subKey, access, &key);
   if (status != ERROR_SUCCESS) return status;
@@ -149,7 +149,7 @@ LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD, REGSAM access, PHKEY res
 LSTATUS RegCreateKeyExW(HKEY root, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM access,
                         LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
   if (result == nullptr) return kErrorInvalidParameter;
-  if (SimShouldFail("RegCreateKeyExW")) return ERROR_ACCESS_DENIED;
+  if (SimShouldFail(SimFault::RegCreateKeyExW)) return ERROR_ACCESS_DENIED;
   OpenKey key;
   LSTATUS status = Resolve(root, subKey, access, &key);
   if (status != ERROR_SUCCESS) return status;
@@ -175,7 +175,7 @@ LSTATUS RegQueryValueExW(HKEY handle, LPCWSTR valueName, LPDWORD, LPDWORD type, 
   if (data != nullptr && dataSize == nullptr) return kErrorInvalidParameter;
   OpenKey key;
   if (!LookUp(handle, &key)) return ERROR_INVALID_HANDLE;
-  if (SimShouldFail("RegQueryValueExW")) return ERROR_ACCESS_DENIED;
+  if (SimShouldFail(SimFault::RegQueryValueExW)) return ERROR_ACCESS_DENIED;
   if ((key.access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
   RegDocument doc;
   {
@@ -201,7 +201,7 @@ LSTATUS RegSetValueExW(HKEY handle, LPCWSTR valueName, DWORD, DWORD type, const 
   if (data == nullptr && dataSize != 0) return kErrorInvalidParameter;
   OpenKey key;
   if (!LookUp(handle, &key)) return ERROR_INVALID_HANDLE;
-  if (SimShouldFail("RegSetValueExW")) return ERROR_ACCESS_DENIED;
+  if (SimShouldFail(SimFault::RegSetValueExW)) return ERROR_ACCESS_DENIED;
   if ((key.access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
   std::wstring name = valueName != nullptr ? valueName : L"";
   RegValue value = MakeRegValue(name, type, data, dataSize);

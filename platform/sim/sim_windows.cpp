@@ -135,7 +135,7 @@ void AnswerArrowKey(unsigned key) {
 std::string SimWindowName(HWND window) { return TraceName(Windows(), window); }
 
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM param) {
-  if (SimShouldFail("EnumWindows")) return FALSE;
+  if (SimShouldFail(SimFault::EnumWindows)) return FALSE;
   std::vector<WindowSpec> windows = Windows();
   for (size_t i = 0; i < windows.size(); ++i) {
     if (windows[i].parent.empty() && !callback(HandleOf(i), param)) return FALSE;
@@ -164,7 +164,7 @@ int GetClassNameW(HWND window, LPWSTR className, int capacity) {
 }
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
-  if (SimShouldFail("FindWindowW")) return nullptr;
+  if (SimShouldFail(SimFault::FindWindowW)) return nullptr;
   std::vector<WindowSpec> windows = Windows();
   for (size_t i = 0; i < windows.size(); ++i) {
     const WindowSpec& w = windows[i];

@@ -43,15 +43,67 @@ TEST(SimDevice, ReadsSettingsWithoutLetterCaseFirstEntryWinning) {
   EXPECT_EQ(SimSettingInt("SCREEN", "Height", 0), 480);
   EXPECT_EQ(SimSettingInt("Screen", "Depth", 16), 16);
   EXPECT_EQ(SimSetting("Screen", "Depth", "none"), "none");
-  EXPECT_TRUE(SimShouldFail("RegSetValueExW"));
-  EXPECT_FALSE(SimShouldFail("CreateFileW"));
-  EXPECT_FALSE(SimShouldFail("RegOpenKeyExW"));
+  EXPECT_TRUE(SimShouldFail(SimFault::RegSetValueExW));
+  EXPECT_FALSE(SimShouldFail(SimFault::CreateFileW));
+  EXPECT_FALSE(SimShouldFail(SimFault::RegOpenKeyExW));
   auto windows = SimSection("windows");
   ASSERT_EQ(windows.size(), 2u);
   EXPECT_EQ(windows[0], (std::pair<std::string, std::string>("host", "DesktopExplorerWindow")));
   EXPECT_EQ(windows[1].first, "plugin");
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
+}
+
+// Every row of the fault table can be switched on by its name, in any letter
+// case, and then fails that call alone.
+TEST(SimFaults, EachCallOfTheTableFailsByItsNameAlone) {
+  TestDevice device;
+  for (size_t i = 0; i < kSimFaultCount; ++i) {
+    const SimFaultRow& row = kSimFaultTable[i];
+    std::string lower = row.name;
+    for (char& c : lower) c = char(tolower(static_cast<unsigned char>(c)));
+    WriteHost(device.StateFolder() + "/device.ini", "[fail]\r\n" + lower + " = 1\r\n");
+    std::string error;
+    ASSERT_TRUE(SimOpenDevice(device.StateFolder(), "Orvalink", &error)) << row.name << ": " << error;
+    for (size_t j = 0; j < kSimFaultCount; ++j)
+      EXPECT_EQ(SimShouldFail(kSimFaultTable[j].call), i == j) << row.name << " set, " << kSimFaultTable[j].name;
+  }
+  EXPECT_EQ(FindSimFault("enumwindows"), &kSimFaultTable[size_t(SimFault::EnumWindows)]);
+  EXPECT_EQ(FindSimFault("FindWindow"), nullptr);
+}
+
+TEST(SimFaults, ALineOfFailThatNamesNoCallIsRefusedWithItsLine) {
+  struct Case {
+    const char* fail;  // the [Fail] section's lines, from line 4 of device.ini
+    const char* named;
+  } cases[] = {
+      {"RegSetValueEx=1\n", "device.ini:4: [Fail] RegSetValueEx=1"},
+      {"; a comment\nCreateFileW=1\nFindWindow=1\n", "device.ini:6: [Fail] FindWindow=1"},
+      {"EnumWindows=yes\n", "device.ini:4: [Fail] EnumWindows=yes: the value is not a number"},
+      {"GetCursorPos\n", "device.ini:4: [Fail] GetCursorPos:"},
+      {"=1\n", "device.ini:4: [Fail] =1"},
+  };
+  TestDevice device;
+  for (const Case& c : cases) {
+    WriteHost(device.StateFolder() + "/device.ini",
+              std::string("[Screen]\nWidth=480\n[Fail]\n") + c.fail + "[Stylus]\nX=1\n");
+    std::string error;
+    EXPECT_FALSE(SimOpenDevice(device.StateFolder(), "Orvalink", &error)) << c.fail;
+    EXPECT_NE(error.find(c.named), std::string::npos) << error;
+    EXPECT_FALSE(SimDeviceIsOpen());
+  }
+}
+
+TEST(SimFaults, WritingAnUnknownFailureIsRefusedAndChangesNothing) {
+  TestDevice device;
+  device.SetSetting("Fail", "RegSetValueExW", "1");
+  const std::string before = ReadHost(device.StateFolder() + "/device.ini");
+  EXPECT_FALSE(SimWriteSetting("Fail", "RegSetValue", "1"));
+  EXPECT_FALSE(SimWriteSetting("Fail", "RegSetValueExW", "on"));
+  EXPECT_EQ(ReadHost(device.StateFolder() + "/device.ini"), before);
+  EXPECT_TRUE(SimShouldFail(SimFault::RegSetValueExW));
+  EXPECT_TRUE(SimWriteSetting("Fail", "RegSetValueExW", "0"));
+  EXPECT_FALSE(SimShouldFail(SimFault::RegSetValueExW));
 }
 
 TEST(SimDevice, NumbersThatAreNotNumbersGiveTheFallback) {
