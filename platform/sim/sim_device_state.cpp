@@ -168,6 +168,26 @@ bool FindEntryNoCase(const std::string& hostDir, const std::string& name, std::s
   return true;
 }
 
+// The names of a device path after "." and ".." are resolved as Windows
+// resolves them, by the text alone: ".." removes the name before it and, at
+// the root, stays at the root, so no path leads out of the device.
+std::vector<std::string> ResolvedParts(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of("\\/", start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    start = end + 1;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+  }
+  return parts;
+}
+
 }  // namespace
 
 bool SimOpenDevice(const std::string& stateFolder, const std::string& programName,
@@ -297,17 +317,9 @@ void SimTrace(const std::string& line) {
 
 bool SimMapPath(const wchar_t* devicePath, std::string* hostPath) {
   if (!SimDeviceIsOpen() || devicePath == nullptr || hostPath == nullptr) return false;
-  std::string path = EncodeUtf8(devicePath);
   std::string host = TheDevice().folder + "/fs";
-  size_t start = 0;
   bool exists = true;  // while every part so far exists, look names up
-  while (start <= path.size()) {
-    size_t end = path.find_first_of("\\/", start);
-    if (end == std::string::npos) end = path.size();
-    std::string part = path.substr(start, end - start);
-    start = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") return false;
+  for (std::string part : ResolvedParts(EncodeUtf8(devicePath))) {
     std::string found;
     if (exists && FindEntryNoCase(host, part, &found)) {
       part = found;

@@ -49,7 +49,8 @@ void SimTrace(const std::string& line);
 
 // Maps a device path (backslashes, rooted at the device's "\") to a host path
 // inside fs/, matching existing names without letter case. Missing parts keep
-// the spelling given. Returns false for paths that would leave fs/ ("..").
+// the spelling given. "." and ".." are resolved as Windows does, by the text:
+// "\a\..\b" is "\b", and ".." at the root stays there, inside fs/.
 bool SimMapPath(const wchar_t* devicePath, std::string* hostPath);
 
 // The device's letter-case rule for file and registry names: letters of

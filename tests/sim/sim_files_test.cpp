@@ -97,13 +97,12 @@ TEST(SimFiles, DeviceFilesAreWrittenReplacedAndRemovedWithTrace) {
             "file-write \"\\\\Program Files\\\\Orvalink\\\\notes_480x800.DAT\"\n");
 }
 
-TEST(SimFiles, DeviceFilesRefuseOtherModesFoldersEscapesAndInjectedFailures) {
+TEST(SimFiles, DeviceFilesRefuseOtherModesFoldersAndInjectedFailures) {
   TestDevice device;
   device.WriteFile(L"\\Windows\\a.txt", "a");
   EXPECT_EQ(OpenDeviceFile(L"\\Windows\\a.txt", "r+"), nullptr);
   EXPECT_EQ(OpenDeviceFile(L"\\Windows", "rb"), nullptr);
   EXPECT_EQ(OpenDeviceFile(L"\\No Such Folder\\a.txt", "wb"), nullptr);
-  EXPECT_EQ(OpenDeviceFile(L"\\..\\trace.log", "wb"), nullptr);
   EXPECT_FALSE(ReplaceDeviceFile(L"\\Windows\\a.txt", L"\\Windows"));
   EXPECT_FALSE(RemoveDeviceFile(L"\\Windows"));
   device.SetSetting("Fail", "OpenDeviceFile", "1");
@@ -136,10 +135,38 @@ TEST(SimMapPath, MatchesExistingNamesWithoutCaseAndKeepsNewParts) {
     EXPECT_TRUE(SimMapPath(c.device, &host)) << c.host;
     EXPECT_EQ(host, c.host);
   }
-  std::string host = "unchanged";
-  EXPECT_FALSE(SimMapPath(L"\\Windows\\..\\Windows", &host));
-  EXPECT_FALSE(SimMapPath(L"..", &host));
-  EXPECT_EQ(host, "unchanged");
+}
+
+// ".." goes back one name, by the text as on Windows, and never above the
+// device's root: nothing outside fs/ can be reached.
+TEST(SimMapPath, ResolvesDotDotAsWindowsDoesWithoutLeavingTheDevice) {
+  TestDevice device;
+  device.WriteFile(L"\\Program Files\\Skins\\Notes.orv", "n");
+  std::string fs = device.StateFolder() + "/fs";
+  struct Case {
+    const wchar_t* device;
+    std::string host;
+  } cases[] = {
+      {L"\\Program Files\\Orvalink\\..\\skins\\NOTES.orv", fs + "/Program Files/Skins/Notes.orv"},
+      {L"\\Windows\\..\\Windows", fs + "/Windows"},
+      {L"\\No Such Folder\\..\\windows", fs + "/Windows"},
+      {L"\\a\\b\\..\\..\\..\\Windows\\.\\x", fs + "/Windows/x"},
+      {L"..", fs},
+      {L"\\..\\..\\device.ini", fs + "/device.ini"},
+      {L"\\Windows\\...", fs + "/Windows/..."},  // only ".." itself goes back
+  };
+  for (const Case& c : cases) {
+    std::string host;
+    EXPECT_TRUE(SimMapPath(c.device, &host)) << c.host;
+    EXPECT_EQ(host, c.host);
+  }
+  FILE* root = OpenDeviceFile(L"\\..\\trace.log", "wb");  // the device's own \trace.log
+  ASSERT_NE(root, nullptr);
+  fclose(root);
+  EXPECT_TRUE(device.FileExists(L"\\trace.log"));
+  EXPECT_EQ(device.Trace(), "file-write \"\\\\..\\\\trace.log\"\n");  // the state folder's trace, intact
+  EXPECT_EQ(CreateFileW(L"\\Windows\\..\\..\\device.ini", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
 }
 
 TEST(SimMapPath, PrefersTheExactSpellingWhenTwoNamesDifferOnlyInCase) {
