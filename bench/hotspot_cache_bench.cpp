@@ -20,7 +20,6 @@
 #include "platform/platform.h"
 #include "platform/sim/sim_device_state.h"
 #include "settings/ini_store.h"
-#include "tapdispatch/invocation_context.h"
 
 namespace fs = std::filesystem;
 
@@ -71,18 +70,15 @@ std::string LayoutWithImages(int images) {
 
 void PrepareLayout(int images) {
   WriteHostFile(Device().folder / "fs" / "Windows" / "Layout_480x800.cpr", LayoutWithImages(images));
-  ResetInvocationContext();
-  CopyText(gContext.layoutPath, kTextCapacity, kLayoutPath);
-  CopyText(gContext.hotspotCachePath, kTextCapacity, kCachePath);
-  CopyText(gContext.panelName, kTextCapacity, L"Notes");
-  CopyText(gContext.expandedLayerId, kTextCapacity, L"NotesExpanded");
 }
+
+const HotspotCacheRequest kRequest{kLayoutPath, kCachePath, L"Notes", L"NotesExpanded"};
 
 void BM_Rebuild(benchmark::State& state) {
   PrepareLayout(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     RemoveDeviceFile(kCachePath);  // a missing cache always rebuilds
-    BuildHotspotCache();
+    BuildHotspotCache(kRequest);
   }
   state.SetComplexityN(state.range(0));
 }

@@ -1,5 +1,6 @@
 #include "homescreen/page_switching.h"
 
+#include "homescreen/home_keys.h"
 #include "homescreen/home_windows.h"
 #include "homescreen/page_lists.h"
 #include "platform/common/wide_text.h"
@@ -9,9 +10,6 @@
 #include <cwchar>
 
 namespace {
-
-constexpr size_t kTextCapacity = 256;  // 255 characters plus terminator
-const wchar_t kHomeKey[] = L"Software\\Microsoft\\CHome";
 
 // A step count as the int that SendPageSteps takes, saturated.
 int ClampSteps(long long steps) {

@@ -5,6 +5,10 @@
 
 #include "platform/platform.h"
 
+// The current page of the command-line form: a name that no page list holds,
+// so the page move has no start position.
+constexpr wchar_t kNoCurrentPage[] = L"None";
+
 // currentPage is a writable buffer of at least 256 characters; it is
 // overwritten with "Page1" when the focus moves to another panel. window may
 // be null: the panel host window is then looked up. True when run to the end.

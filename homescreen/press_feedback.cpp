@@ -1,16 +1,16 @@
 #include "homescreen/press_feedback.h"
 
+#include "homescreen/home_keys.h"
 #include "platform/common/wide_text.h"
 #include "settings/ini_store.h"
-#include "tapdispatch/invocation_context.h"
-#include "tapdispatch/path_macros.h"
+#include "settings/path_macros.h"
+#include "settings/registry_helper.h"
 
 #include <cwchar>
 
 namespace {
 
 constexpr wchar_t kClickSection[] = L"Click";
-constexpr wchar_t kPageKeyRoot[] = L"Software\\Microsoft\\CHome";
 
 void ConvertToClient(HWND window, RECT* rect) {
   POINT topLeft = {rect->left, rect->top};
@@ -32,16 +32,16 @@ void DrawButtonEdge(HWND window, RECT* rect) {
 
 // "Picture" of [Click], or else the page key's value named by text (its
 // default value when text is null), with path macros expanded.
-void FindPicturePath(IniFile& settings, const wchar_t* text, wchar_t* path) {
+void FindPicturePath(const PressFeedbackInputs& inputs, IniFile& settings, const wchar_t* text,
+                     wchar_t* path) {
   wchar_t picture[kTextCapacity];
   CopyText(picture, kTextCapacity, settings.GetString(kClickSection, L"Picture", L""));
   if (picture[0] == 0) {
     wchar_t pageKey[kTextCapacity];
-    FormatText(pageKey, kTextCapacity, L"%ls\\%ls\\%ls", kPageKeyRoot, gContext.panelName,
-               gContext.pageName);
-    CopyText(picture, kTextCapacity, gContext.registry.ReadString(HKEY_LOCAL_MACHINE, pageKey, text));
+    FormatText(pageKey, kTextCapacity, L"%ls\\%ls\\%ls", kHomeKey, inputs.panelName, inputs.pageName);
+    CopyText(picture, kTextCapacity, inputs.registry->ReadString(HKEY_LOCAL_MACHINE, pageKey, text));
   }
-  CopyText(path, kTextCapacity, ExpandPathMacros(picture));
+  ExpandPathMacros(inputs.macroFolders, picture, path, kTextCapacity);
 }
 
 // Alpha is a percentage; values outside 0..100 are taken as the nearest end.
@@ -72,11 +72,11 @@ void BlendPicture(HWND window, const RECT& rect, const wchar_t* path, BYTE alpha
   ReleaseDC(window, windowDc);
 }
 
-void ShowFeedback(HWND window, RECT* rect, const wchar_t* text) {
+void ShowFeedback(const PressFeedbackInputs& inputs, HWND window, RECT* rect, const wchar_t* text) {
   ConvertToClient(window, rect);
   // A store of its own, read afresh: the look may change between taps.
   IniFile settings;
-  settings.Load(gContext.mainSettingsPath);
+  settings.Load(inputs.settingsPath);
   wchar_t type[kTextCapacity];
   CopyText(type, kTextCapacity, settings.GetString(kClickSection, L"Type", L"BUTTON"));
   if (wcscmp(type, L"NONE") == 0) return;
@@ -85,18 +85,19 @@ void ShowFeedback(HWND window, RECT* rect, const wchar_t* text) {
     return;
   }
   wchar_t path[kTextCapacity];
-  FindPicturePath(settings, text, path);
+  FindPicturePath(inputs, settings, text, path);
   const BYTE alpha = ConstantAlpha(settings.GetInt(kClickSection, L"Alpha", 0));
   BlendPicture(window, *rect, path, alpha);
 }
 
 }  // namespace
 
-void ShowPressFeedback(HWND window, RECT* rect, const wchar_t* text, bool show) {
+void ShowPressFeedback(const PressFeedbackInputs& inputs, HWND window, RECT* rect, const wchar_t* text,
+                       bool show) {
   if (!show) {
     if (IsWindowVisible(window)) InvalidateRect(window, nullptr, FALSE);
     return;
   }
   if (rect == nullptr) return;
-  ShowFeedback(window, rect, text);
+  ShowFeedback(inputs, window, rect, text);
 }

@@ -8,7 +8,6 @@
 #include "layoutcache/xml_document.h"
 #include "platform/common/wide_text.h"
 #include "platform/platform.h"
-#include "tapdispatch/invocation_context.h"
 
 namespace {
 
@@ -23,11 +22,11 @@ bool ReadLastWriteTime(const wchar_t* path, FILETIME* lastWrite) {
 
 // Equal times rebuild. A layout whose time cannot be read also rebuilds: a
 // layout the loader cannot read either writes nothing, so the cache stays.
-bool CacheIsCurrent() {
+bool CacheIsCurrent(const HotspotCacheRequest& request) {
   FILETIME cacheTime = {};
   FILETIME layoutTime = {};
-  if (!ReadLastWriteTime(gContext.hotspotCachePath, &cacheTime)) return false;
-  if (!ReadLastWriteTime(gContext.layoutPath, &layoutTime)) return false;
+  if (!ReadLastWriteTime(request.cachePath, &cacheTime)) return false;
+  if (!ReadLastWriteTime(request.layoutPath, &layoutTime)) return false;
   return CompareFileTime(&cacheTime, &layoutTime) > 0;
 }
 
@@ -47,10 +46,10 @@ void CollectHotspots(const XmlCursor& pageLayer, HotspotCollector* hotspots) {
   }
 }
 
-void RebuildHotspotCache() {
+void RebuildHotspotCache(const HotspotCacheRequest& request) {
   IniStore store;
   XmlDocument document;
-  document.Load(gContext.layoutPath);
+  document.Load(request.layoutPath);
   const XmlCursor root = document.RootCursor();
 
   bool titanium = true;
@@ -64,18 +63,18 @@ void RebuildHotspotCache() {
   const XmlCursor focusLayer = document.FindChild(listView, L"Layer", L"ID", L"Focus");
   const int32_t pluginHeight = focusLayer.AttributeInt(L"Height", 0);
   const XmlCursor expandedLayer =
-      document.FindChild(root, L"Layer", L"ID", gContext.expandedLayerId);
+      document.FindChild(root, L"Layer", L"ID", request.expandedLayerId);
   const XmlCursor pageLayer = document.FindChild(expandedLayer, L"Layer", L"ID", L"Page");
 
   HotspotCollector hotspots;
   CollectHotspots(pageLayer, &hotspots);
   hotspots.MoveInto(&store);
-  WriteHotspotCache(gContext.hotspotCachePath, titanium, pluginHeight, gContext.panelName, store);
+  WriteHotspotCache(request.cachePath, titanium, pluginHeight, request.panelName, store);
 }
 
 }  // namespace
 
-void BuildHotspotCache() {
-  if (CacheIsCurrent()) return;
-  RebuildHotspotCache();
+void BuildHotspotCache(const HotspotCacheRequest& request) {
+  if (CacheIsCurrent(request)) return;
+  RebuildHotspotCache(request);
 }

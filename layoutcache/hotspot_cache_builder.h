@@ -2,8 +2,16 @@
 #ifndef ORVA_LAYOUTCACHE_HOTSPOT_CACHE_BUILDER_H
 #define ORVA_LAYOUTCACHE_HOTSPOT_CACHE_BUILDER_H
 
-// Reads the layout path, cache path, panel name and expanded-layer ID from
-// gContext; rewrites the cache when it is missing or not newer than the layout.
-void BuildHotspotCache();
+// What one build works from: the two files, the panel whose section the cache
+// holds, and the ID of that panel's expanded layer in the layout.
+struct HotspotCacheRequest {
+  const wchar_t* layoutPath;
+  const wchar_t* cachePath;
+  const wchar_t* panelName;
+  const wchar_t* expandedLayerId;
+};
+
+// Rewrites the cache when it is missing or not newer than the layout.
+void BuildHotspotCache(const HotspotCacheRequest& request);
 
 #endif

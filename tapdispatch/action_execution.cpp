@@ -1,11 +1,11 @@
 #include "tapdispatch/action_execution.h"
 
 #include "homescreen/page_switching.h"
-#include "homescreen/press_feedback.h"
 #include "platform/common/wide_text.h"
+#include "tapdispatch/context_adapters.h"
 #include "tapdispatch/invocation_context.h"
 #include "tapdispatch/launch_text.h"
-#include "tapdispatch/path_macros.h"
+#include "tapdispatch/tap_resolution.h"
 
 #include <cwchar>
 
@@ -37,14 +37,13 @@ void RunPageSwitch(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feed
 
 void RunLaunch(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feedbackRect,
                const wchar_t* actionText) {
-  // Split at once: the feedback below expands macros of its own into the
-  // same result buffer.
+  // Split at once: the result buffer holds only the last expansion.
   wchar_t target[kTextCapacity];
   wchar_t parameters[kTextCapacity];
   SplitLaunchText(ExpandPathMacros(actionText), target, parameters, kTextCapacity);
   if (target[0] == 0) return;
 
-  const bool hitHotspot = hotspotId != nullptr && wcscmp(hotspotId, L"default") != 0;
+  const bool hitHotspot = hotspotId != nullptr && wcscmp(hotspotId, kNoHotspotId) != 0;
   if (hitHotspot && !IsRectEmpty(&feedbackRect)) {
     RECT rect = feedbackRect;
     ShowPressFeedback(stylusWindow, &rect, nullptr, true);

@@ -5,12 +5,11 @@
 #ifndef ORVA_TAPDISPATCH_INVOCATION_CONTEXT_H
 #define ORVA_TAPDISPATCH_INVOCATION_CONTEXT_H
 
+#include "platform/common/wide_text.h"
 #include "platform/platform.h"
 #include "settings/ini_store.h"
 #include "settings/registry_helper.h"
 
-constexpr size_t kFolderCapacity = 260;
-constexpr size_t kTextCapacity = 256;
 constexpr size_t kProgramNameCapacity = 36;
 constexpr size_t kResolutionTagCapacity = 512;
 

@@ -41,7 +41,7 @@ void RunPageSwitch(int argumentCount, wchar_t** arguments) {
   }
   CopyText(gContext.switchTarget, kTextCapacity, arguments[2]);
   CopyText(gContext.switchTargetPanel, kTextCapacity, arguments[3]);
-  CopyText(gContext.switchCurrentPage, kTextCapacity, L"None");
+  CopyText(gContext.switchCurrentPage, kTextCapacity, kNoCurrentPage);
   const bool hasCurrentPanel = IsPresent(argumentCount, arguments, 4) && arguments[4][0] != L'\0';
   CopyText(gContext.switchCurrentPanel, kTextCapacity,
            hasCurrentPanel ? arguments[4] : arguments[3]);

@@ -8,8 +8,9 @@
 // section of the main settings file.
 #include "tapdispatch/tap_resolution.h"
 
-#include "layoutcache/hotspot_cache_builder.h"
+#include "homescreen/home_keys.h"
 #include "platform/common/wide_text.h"
+#include "tapdispatch/context_adapters.h"
 #include "tapdispatch/grid_targets.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr wchar_t kHomeKey[] = L"Software\\Microsoft\\CHome";
+constexpr wchar_t kPageDefaultKey[] = L"default";  // page section key of the page default action
 constexpr size_t kLayoutBaseCapacity = 34;               // "CPRFile": 33 characters
 constexpr size_t kKeyCapacity = 2 * kTextCapacity + 32;  // home key + panel + page
 
@@ -159,13 +160,13 @@ bool ChooseAction(const TapKeys& keys, LONG feedbackShift, TapResult& result) {
   CopyText(registryDefault, kTextCapacity,
            c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.page, L"ACTIONURLORV"));
   wchar_t pageDefault[kTextCapacity];
-  CopyText(pageDefault, kTextCapacity, definitions.GetString(c.pageName, L"default", registryDefault));
+  CopyText(pageDefault, kTextCapacity, definitions.GetString(c.pageName, kPageDefaultKey, registryDefault));
 
   CopyText(result.actionText, kTextCapacity, definitions.GetString(c.pageName, result.hotspotId, L""));
   if (result.actionText[0] == L'\0') CopyText(result.actionText, kTextCapacity, pageDefault);
   if (result.actionText[0] == L'\0') return false;
 
-  const bool isHotspot = std::wcscmp(result.hotspotId, L"default") != 0;
+  const bool isHotspot = std::wcscmp(result.hotspotId, kNoHotspotId) != 0;
   const IniEntry* found = definitions.CurrentEntry();
   if (isHotspot && found != nullptr && ContainsText(found->value.c_str(), L"[")) {
     const std::wstring reference = found->value;  // the walk below moves the cursor
@@ -204,7 +205,7 @@ bool ResolveTap(TapResult& result) {
   if (FindHotspot(keys, verticalOffset, result)) {
     result.feedbackRect = MovedDown(result.hotspotRect, feedbackShift);
   } else {
-    CopyText(result.hotspotId, kTextCapacity, L"default");
+    CopyText(result.hotspotId, kTextCapacity, kNoHotspotId);
   }
   return ChooseAction(keys, feedbackShift, result);
 }

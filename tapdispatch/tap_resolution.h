@@ -5,8 +5,11 @@
 
 #include "tapdispatch/invocation_context.h"
 
+// The hotspot id of a tap that hit no hotspot.
+constexpr wchar_t kNoHotspotId[] = L"default";
+
 struct TapResult {
-  wchar_t hotspotId[kTextCapacity];   // "default" when no hotspot was hit
+  wchar_t hotspotId[kTextCapacity];   // kNoHotspotId when no hotspot was hit
   RECT hotspotRect;                   // cache coordinates
   RECT feedbackRect;                  // screen coordinates; all zero when none
   wchar_t actionText[kTextCapacity];

@@ -7,6 +7,12 @@
 
 #include <cstddef>
 
+// Capacities of the texts that the parts of the system hand each other,
+// terminator included: most texts hold 255 characters, folders and settings
+// paths 259.
+constexpr size_t kTextCapacity = 256;
+constexpr size_t kFolderCapacity = 260;
+
 // Copies src into dest (capacity counts characters, terminator included),
 // cutting what does not fit. A null src copies the empty text.
 void CopyText(wchar_t* dest, size_t capacity, const wchar_t* src);

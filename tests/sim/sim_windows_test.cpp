@@ -1,7 +1,6 @@
 // The simulated device's windows and its home screen's key responses.
 #include "platform/platform.h"
 #include "platform/sim/sim_device_state.h"
-#include "settings/registry_helper.h"
 #include "tests/support/test_device.h"
 
 #include <gtest/gtest.h>
@@ -158,13 +157,12 @@ class HomeScreenTest : public SimWindowsTest {
     SimWindowsTest::SetUp();
     device_.SetSetting("HomeScreen", "Panel", "Weather");
     device_.SetSetting("HomeScreen", "Page", "Page2");
-    RegistryHelper registry;
-    registry.WriteString(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\CHome", L"ExtensibilityXML",
-                         L"<home order=\"Clock;Weather;Notes\"/>");
-    registry.WriteString(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\CHome\\Weather", L"Pages",
-                         L"Page1;Page2;Page3");
-    registry.WriteString(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\CHome\\Notes", L"Pages",
-                         L"First;Second");
+    RegistrySetString(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\CHome", L"ExtensibilityXML",
+                      L"<home order=\"Clock;Weather;Notes\"/>");
+    RegistrySetString(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\CHome\\Weather", L"Pages",
+                      L"Page1;Page2;Page3");
+    RegistrySetString(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\CHome\\Notes", L"Pages",
+                      L"First;Second");
     HWND desktop = FindWindowW(L"DesktopExplorerWindow", nullptr);
     host_ = GetWindow(GetWindow(desktop, GW_CHILD), GW_CHILD);
   }

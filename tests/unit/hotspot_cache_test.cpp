@@ -112,20 +112,20 @@ class HotspotCacheBuilderTest : public HotspotCacheTest {
 };
 
 TEST_F(HotspotCacheBuilderTest, BuildsAMissingCache) {
-  BuildHotspotCache();
+  BuildHotspotCache(layout_test::BuildRequest());
   EXPECT_EQ(Cache(), kExampleCache);
 }
 
 TEST_F(HotspotCacheBuilderTest, KeepsACacheNewerThanTheLayout) {
   WriteOldCache(1);
-  BuildHotspotCache();
+  BuildHotspotCache(layout_test::BuildRequest());
   EXPECT_EQ(Cache(), "old cache");
 }
 
 TEST_F(HotspotCacheBuilderTest, RebuildsACacheAsOldAsOrOlderThanTheLayout) {
   for (int age : {0, -1, -100}) {
     WriteOldCache(age);
-    BuildHotspotCache();
+    BuildHotspotCache(layout_test::BuildRequest());
     EXPECT_EQ(Cache(), kExampleCache) << "cache written " << age << " s after the layout";
   }
 }
@@ -133,7 +133,7 @@ TEST_F(HotspotCacheBuilderTest, RebuildsACacheAsOldAsOrOlderThanTheLayout) {
 TEST_F(HotspotCacheBuilderTest, KeepsTheCacheWhenTheLayoutCannotBeRead) {
   WriteOldCache(-1);
   device_.RemoveFile(LayoutPath());
-  BuildHotspotCache();
+  BuildHotspotCache(layout_test::BuildRequest());
   EXPECT_EQ(Cache(), "old cache");
 }
 

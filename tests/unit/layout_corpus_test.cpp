@@ -40,7 +40,7 @@ class LayoutCorpusTest : public ::testing::Test {
     device_.WriteFile(CachePath(), kPreviousCache);
     SetLastWriteTime(LayoutPath(), 100);
     SetLastWriteTime(CachePath(), 50);
-    BuildHotspotCache();
+    BuildHotspotCache(layout_test::BuildRequest());
     return device_.ReadFile(CachePath());
   }
   TestDevice device_;

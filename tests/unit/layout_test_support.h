@@ -11,9 +11,9 @@
 #include <iterator>
 #include <string>
 
+#include "layoutcache/hotspot_cache_builder.h"
 #include "platform/common/wide_text.h"
 #include "platform/platform.h"
-#include "tapdispatch/invocation_context.h"
 #include "tests/support/test_device.h"
 
 #if !defined(_WIN32)
@@ -94,14 +94,32 @@ inline void SetLastWriteTime(const std::wstring& devicePath, int seconds) {
 #endif
 }
 
-// Fills the builder's inputs in the invocation context for panel `panel`.
+// The builder's inputs for the running test case's files.
+struct BuildInputTexts {
+  std::wstring layoutPath;
+  std::wstring cachePath;
+  std::wstring panelName;
+  std::wstring expandedLayerId;
+};
+inline BuildInputTexts& BuildInputs() {
+  static BuildInputTexts inputs;
+  return inputs;
+}
+
+// Sets the builder's inputs for panel `panel`.
 inline void SetBuildInputs(const wchar_t* panel) {
-  ResetInvocationContext();
-  CopyText(gContext.layoutPath, kTextCapacity, CallPath(LayoutPath()).c_str());
-  CopyText(gContext.hotspotCachePath, kTextCapacity, CallPath(CachePath()).c_str());
-  CopyText(gContext.panelName, kTextCapacity, panel);
-  CopyText(gContext.expandedLayerId, kTextCapacity, panel);
-  AppendText(gContext.expandedLayerId, kTextCapacity, L"Expanded");
+  BuildInputTexts& inputs = BuildInputs();
+  inputs.layoutPath = CallPath(LayoutPath());
+  inputs.cachePath = CallPath(CachePath());
+  inputs.panelName = panel;
+  inputs.expandedLayerId = std::wstring(panel) + L"Expanded";
+}
+
+// The build request of the inputs set last.
+inline HotspotCacheRequest BuildRequest() {
+  const BuildInputTexts& inputs = BuildInputs();
+  return HotspotCacheRequest{inputs.layoutPath.c_str(), inputs.cachePath.c_str(), inputs.panelName.c_str(),
+                             inputs.expandedLayerId.c_str()};
 }
 
 }  // namespace layout_test

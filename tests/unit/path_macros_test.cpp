@@ -1,7 +1,6 @@
-#include "tapdispatch/path_macros.h"
+#include "settings/path_macros.h"
 
 #include "platform/common/wide_text.h"
-#include "tapdispatch/invocation_context.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +10,14 @@ namespace {
 
 class PathMacrosTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetInvocationContext();
-    CopyText(gContext.programFilesFolder, kFolderCapacity, L"\\Program Files");
-    CopyText(gContext.windowsFolder, kFolderCapacity, L"\\Windows");
-    CopyText(gContext.myMusicFolder, kFolderCapacity, L"\\My Documents\\My Music");
-    CopyText(gContext.myVideoFolder, kFolderCapacity, L" ");  // the shell had none
-    CopyText(gContext.myPicturesFolder, kFolderCapacity, L"\\My Documents\\My Pictures");
+  const wchar_t* ExpandPathMacros(const wchar_t* text) {
+    const PathMacroFolders folders{programFilesFolder, L"\\Windows", L"\\My Documents\\My Music",
+                                   L" ",  // the shell had no My Video folder
+                                   L"\\My Documents\\My Pictures"};
+    return ::ExpandPathMacros(folders, text, macroResult, kFolderCapacity);
   }
-  void TearDown() override { ResetInvocationContext(); }
+  wchar_t programFilesFolder[kFolderCapacity] = L"\\Program Files";
+  wchar_t macroResult[kFolderCapacity] = {};
 };
 
 struct MacroCase {
@@ -49,15 +47,15 @@ TEST_F(PathMacrosTest, ExpandsTheTableInOrder) {
 
 TEST_F(PathMacrosTest, ReturnsTheSharedResultBuffer) {
   const wchar_t* first = ExpandPathMacros(L"%WINDOWS%");
-  EXPECT_EQ(first, gContext.macroResult);
+  EXPECT_EQ(first, macroResult);
   ExpandPathMacros(L"other");
-  EXPECT_EQ(std::wstring(gContext.macroResult), L"other");
+  EXPECT_EQ(std::wstring(macroResult), L"other");
 }
 
 // A folder that itself spells a macro of an earlier step is not expanded
 // again; one of a later step is.
 TEST_F(PathMacrosTest, ExpandsBroughtInMacrosOnlyWhenLaterInTheTable) {
-  CopyText(gContext.programFilesFolder, kFolderCapacity, L"\\PF%SUNPLATE%%WINDOWS%");
+  CopyText(programFilesFolder, kFolderCapacity, L"\\PF%SUNPLATE%%WINDOWS%");
   EXPECT_EQ(std::wstring(ExpandPathMacros(L"%PROGRAMFILES%")), L"\\PF%SUNPLATE%\\Windows");
 }
 

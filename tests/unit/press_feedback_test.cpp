@@ -2,7 +2,7 @@
 #include "homescreen/press_feedback.h"
 
 #include "platform/common/wide_text.h"
-#include "tapdispatch/invocation_context.h"
+#include "settings/registry_helper.h"
 #include "tests/support/test_device.h"
 #include "tests/unit/effect_lines.h"
 #include "tests/unit/sample_pictures.h"
@@ -25,20 +25,18 @@ const wchar_t kPageKey[] = L"Software\\Microsoft\\CHome\\Weather\\Page1";
 class PressFeedbackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetInvocationContext();
     device_ = std::make_unique<TestDevice>();
     device_->SetSetting("Windows", "host", "Confetti, -, 0, 100, 480, 700");
     window_ = FindWindowW(L"Confetti", nullptr);
     ASSERT_NE(window_, nullptr);
-    CopyText(gContext.mainSettingsPath, kFolderCapacity, kSettings);
-    CopyText(gContext.windowsFolder, kFolderCapacity, L"\\Windows");
-    CopyText(gContext.panelName, kTextCapacity, L"Weather");
-    CopyText(gContext.pageName, kTextCapacity, L"Page1");
     device_->WriteFile(L"\\Windows\\press.png", SamplePng3x2());
   }
-  void TearDown() override {
-    device_.reset();
-    ResetInvocationContext();
+  void TearDown() override { device_.reset(); }
+
+  void ShowPressFeedback(HWND window, RECT* rect, const wchar_t* text, bool show) {
+    const PressFeedbackInputs inputs{kSettings, L"Weather", L"Page1", &registry_,
+                                     PathMacroFolders{L" ", L"\\Windows", L" ", L" ", L" "}};
+    ::ShowPressFeedback(inputs, window, rect, text, show);
   }
 
   // Shows the feedback for the screen rectangle 10,150,110,250 and returns
@@ -57,6 +55,7 @@ class PressFeedbackTest : public ::testing::Test {
   void Settings(const std::string& text) { device_->WriteFile(kSettings, text); }
 
   std::unique_ptr<TestDevice> device_;
+  RegistryHelper registry_;
   HWND window_ = nullptr;
 };
 
@@ -84,9 +83,8 @@ TEST_F(PressFeedbackTest, NoneDrawsNothing) {
   EXPECT_EQ(Show(L"h1"), std::vector<std::string>{});
 }
 
-// The settings file is read afresh, not taken from the main settings store.
+// The settings file is read afresh on every show.
 TEST_F(PressFeedbackTest, ReadsTheSettingsFileAfresh) {
-  gContext.mainSettings.LoadText(L"[Click]\r\nType=NONE\r\n");
   Settings("[Click]\r\nType=BUTTON\r\n");
   EXPECT_EQ(Show(nullptr), std::vector<std::string>{kEdge});
   Settings("[Click]\r\nType=NONE\r\n");
@@ -119,15 +117,15 @@ TEST_F(PressFeedbackTest, OtherCapitalisationOfButtonMeansPicture) {
 TEST_F(PressFeedbackTest, EmptyPictureFallsBackToThePageKey) {
   Settings("[Click]\r\nType=PICTURE\r\nAlpha=100\r\n");
   device_->WriteFile(L"\\Windows\\h1.png", SamplePng3x2());
-  gContext.registry.WriteString(HKEY_LOCAL_MACHINE, kPageKey, L"h1", L"%WINDOWS%\\h1.png");
-  gContext.registry.WriteString(HKEY_LOCAL_MACHINE, kPageKey, nullptr, L"\\Windows\\press.png");
+  registry_.WriteString(HKEY_LOCAL_MACHINE, kPageKey, L"h1", L"%WINDOWS%\\h1.png");
+  registry_.WriteString(HKEY_LOCAL_MACHINE, kPageKey, nullptr, L"\\Windows\\press.png");
 
   std::vector<std::string> expected = {"load-image \"\\\\Windows\\\\h1.png\" ok", Blend("\\\\Windows\\\\h1.png", 255)};
   EXPECT_EQ(Show(L"h1"), expected);
 
   SetUp();
   Settings("[Click]\r\nType=PICTURE\r\nAlpha=100\r\n");
-  gContext.registry.WriteString(HKEY_LOCAL_MACHINE, kPageKey, nullptr, L"\\Windows\\press.png");
+  registry_.WriteString(HKEY_LOCAL_MACHINE, kPageKey, nullptr, L"\\Windows\\press.png");
   expected = {"load-image \"\\\\Windows\\\\press.png\" ok", Blend("\\\\Windows\\\\press.png", 255)};
   EXPECT_EQ(Show(nullptr), expected);
 }
@@ -202,7 +200,6 @@ void PumpMessages() {
 class PressFeedbackScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetInvocationContext();
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = PaintBackground;
     windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -217,13 +214,18 @@ class PressFeedbackScreenTest : public ::testing::Test {
     // A folder per test: tests may run at the same time.
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     folder_ = L"\\orva-feedback-" + std::wstring(name.begin(), name.end());
-    CopyText(gContext.mainSettingsPath, kFolderCapacity, (L"C:" + folder_ + L"\\Orvalink.ini").c_str());
-    CopyText(gContext.windowsFolder, kFolderCapacity, (L"C:" + folder_).c_str());
+    settingsPath_ = L"C:" + folder_ + L"\\Orvalink.ini";
+    windowsFolder_ = L"C:" + folder_;
     device_.WriteFile(folder_ + L"\\red.bmp", SampleBmpOfColour(4, 4, 0, 0, 255));
   }
   void TearDown() override {
     if (window_ != nullptr) DestroyWindow(window_);
-    ResetInvocationContext();
+  }
+
+  void ShowPressFeedback(HWND window, RECT* rect, const wchar_t* text, bool show) {
+    const PressFeedbackInputs inputs{settingsPath_.c_str(), L"", L"", &registry_,
+                                     PathMacroFolders{L" ", windowsFolder_.c_str(), L" ", L" ", L" "}};
+    ::ShowPressFeedback(inputs, window, rect, text, show);
   }
 
   // Each test has a place of its own on the screen, so that tests running at
@@ -266,9 +268,12 @@ class PressFeedbackScreenTest : public ::testing::Test {
   }
 
   TestDevice device_;
+  RegistryHelper registry_;
   HWND window_ = nullptr;
   POINT origin_ = {0, 0};
   std::wstring folder_;
+  std::wstring settingsPath_;
+  std::wstring windowsFolder_;
 };
 
 TEST_F(PressFeedbackScreenTest, RaisedEdgeAlongTheRectangleUntilTheRepaint) {

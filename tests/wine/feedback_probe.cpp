@@ -17,7 +17,7 @@
 // Each wait ends after 20 seconds with exit code 3; bad usage gives 2.
 #include "homescreen/press_feedback.h"
 #include "platform/common/wide_text.h"
-#include "tapdispatch/invocation_context.h"
+#include "settings/registry_helper.h"
 
 #include <cwchar>
 #include <string>
@@ -87,11 +87,10 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const std::wstring folder = argv[1];
-  ResetInvocationContext();
-  CopyText(gContext.mainSettingsPath, kFolderCapacity, (folder + L"\\Orvalink.ini").c_str());
-  CopyText(gContext.windowsFolder, kFolderCapacity, folder.c_str());
-  CopyText(gContext.panelName, kTextCapacity, L"Probe");
-  CopyText(gContext.pageName, kTextCapacity, L"Page1");
+  const std::wstring settingsPath = folder + L"\\Orvalink.ini";
+  RegistryHelper registry;
+  const PressFeedbackInputs inputs{settingsPath.c_str(), L"Probe", L"Page1", &registry,
+                                   PathMacroFolders{L" ", folder.c_str(), L" ", L" ", L" "}};
 
   HWND window = CreateProbeWindow();
   if (window == nullptr) {
@@ -99,13 +98,13 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   RECT rect = {WideToLong(argv[2]), WideToLong(argv[3]), WideToLong(argv[4]), WideToLong(argv[5])};
-  ShowPressFeedback(window, &rect, argc == 7 ? argv[6] : nullptr, true);
+  ShowPressFeedback(inputs, window, &rect, argc == 7 ? argv[6] : nullptr, true);
   GdiFlush();
   PumpFor(200);  // the window surface reaches the screen
   WriteMarker(folder + L"\\shown");
   if (!WaitForFile(folder + L"\\shot")) return 3;
 
-  ShowPressFeedback(window, nullptr, nullptr, false);
+  ShowPressFeedback(inputs, window, nullptr, nullptr, false);
   PumpFor(300);
   WriteMarker(folder + L"\\removed");
   if (!WaitForFile(folder + L"\\done")) return 3;

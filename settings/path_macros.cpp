@@ -1,7 +1,6 @@
-#include "tapdispatch/path_macros.h"
+#include "settings/path_macros.h"
 
 #include "platform/common/wide_text.h"
-#include "tapdispatch/invocation_context.h"
 
 namespace {
 
@@ -25,22 +24,24 @@ void ReplaceAll(std::wstring& subject, const std::wstring& pattern, const std::w
 // The table order matters: the first two bring in %PROGRAMFILES%, which the
 // third step then expands; a macro that a replacement brings in is expanded
 // only when it comes later in the table.
-const wchar_t* ExpandPathMacros(const wchar_t* text) {
+const wchar_t* ExpandPathMacros(const PathMacroFolders& folders, const wchar_t* text, wchar_t* result,
+                                size_t capacity) {
   const PathMacro macros[] = {
       {L"%SUNPLATE%", L"%PROGRAMFILES%\\Sunplate", nullptr},
       {L"%ORVALINK%", L"%PROGRAMFILES%\\Orvalink", nullptr},
-      {L"%PROGRAMFILES%", nullptr, gContext.programFilesFolder},
-      {L"%WINDOWS%", nullptr, gContext.windowsFolder},
-      {L"%MYMUSIC%", nullptr, gContext.myMusicFolder},
-      {L"%MYVIDEO%", nullptr, gContext.myVideoFolder},
-      {L"%MYPICTURES%", nullptr, gContext.myPicturesFolder},
+      {L"%PROGRAMFILES%", nullptr, folders.programFiles},
+      {L"%WINDOWS%", nullptr, folders.windows},
+      {L"%MYMUSIC%", nullptr, folders.myMusic},
+      {L"%MYVIDEO%", nullptr, folders.myVideo},
+      {L"%MYPICTURES%", nullptr, folders.myPictures},
   };
   std::wstring working = text != nullptr ? text : L"";
   for (const PathMacro& macro : macros) {
     if (working.find(macro.name) == std::wstring::npos) continue;
-    ReplaceAll(working, macro.name, macro.fixedText != nullptr ? macro.fixedText : macro.folder);
+    const wchar_t* replacement = macro.fixedText != nullptr ? macro.fixedText : macro.folder;
+    ReplaceAll(working, macro.name, replacement != nullptr ? replacement : L"");
   }
   // Longer results are cut to the buffer; callers hold 255 characters anyway.
-  CopyText(gContext.macroResult, kFolderCapacity, working.c_str());
-  return gContext.macroResult;
+  CopyText(result, capacity, working.c_str());
+  return result;
 }
