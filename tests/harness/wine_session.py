@@ -1,8 +1,10 @@
 """A throw-away Wine prefix on a virtual X display, reset between scenarios.
 
 One session per run of the suite: Xvfb (sized for the scenario's screen; a
-new server when the size changes), a fresh 64-bit prefix made with
-`wineboot -i`, the test helpers installed at C:\\orva-tools. Between
+new server when the size changes), a fresh prefix made with `wineboot -i`
+(64-bit for a 64-bit build; for a 32-bit build a 32-bit one, which has a
+single "Program Files" and a single registry view, as the device), the test
+helpers installed at C:\\orva-tools. Between
 scenarios the wineserver is stopped, the registry files of the fresh prefix
 are put back and every file that was not there when the prefix was made is
 removed, so each scenario starts on the same prefix. close() ends the
@@ -113,7 +115,7 @@ class WineSession:
 
     # ---- environment ----------------------------------------------------
     def env(self, **extra):
-        env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEARCH="win64",
+        env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEARCH=f"win{self.bits}",
                    HOME=os.path.join(self.work, "home"), DISPLAY=f":{self.xvfb.display}")
         env.pop("WINELOADER", None)
         env.update(extra)
