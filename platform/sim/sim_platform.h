@@ -9,7 +9,7 @@
 //   sim_rect.cpp      rectangles
 //   sim_registry.cpp  registry, kept in the device's registry.reg
 //   sim_device.cpp    screen, cursor, module path, special folders, message box, Sleep
-//   sim_files.cpp     files and file times, device path mapping
+//   sim_files.cpp     files and file times, with Windows' sharing rules
 //   sim_windows.cpp   windows and messages, the simulated home screen
 //   sim_gdi.cpp       device contexts and drawing
 //   sim_shell.cpp     ShellExecuteEx, SHLoadImageFile, cursors
@@ -170,6 +170,9 @@ HRESULT RegistrySetDWORD(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD data
 #define OPEN_EXISTING 3
 #define OPEN_ALWAYS 4
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define FILE_SHARE_READ 0x00000001
+#define FILE_SHARE_WRITE 0x00000002
+#define FILE_SHARE_DELETE 0x00000004
 
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creation, DWORD flags, HANDLE templateFile);

@@ -137,6 +137,24 @@ TEST_F(HotspotCacheBuilderTest, KeepsTheCacheWhenTheLayoutCannotBeRead) {
   EXPECT_EQ(Cache(), "old cache");
 }
 
+// A tap that holds the cache open for reading keeps another tap from moving
+// a new cache over it, as on Windows: the old cache stays whole, and the next
+// write after the reader is done lands.
+TEST_F(HotspotCacheTest, ACacheOpenForReadingIsNotReplacedUntilItIsClosed) {
+  IniStore mail, phone;
+  mail.AddEntry(L"Mail", L"10,20,100,60", L"Mail");
+  phone.AddEntry(L"Phone", L"130,20,100,60", L"Phone");
+  Write(L"Notes", true, 140, mail);
+  const std::string old = Cache();
+  FILE* reader = OpenDeviceFile(CallPath(CachePath()).c_str(), "rb");
+  ASSERT_NE(reader, nullptr);
+  Write(L"Notes", true, 140, phone);
+  fclose(reader);
+  EXPECT_EQ(Cache(), old);
+  Write(L"Notes", true, 140, phone);
+  EXPECT_NE(Cache().find("Phone="), std::string::npos);
+}
+
 #if !defined(_WIN32)
 
 void FillBigStore(IniStore* store, wchar_t tag) {
@@ -209,8 +227,8 @@ TEST_F(HotspotCacheTest, WriterKilledMidWayLeavesAWholeCache) {
   RemoveTemporaryFiles();
 }
 
-// Two writers at once: a reader meanwhile always finds one whole file.
-TEST_F(HotspotCacheTest, RacingWritersNeverShowAHalfWrittenCache) {
+// Two writer processes at once: a reader meanwhile always finds one whole file.
+TEST_F(HotspotCacheTest, RacingWriterProcessesNeverShowAHalfWrittenCache) {
   IniStore first, second;
   FillBigStore(&first, L'F');
   FillBigStore(&second, L'S');
@@ -239,13 +257,21 @@ TEST_F(HotspotCacheTest, RacingWritersNeverShowAHalfWrittenCache) {
   EXPECT_EQ(TemporaryFilesBesideCache(), "");
 }
 
-#else  // Windows: the writers are threads of this process, the reader too.
+#endif
 
-// Reads the cache when it can be opened at this instant; false otherwise.
+// Two writer threads at once and a reader, on both builds.
+//
+// Reads the cache through the device when it can be opened at this instant
+// (a writer's move may hold it); false otherwise. While it is open, the
+// writers' moves over it fail, as on Windows.
 bool ReadCacheNow(std::string* bytes) {
-  std::ifstream in(CallPath(CachePath()).c_str(), std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  FILE* file = OpenDeviceFile(CallPath(CachePath()).c_str(), "rb");
+  if (file == nullptr) return false;
+  bytes->clear();
+  char chunk[16384];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
+  fclose(file);
   return true;
 }
 
@@ -277,7 +303,5 @@ TEST_F(HotspotCacheTest, RacingWritersNeverShowAHalfWrittenCache) {
   second.join();
   EXPECT_EQ(cut, 0) << "of " << reads << " reads";
 }
-
-#endif
 
 }  // namespace
