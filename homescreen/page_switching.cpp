@@ -8,6 +8,8 @@
 
 #include <climits>
 #include <cwchar>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -19,14 +21,15 @@ int ClampSteps(long long steps) {
 }
 
 // Moves the panel focus from currentPanel to targetPanel along the panel
-// order list. False when the list or one of the names is missing.
+// order list. False when the list or one of the names is missing. The
+// markup and the list are read whole: real home-screen markup is long.
 bool MovePanelFocus(HWND window, const wchar_t* currentPanel, const wchar_t* targetPanel,
                     RegistryHelper& registry) {
-  wchar_t order[kTextCapacity];
-  const wchar_t* markup = registry.ReadString(HKEY_LOCAL_MACHINE, kHomeKey, L"ExtensibilityXML");
-  if (!CutPanelOrderList(markup, order, kTextCapacity)) return false;
+  const wchar_t* markup = registry.ReadLongString(HKEY_LOCAL_MACHINE, kHomeKey, L"ExtensibilityXML");
+  std::vector<wchar_t> order(kLongRegistryResult);
+  if (!CutPanelOrderList(markup, order.data(), order.size())) return false;
   int steps = 0;
-  if (!ListDistance(order, currentPanel, targetPanel, &steps)) return false;
+  if (!ListDistance(order.data(), currentPanel, targetPanel, &steps)) return false;
   SendPanelSteps(window, steps);
   return true;
 }
@@ -55,15 +58,14 @@ bool SwitchPanelPage(HWND window, const wchar_t* currentPanel, wchar_t* currentP
 
   wchar_t panelKey[kTextCapacity];
   FormatText(panelKey, kTextCapacity, L"%ls\\%ls", kHomeKey, targetPanel);
-  wchar_t pages[kTextCapacity];
-  CopyText(pages, kTextCapacity, registry.ReadString(HKEY_LOCAL_MACHINE, panelKey, L"Pages"));
+  const std::wstring pages = registry.ReadLongString(HKEY_LOCAL_MACHINE, panelKey, L"Pages");
 
   if (ContainsText(target, L"Page")) {
-    if (!ContainsText(pages, target)) {
+    if (!ContainsText(pages.c_str(), target)) {
       InvalidateRect(window, nullptr, TRUE);
       return false;
     }
-    MovePageFocus(window, pages, currentPage, target);
+    MovePageFocus(window, pages.c_str(), currentPage, target);
   }
   if (ContainsText(target, L"Left")) {
     SendPageSteps(window, ClampSteps(-static_cast<long long>(StepCount(target, 4))));

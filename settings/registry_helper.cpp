@@ -1,17 +1,29 @@
 // The registry helper: short-lived keys, plain results.
 #include "settings/registry_helper.h"
 
+void RegistryHelper::ReadInto(HKEY root, const wchar_t* path, const wchar_t* valueName,
+                              wchar_t* result, size_t capacity) {
+  result[0] = L'\0';
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  RegCloseKey(key);
+  if (RegistryGetString(root, path, valueName, result, static_cast<UINT>(capacity)) != S_OK) {
+    result[0] = L'\0';  // a failed read never leaves partial text
+  }
+  result[capacity - 1] = L'\0';
+}
+
 const wchar_t* RegistryHelper::ReadString(HKEY root, const wchar_t* path,
                                           const wchar_t* valueName) {
-  result_[0] = L'\0';
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return result_;
-  RegCloseKey(key);
-  if (RegistryGetString(root, path, valueName, result_, kRegistryResult) != S_OK) {
-    result_[0] = L'\0';  // a failed read never leaves partial text
-  }
-  result_[kRegistryResult - 1] = L'\0';
+  ReadInto(root, path, valueName, result_, kRegistryResult);
   return result_;
+}
+
+const wchar_t* RegistryHelper::ReadLongString(HKEY root, const wchar_t* path,
+                                              const wchar_t* valueName) {
+  longResult_.resize(kLongRegistryResult);
+  ReadInto(root, path, valueName, longResult_.data(), longResult_.size());
+  return longResult_.data();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,28 @@ TEST_F(PageSwitchingTest, UnusablePanelOrderMovesNothing) {
     EXPECT_EQ(std::wstring(L"Page1"), page);
     EXPECT_EQ(Lines(), Messages());
   }
+}
+
+// Real home-screen markup runs to thousands of characters, and the order and
+// page lists may be long too: they are read whole, up to 32,767 characters.
+TEST_F(PageSwitchingTest, LongMarkupAndPageListsAreReadWhole) {
+  const std::wstring order = std::wstring(300, L'A') + L";Clock;Weather;Notes";
+  const std::wstring markup = L"<home order=\"" + order + L"\">" + std::wstring(6000, L' ') + L"</home>";
+  SetOrder(markup.c_str());
+  SetPages(L"Notes", (L"Page1;" + std::wstring(400, L'Q') + L";Page2").c_str());
+  wchar_t page[256] = L"Page2";
+  EXPECT_TRUE(SwitchPanelPage(nullptr, L"Clock", page, L"Notes", L"Page2"));
+  EXPECT_EQ(Join({KeyRun("VK_DOWN", 2), KeyRun("VK_RIGHT", 2), kInvalidate}), Messages());
+
+  // At the bound the markup is still read; one character more and there is
+  // no order list, as with missing markup.
+  const std::wstring head = L"<home order=\"Clock;Weather\"/>";
+  SetOrder((head + std::wstring(32767 - head.size(), L' ')).c_str());
+  EXPECT_TRUE(SwitchPanelPage(nullptr, L"Clock", page, L"Weather", L"Page1"));
+  EXPECT_EQ(Join({KeyRun("VK_DOWN", 1), kInvalidate}), Messages());
+  SetOrder((head + std::wstring(32768 - head.size(), L' ')).c_str());
+  EXPECT_FALSE(SwitchPanelPage(nullptr, L"Clock", page, L"Weather", L"Page1"));
+  EXPECT_EQ(Lines(), Messages());
 }
 
 TEST_F(PageSwitchingTest, GivenWindowIsUsedWithoutLookup) {

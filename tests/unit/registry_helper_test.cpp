@@ -103,6 +103,26 @@ TEST_F(RegistryHelperTest, ReadsStringsUpTo254Characters) {
   }
 }
 
+TEST_F(RegistryHelperTest, LongReadsTakeValuesWholeUpTo32767Characters) {
+  struct Case {
+    size_t length;
+    size_t expected;  // 0: read as the empty text
+  };
+  const Case cases[] = {{0, 0}, {254, 254}, {255, 255}, {5000, 5000}, {32767, 32767}, {32768, 0}};
+  for (const Case& c : cases) {
+    const std::wstring text(c.length, L'm');
+    SetRawString(path_, L"Markup", text);
+    EXPECT_EQ(std::wstring(helper_.ReadLongString(HKEY_CURRENT_USER, Path(), L"Markup")),
+              std::wstring(c.expected, L'm'))
+        << "length " << c.length;
+    // The ordinary read keeps its own bound and its own result text.
+    EXPECT_EQ(std::wstring(helper_.ReadString(HKEY_CURRENT_USER, Path(), L"Markup")),
+              std::wstring(c.length <= 254 ? c.length : 0, L'm'))
+        << "length " << c.length;
+  }
+  EXPECT_STREQ(helper_.ReadLongString(HKEY_CURRENT_USER, (path_ + L"\\Missing").c_str(), L"Markup"), L"");
+}
+
 TEST_F(RegistryHelperTest, MissingKeyReadsEmptyAfterAnEarlierValue) {
   SetRawString(path_, L"Skin", L"Blue");
   ASSERT_STREQ(helper_.ReadString(HKEY_CURRENT_USER, Path(), L"Skin"), L"Blue");
