@@ -22,8 +22,9 @@ BOOL CALLBACK TakeFirstDesktopWindow(HWND window, LPARAM param) {
 
 void SendKeyPresses(HWND window, int n, WPARAM forwardKey, WPARAM backKey) {
   SendMessageW(window, WM_SETREDRAW, 0, 0);
-  WPARAM key = n > 0 ? forwardKey : backKey;
+  const WPARAM key = n > 0 ? forwardKey : backKey;
   long long presses = n > 0 ? n : -static_cast<long long>(n);
+  if (presses > kMaxStepRun) presses = kMaxStepRun;
   for (long long i = 0; i < presses; ++i) {
     SendMessageW(window, WM_KEYDOWN, key, 0);
     SendMessageW(window, WM_KEYUP, key, 0);

@@ -12,9 +12,16 @@ HWND FindPanelHostWindow();
 // (exact, case-sensitive); null when none.
 HWND FindChildWindowByClass(HWND parent, const wchar_t* className, bool firstMatch);
 
-// n presses of VK_RIGHT (n > 0) or VK_LEFT (n < 0), inside WM_SETREDRAW 0 / 1.
+// A run of key presses is cut to this many: more steps than any home screen
+// has panels or pages, and few enough that a step count such as
+// "Right999999999" cannot hold the home screen frozen with redraw off.
+constexpr int kMaxStepRun = 64;
+
+// n presses of VK_RIGHT (n > 0) or VK_LEFT (n < 0), at most kMaxStepRun,
+// inside WM_SETREDRAW 0 / 1.
 void SendPageSteps(HWND window, int n);
-// n presses of VK_DOWN (n > 0) or VK_UP (n < 0), inside WM_SETREDRAW 0 / 1.
+// n presses of VK_DOWN (n > 0) or VK_UP (n < 0), at most kMaxStepRun,
+// inside WM_SETREDRAW 0 / 1.
 void SendPanelSteps(HWND window, int n);
 
 #endif

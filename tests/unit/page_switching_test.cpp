@@ -132,6 +132,40 @@ TEST_F(PageSwitchingTest, SendsTheKeysOfEachTarget) {
   }
 }
 
+// A run of presses stops at 64, whichever way and however far it was asked to go.
+TEST_F(PageSwitchingTest, RunsOfPressesStopAt64) {
+  struct Case {
+    const wchar_t* target;
+    Lines messages;
+  };
+  const Case cases[] = {
+      {L"Right64", Join({KeyRun("VK_RIGHT", 64), kInvalidate})},
+      {L"Right65", Join({KeyRun("VK_RIGHT", 64), kInvalidate})},
+      {L"Right999999999", Join({KeyRun("VK_RIGHT", 64), kInvalidate})},
+      {L"Left-2147483648", Join({KeyRun("VK_RIGHT", 64), kInvalidate})},
+      {L"Left99999999999", Join({KeyRun("VK_LEFT", 64), kInvalidate})},
+      {L"Right-70", Join({KeyRun("VK_LEFT", 64), kInvalidate})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target, c.target + std::wcslen(c.target)));
+    wchar_t page[256] = L"Page1";
+    EXPECT_TRUE(SwitchPanelPage(nullptr, L"Weather", page, L"Weather", c.target));
+    EXPECT_EQ(c.messages, Messages());
+  }
+
+  // Panel moves along a list of 100 panels are bounded the same way.
+  std::wstring order;
+  for (int i = 0; i < 100; ++i) order += L"P" + std::to_wstring(i) + L"x;";
+  SetOrder((L"<home order=\"" + order + L"\"/>").c_str());
+  SetPages(L"P99x", L"Page1");
+  SetPages(L"P0x", L"Page1");
+  wchar_t page[256] = L"Page1";
+  EXPECT_TRUE(SwitchPanelPage(nullptr, L"P0x", page, L"P99x", L"Page1"));
+  EXPECT_EQ(Join({KeyRun("VK_DOWN", 64), kInvalidate}), Messages());
+  EXPECT_TRUE(SwitchPanelPage(nullptr, L"P99x", page, L"P0x", L"Page1"));
+  EXPECT_EQ(Join({KeyRun("VK_UP", 64), kInvalidate}), Messages());
+}
+
 TEST_F(PageSwitchingTest, PageAndLeftInOneTargetRunBothMoves) {
   SetPages(L"Weather", L"Page1;Page2;Left2Page");
   wchar_t page[256] = L"Page1";
