@@ -1,6 +1,7 @@
 // The main routine of Orvalink: start-up, argument checks and dispatch.
 #include "tapdispatch/orvalink_main.h"
 
+#include "homescreen/home_keys.h"
 #include "homescreen/page_switching.h"
 #include "platform/common/wide_text.h"
 #include "tapdispatch/action_execution.h"
@@ -33,6 +34,17 @@ HWND StartUp(int argumentCount, wchar_t** arguments) {
   return WindowFromPoint(stylus);
 }
 
+// The command line names no current page. Every tap writes its page as
+// "OrvalinkPage" under the panel's key, so that is the page the panel last
+// reported; without one the page is "None", which no page list holds, and a
+// page move then sends no keys.
+void TakeLastReportedPage(const wchar_t* panel, wchar_t* page) {
+  wchar_t panelKey[2 * kTextCapacity];
+  FormatText(panelKey, 2 * kTextCapacity, L"%ls\\%ls", kHomeKey, panel);
+  const wchar_t* last = gContext.registry.ReadString(HKEY_LOCAL_MACHINE, panelKey, L"OrvalinkPage");
+  CopyText(page, kTextCapacity, last[0] != L'\0' ? last : kNoCurrentPage);
+}
+
 // "#GOTO target targetPanel [currentPanel]": no tap, no feedback.
 void RunPageSwitch(int argumentCount, wchar_t** arguments) {
   if (!IsPresent(argumentCount, arguments, 2) || !IsPresent(argumentCount, arguments, 3)) {
@@ -41,10 +53,10 @@ void RunPageSwitch(int argumentCount, wchar_t** arguments) {
   }
   CopyText(gContext.switchTarget, kTextCapacity, arguments[2]);
   CopyText(gContext.switchTargetPanel, kTextCapacity, arguments[3]);
-  CopyText(gContext.switchCurrentPage, kTextCapacity, kNoCurrentPage);
   const bool hasCurrentPanel = IsPresent(argumentCount, arguments, 4) && arguments[4][0] != L'\0';
   CopyText(gContext.switchCurrentPanel, kTextCapacity,
            hasCurrentPanel ? arguments[4] : arguments[3]);
+  TakeLastReportedPage(gContext.switchCurrentPanel, gContext.switchCurrentPage);
   SwitchPanelPage(nullptr, gContext.switchCurrentPanel, gContext.switchCurrentPage,
                   gContext.switchTargetPanel, gContext.switchTarget);
 }

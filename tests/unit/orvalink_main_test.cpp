@@ -41,23 +41,33 @@ struct SwitchCase {
   const wchar_t* currentPanel;
   const wchar_t* targetPanel;
   const wchar_t* target;
+  const wchar_t* currentPage;
 };
 
 // Under Wine no home screen runs here, so page switching finds no window and
-// leaves the current page alone; on the simulated device the same holds.
+// leaves the current page alone; on the simulated device the same holds. The
+// current page is the one the current panel last reported, else "None".
 TEST(OrvalinkMain, PageSwitchFormHandsOnItsArguments) {
   const SwitchCase cases[] = {
-      {L"#GOTO Page2 Weather", L"Weather", L"Weather", L"Page2"},
-      {L"#GOTO Right Weather Notes", L"Notes", L"Weather", L"Right"},
-      {L"#GOTO Left Weather \"\"", L"Weather", L"Weather", L"Left"},
-      {L"x#GOTOy Page3 Notes:big Mail", L"Mail", L"Notes", L"Page3"},
+      {L"#GOTO Page2 Weather", L"Weather", L"Weather", L"Page2", L"None"},
+      {L"#GOTO Right Weather Notes", L"Notes", L"Weather", L"Right", L"Page3"},
+      {L"#GOTO Left Weather \"\"", L"Weather", L"Weather", L"Left", L"None"},
+      {L"x#GOTOy Page3 Notes:big Mail", L"Mail", L"Notes", L"Page3", L"Page2"},
+      {L"#GOTO Page1 Clock", L"Clock", L"Clock", L"Page1", L"None"},
   };
   for (const SwitchCase& c : cases) {
     TestDevice device;
     device.ForgetKeyAfterwards(L"HKCU\\Software\\Qor");
+    device.ForgetKeyAfterwards(L"HKLM\\Software\\Microsoft\\CHome\\Notes");
+    device.ForgetKeyAfterwards(L"HKLM\\Software\\Microsoft\\CHome\\Mail");
+    device.ForgetKeyAfterwards(L"HKLM\\Software\\Microsoft\\CHome\\Clock");
+    RegistryHelper registry;
+    registry.WriteString(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\CHome\\Notes", L"OrvalinkPage", L"Page3");
+    registry.WriteString(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\CHome\\Mail", L"OrvalinkPage", L"Page2");
+    registry.WriteString(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\CHome\\Clock", L"OrvalinkPage", L"");
     EXPECT_EQ(RunOrvalink(c.commandLine), 0);
     EXPECT_STREQ(gContext.switchCurrentPanel, c.currentPanel);
-    EXPECT_STREQ(gContext.switchCurrentPage, L"None");
+    EXPECT_STREQ(gContext.switchCurrentPage, c.currentPage);
     EXPECT_STREQ(gContext.switchTargetPanel, c.targetPanel);
     EXPECT_STREQ(gContext.switchTarget, c.target);
     EXPECT_STREQ(gContext.panelName, L"");  // not the tap form
