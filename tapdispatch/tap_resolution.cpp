@@ -40,10 +40,22 @@ RECT MovedDown(const RECT& rect, LONG by) {
   return moved;
 }
 
-// A panel name becomes a registry key name and part of file paths; one that
-// holds a separator or is "." or ".." names no key under the home screen's
-// key and would lead the cache file out of the program folder.
+// Control characters: U+0000-U+001F, U+007F-U+009F.
+bool HoldsControlCharacter(const wchar_t* name) {
+  for (; *name != L'\0'; ++name) {
+    const unsigned code = static_cast<unsigned>(*name);
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return true;
+  }
+  return false;
+}
+
+// A panel name becomes a registry key name and part of file paths. An empty
+// name would be the home screen's own key and a cache named "_<W>x<H>.dat";
+// one that holds a separator or is "." or ".." names no key under the home
+// screen's key and would lead the cache file out of the program folder; a
+// control character makes a file name that Windows refuses.
 bool IsUsablePanelName(const wchar_t* name) {
+  if (name[0] == L'\0' || HoldsControlCharacter(name)) return false;
   if (ContainsText(name, L"\\") || ContainsText(name, L"/")) return false;
   return std::wcscmp(name, L".") != 0 && std::wcscmp(name, L"..") != 0;
 }

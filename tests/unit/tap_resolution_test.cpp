@@ -408,11 +408,18 @@ struct NameCase {
   const wchar_t* cacheFile;  // where the cache builder would have written
 };
 
-// A panel name that holds a separator or is "." or ".." names no registry
-// key under the home screen's key and would lead the cache file out of the
-// program folder: the tap ends without reading or writing anything.
+// A panel name that is empty, holds a separator or a control character, or
+// is "." or ".." names no registry key under the home screen's key or would
+// make an unusable cache file name: the tap ends without reading or writing
+// anything.
 TEST_F(TapResolutionTest, PanelNamesThatAreNoKeyNameEndTheTapQuietly) {
   const NameCase cases[] = {
+      {L"", L"\\Program Files\\Orvalink\\_480x800.dat"},
+      {L"Tap\nEvil", L"\\Program Files\\Orvalink\\Tap\nEvil_480x800.dat"},
+      {L"Tap\tEvil", L"\\Program Files\\Orvalink\\Tap\tEvil_480x800.dat"},
+      {L"\x01TapEvil", L"\\Program Files\\Orvalink\\\x01TapEvil_480x800.dat"},
+      {L"TapEvil\x7f", L"\\Program Files\\Orvalink\\TapEvil\x7f_480x800.dat"},
+      {L"TapEvil\u0085", L"\\Program Files\\Orvalink\\TapEvil\u0085_480x800.dat"},
       {L"..\\TapEvil", L"\\Program Files\\TapEvil_480x800.dat"},
       {L"../TapEvil", L"\\Program Files\\TapEvil_480x800.dat"},
       {L"Sub\\TapEvil", L"\\Program Files\\Orvalink\\Sub\\TapEvil_480x800.dat"},
