@@ -5,6 +5,7 @@
 #include "platform/common/blanks.h"
 
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -58,6 +59,29 @@ void XmlCursor::Next() {
   if (position_ == -1) return;
   ++position_;
   TakeNodeAtPosition();
+}
+
+const wchar_t* XmlRefusalKindText(XmlRefusalKind kind) {
+  switch (kind) {
+    case XmlRefusalKind::kNone: return L"not refused";
+    case XmlRefusalKind::kMissingFile: return L"missing file";
+    case XmlRefusalKind::kNotWellFormed: return L"not well-formed";
+    case XmlRefusalKind::kDocumentType: return L"document type declaration";
+    case XmlRefusalKind::kTooLarge: return L"too large";
+    case XmlRefusalKind::kTooDeep: return L"too deep";
+    case XmlRefusalKind::kNamespace: return L"namespace";
+    case XmlRefusalKind::kEncoding: return L"encoding";
+    case XmlRefusalKind::kPathTooLong: return L"path too long";
+    case XmlRefusalKind::kParserUnavailable: return L"parser unavailable";
+  }
+  return L"refused";
+}
+
+void XmlDocument::Refuse(XmlRefusalKind kind, int32_t line, int32_t column, std::wstring message) {
+  refusal_.kind = kind;
+  refusal_.line = line;
+  refusal_.column = column;
+  refusal_.message = std::move(message);
 }
 
 XmlCursor XmlDocument::FindChild(XmlCursor parent, std::wstring tag, std::wstring attributeName,

@@ -5,10 +5,11 @@
 //
 // Two bindings stand behind this one header: MSXML through COM on Windows
 // (xml_document_msxml.cpp) and libxml2 on the host (xml_document_libxml2.cpp).
-// Both give the same results for the same file: element children in document
-// order, tag names as written (qualified names), attribute values as a DOM
-// getAttribute returns them. Neither reads anything but the named file: no
-// network, no DTD, no external entity.
+// Each defines the document's implementation struct and what the cursor's
+// node handles stand for. Both give the same results for the same file:
+// element children in document order, tag names as written (qualified names),
+// attribute values as a DOM getAttribute returns them. Neither reads anything
+// but the named file: no network, no DTD, no external entity.
 //
 // A document that cannot be loaded leaves no root; every search on it then
 // finds nothing and every text is empty. Loading refuses, leaving no root:
@@ -18,30 +19,45 @@
 //   - files larger than kMaxLayoutBytes and elements nested deeper than
 //     kMaxLayoutDepth, so memory stays bounded;
 //   - paths that do not fit the loader's path buffer.
+// Refusal() says why, in the same kinds on both builds.
 #ifndef ORVA_LAYOUTCACHE_XML_DOCUMENT_H
 #define ORVA_LAYOUTCACHE_XML_DOCUMENT_H
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 constexpr size_t kMaxLayoutBytes = 4u * 1024u * 1024u;
 constexpr int kMaxLayoutDepth = 256;
 
-#if defined(_WIN32)
-struct IXMLDOMDocument;
-struct IXMLDOMElement;
-struct IXMLDOMNodeList;
-typedef IXMLDOMDocument XmlDocumentObject;
-typedef IXMLDOMElement XmlElementObject;
-typedef IXMLDOMNodeList XmlSiblingsObject;
-#else
-struct _xmlDoc;
-struct _xmlNode;
-typedef _xmlDoc XmlDocumentObject;
-typedef _xmlNode XmlElementObject;
-typedef _xmlNode XmlSiblingsObject;  // the parent node whose children are walked
-#endif
+// Why a load left no root.
+enum class XmlRefusalKind {
+  kNone,               // nothing was refused: the last load succeeded, or none was made
+  kMissingFile,        // the file cannot be opened or read
+  kNotWellFormed,      // not well-formed XML
+  kDocumentType,       // a document type declaration that the layer does not read
+  kTooLarge,           // more than kMaxLayoutBytes bytes
+  kTooDeep,            // elements nested deeper than kMaxLayoutDepth
+  kNamespace,          // an undeclared or misused namespace prefix, a malformed qualified name
+  kEncoding,           // an encoding the layer does not read, or bytes not valid in it
+  kPathTooLong,        // the path does not fit the loader's path buffer
+  kParserUnavailable,  // the XML parser could not be started
+};
+
+struct XmlRefusal {
+  XmlRefusalKind kind = XmlRefusalKind::kNone;
+  int32_t line = 0;      // 1-based; 0 when not known
+  int32_t column = 0;    // 1-based, in characters; 0 when not known
+  std::wstring message;  // the parser's own words; may be empty
+};
+
+// The kind in a few plain words ("not well-formed", "too deep", ...).
+const wchar_t* XmlRefusalKindText(XmlRefusalKind kind);
+
+// The binding's node object as a cursor holds it: each binding file converts
+// it to and from its own node type (an MSXML interface, a libxml2 node).
+struct XmlNode;
 
 // A value that stands on one node among the children of its parent. Copying a
 // cursor takes a further reference on the objects it holds (COM rules).
@@ -77,11 +93,9 @@ class XmlCursor {
   void TakeNodeAtPosition();
   void ReleaseAll();
 
-  XmlElementObject* element_ = nullptr;
-  XmlSiblingsObject* siblings_ = nullptr;
-#if !defined(_WIN32)
-  XmlElementObject* node_ = nullptr;  // the node at position, of any type
-#endif
+  XmlNode* element_ = nullptr;   // the current element
+  XmlNode* siblings_ = nullptr;  // what the walk goes through, as the binding holds it
+  XmlNode* node_ = nullptr;      // the node at position, of any type, where the binding keeps it
   int32_t position_ = -1;
   int32_t childCount_ = 0;
 };
@@ -95,9 +109,11 @@ class XmlDocument {
   XmlDocument& operator=(const XmlDocument&) = delete;
 
   // Loads and parses the whole file; true on success. On failure there is no
-  // root.
+  // root and Refusal() says why.
   bool Load(const wchar_t* path);
   XmlCursor RootCursor() const { return rootCursor_; }
+  // Why the last Load left no root; kind kNone after a load that succeeded.
+  const XmlRefusal& Refusal() const { return refusal_; }
   // The first direct element child of parent whose tag equals tag and whose
   // attribute attributeName equals attributeValue (both compared exactly);
   // the empty cursor when none.
@@ -105,12 +121,13 @@ class XmlDocument {
                       std::wstring attributeValue) const;
 
  private:
-  XmlDocumentObject* document_ = nullptr;
-  XmlElementObject* root_ = nullptr;
+  struct Impl;  // the binding's document and its own state
+  void Refuse(XmlRefusalKind kind, int32_t line = 0, int32_t column = 0,
+              std::wstring message = std::wstring());
+
+  std::unique_ptr<Impl> impl_;
   XmlCursor rootCursor_;
-#if defined(_WIN32)
-  bool comStarted_ = false;
-#endif
+  XmlRefusal refusal_;
 };
 
 // Reads one integer from the start of text as "%i" does; false when no number

@@ -74,6 +74,9 @@ bool HasQualifiedName(const xmlAttr* attribute, const std::string& wanted) {
          wanted[prefixLength] == ':' && wanted.compare(prefixLength + 1, std::string::npos, name) == 0;
 }
 
+xmlNode* Native(XmlNode* handle) { return reinterpret_cast<xmlNode*>(handle); }
+XmlNode* Handle(xmlNode* node) { return reinterpret_cast<XmlNode*>(node); }
+
 int32_t CountChildNodes(const xmlNode* element) {
   int32_t count = 0;
   for (const xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
@@ -82,35 +85,83 @@ int32_t CountChildNodes(const xmlNode* element) {
   return count;
 }
 
-bool ReadLayoutBytes(const wchar_t* path, std::vector<char>* bytes) {
+enum class ReadResult { kRead, kMissing, kTooLarge };
+
+ReadResult ReadLayoutBytes(const wchar_t* path, std::vector<char>* bytes) {
   FILE* file = OpenDeviceFile(path, "rb");
-  if (file == nullptr) return false;
+  if (file == nullptr) return ReadResult::kMissing;
   long size = (fseek(file, 0, SEEK_END) == 0) ? ftell(file) : -1;
-  bool whole = size >= 0 && static_cast<unsigned long>(size) <= kMaxLayoutBytes &&
-               fseek(file, 0, SEEK_SET) == 0;
-  if (whole) {
+  ReadResult result = size < 0 || fseek(file, 0, SEEK_SET) != 0 ? ReadResult::kMissing
+                      : static_cast<unsigned long>(size) > kMaxLayoutBytes ? ReadResult::kTooLarge
+                                                                           : ReadResult::kRead;
+  if (result == ReadResult::kRead) {
     bytes->resize(static_cast<size_t>(size));
-    whole = fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+    if (fread(bytes->data(), 1, bytes->size(), file) != bytes->size()) result = ReadResult::kMissing;
   }
   fclose(file);
-  return whole;
+  return result;
 }
+
+// Set by the document type callback: where the declaration stood.
+struct ParseMarks {
+  bool documentType = false;
+  int line = 0;
+};
 
 void RefuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
   auto* parser = static_cast<xmlParserCtxtPtr>(context);
-  parser->_private = parser;  // marks the refusal
+  auto* marks = static_cast<ParseMarks*>(parser->_private);
+  marks->documentType = true;
+  marks->line = parser->input != nullptr ? parser->input->line : 0;
   xmlStopParser(parser);
 }
 
-xmlDocPtr ParseLayout(const std::vector<char>& bytes) {
+std::wstring ErrorMessage(const xmlError* error) {
+  std::wstring message = Utf8ToWide(reinterpret_cast<const xmlChar*>(error->message));
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L' ')) message.pop_back();
+  return message;
+}
+
+XmlRefusal RefusalOfParser(xmlParserCtxtPtr parser, const ParseMarks& marks) {
+  XmlRefusal refusal;
+  if (marks.documentType) {
+    refusal.kind = XmlRefusalKind::kDocumentType;
+    refusal.line = marks.line;
+    return refusal;
+  }
+  const xmlError* error = xmlCtxtGetLastError(parser);
+  refusal.kind = XmlRefusalKind::kNotWellFormed;
+  if (error == nullptr) return refusal;
+  refusal.line = error->line;
+  refusal.column = error->int2;
+  refusal.message = ErrorMessage(error);
+  if (error->domain == XML_FROM_NAMESPACE) refusal.kind = XmlRefusalKind::kNamespace;
+  if (error->code == XML_ERR_UNKNOWN_ENCODING || error->code == XML_ERR_UNSUPPORTED_ENCODING ||
+      error->code == XML_ERR_INVALID_ENCODING || error->domain == XML_FROM_I18N) {
+    refusal.kind = XmlRefusalKind::kEncoding;
+  }
+  if (error->code == XML_ERR_INTERNAL_ERROR && refusal.message.find(L"depth") != std::wstring::npos) {
+    refusal.kind = XmlRefusalKind::kTooDeep;
+  }
+  return refusal;
+}
+
+// Parses the bytes; on a refusal returns null and fills refusal.
+xmlDocPtr ParseLayout(const std::vector<char>& bytes, XmlRefusal* refusal) {
   xmlParserCtxtPtr parser = xmlNewParserCtxt();
-  if (parser == nullptr) return nullptr;
+  if (parser == nullptr) {
+    refusal->kind = XmlRefusalKind::kParserUnavailable;
+    return nullptr;
+  }
+  ParseMarks marks;
   parser->sax->internalSubset = RefuseDocumentType;
-  parser->_private = nullptr;
+  parser->_private = &marks;
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   xmlDocPtr document = xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()),
                                          nullptr, nullptr, options);
-  bool refused = parser->_private != nullptr || !parser->wellFormed || !parser->nsWellFormed;
+  const bool refused = marks.documentType || !parser->wellFormed || !parser->nsWellFormed ||
+                       document == nullptr;
+  if (refused) *refusal = RefusalOfParser(parser, marks);
   xmlFreeParserCtxt(parser);
   if (document != nullptr && refused) {
     xmlFreeDoc(document);
@@ -120,6 +171,10 @@ xmlDocPtr ParseLayout(const std::vector<char>& bytes) {
 }
 
 }  // namespace
+
+struct XmlDocument::Impl {
+  xmlDocPtr document = nullptr;
+};
 
 XmlCursor::XmlCursor(const XmlCursor& other) = default;
 XmlCursor& XmlCursor::operator=(const XmlCursor& other) = default;
@@ -134,13 +189,16 @@ void XmlCursor::ReleaseAll() {
 }
 
 // Positions only ever grow by one, so the node at the new position is the
-// next sibling of the one before; position 0 is the first child.
+// next sibling of the one before; position 0 is the first child. The sibling
+// list is the parent node whose children are walked.
 void XmlCursor::TakeNodeAtPosition() {
   element_ = nullptr;
   if (siblings_ == nullptr) return;
-  node_ = (position_ == 0) ? siblings_->children : (node_ ? node_->next : nullptr);
-  if (node_ != nullptr && node_->type == XML_ELEMENT_NODE) element_ = node_;
-  childCount_ = CountChildNodes(element_);
+  xmlNode* node = (position_ == 0) ? Native(siblings_)->children
+                                   : (node_ ? Native(node_)->next : nullptr);
+  node_ = Handle(node);
+  if (node != nullptr && node->type == XML_ELEMENT_NODE) element_ = node_;
+  childCount_ = CountChildNodes(Native(element_));
 }
 
 XmlCursor XmlCursor::FirstChild() const {
@@ -154,38 +212,47 @@ XmlCursor XmlCursor::FirstChild() const {
 
 std::wstring XmlCursor::TagName() const {
   if (element_ == nullptr) return std::wstring();
-  return QualifiedName(element_->ns ? element_->ns->prefix : nullptr, element_->name);
+  const xmlNode* element = Native(element_);
+  return QualifiedName(element->ns ? element->ns->prefix : nullptr, element->name);
 }
 
 std::wstring XmlCursor::Attribute(const wchar_t* name) const {
   std::wstring value;
   if (element_ == nullptr) return value;
+  const xmlNode* element = Native(element_);
   const std::string wanted = EncodeUtf8(name, std::wcslen(name));
-  for (const xmlAttr* attribute = element_->properties; attribute; attribute = attribute->next) {
+  for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
     if (HasQualifiedName(attribute, wanted)) return AttributeText(attribute);
   }
-  FindNamespaceDeclaration(element_, std::wstring(name), &value);
+  FindNamespaceDeclaration(element, std::wstring(name), &value);
   return value;
 }
 
-XmlDocument::XmlDocument() = default;
+XmlDocument::XmlDocument() : impl_(new Impl) {}
 
 XmlDocument::~XmlDocument() {
   rootCursor_.ReleaseAll();
-  root_ = nullptr;
-  if (document_ != nullptr) xmlFreeDoc(document_);
-  document_ = nullptr;
+  if (impl_->document != nullptr) xmlFreeDoc(impl_->document);
 }
 
 bool XmlDocument::Load(const wchar_t* path) {
   rootCursor_.ReleaseAll();
-  root_ = nullptr;
-  if (document_ != nullptr) xmlFreeDoc(document_);
+  refusal_ = XmlRefusal();
+  if (impl_->document != nullptr) xmlFreeDoc(impl_->document);
+  impl_->document = nullptr;
   std::vector<char> bytes;
-  document_ = ReadLayoutBytes(path, &bytes) ? ParseLayout(bytes) : nullptr;
-  if (document_ != nullptr) root_ = xmlDocGetRootElement(document_);
-  if (root_ == nullptr) return false;
-  rootCursor_.element_ = root_;
-  rootCursor_.childCount_ = CountChildNodes(root_);
+  const ReadResult read = ReadLayoutBytes(path, &bytes);
+  if (read != ReadResult::kRead) {
+    Refuse(read == ReadResult::kTooLarge ? XmlRefusalKind::kTooLarge : XmlRefusalKind::kMissingFile);
+    return false;
+  }
+  impl_->document = ParseLayout(bytes, &refusal_);
+  xmlNode* root = impl_->document ? xmlDocGetRootElement(impl_->document) : nullptr;
+  if (root == nullptr) {
+    if (refusal_.kind == XmlRefusalKind::kNone) Refuse(XmlRefusalKind::kNotWellFormed);
+    return false;
+  }
+  rootCursor_.element_ = Handle(root);
+  rootCursor_.childCount_ = CountChildNodes(root);
   return true;
 }

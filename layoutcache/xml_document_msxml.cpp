@@ -86,15 +86,61 @@ void ConfigureSafeLoading(IXMLDOMDocument* document) {
   ReleaseObject(document2);
 }
 
-bool FileWithinSizeLimit(const wchar_t* path) {
+IXMLDOMElement* AsElement(XmlNode* handle) { return reinterpret_cast<IXMLDOMElement*>(handle); }
+IXMLDOMNodeList* AsList(XmlNode* handle) { return reinterpret_cast<IXMLDOMNodeList*>(handle); }
+XmlNode* Handle(IUnknown* object) { return reinterpret_cast<XmlNode*>(object); }
+
+void ReleaseHandle(XmlNode*& handle) {
+  if (handle != nullptr) reinterpret_cast<IUnknown*>(handle)->Release();
+  handle = nullptr;
+}
+
+void AddRefHandle(XmlNode* handle) {
+  if (handle != nullptr) reinterpret_cast<IUnknown*>(handle)->AddRef();
+}
+
+// The file must exist and be within the size limit, in bytes as on the host.
+XmlRefusalKind CheckLayoutFile(const wchar_t* path) {
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return true;  // the load itself reports the failure
+  if (file == INVALID_HANDLE_VALUE) return XmlRefusalKind::kMissingFile;
   LARGE_INTEGER size;
   size.QuadPart = 0;
   BOOL known = GetFileSizeEx(file, &size);
   CloseHandle(file);
-  return known && size.QuadPart <= static_cast<LONGLONG>(kMaxLayoutBytes);
+  if (!known) return XmlRefusalKind::kMissingFile;
+  return size.QuadPart <= static_cast<LONGLONG>(kMaxLayoutBytes) ? XmlRefusalKind::kNone
+                                                                 : XmlRefusalKind::kTooLarge;
+}
+
+std::wstring TextOf(BSTR text) {
+  std::wstring out;
+  if (text != nullptr) out.assign(text, SysStringLen(text));
+  while (!out.empty() && (out.back() == L'\r' || out.back() == L'\n' || out.back() == L' ')) {
+    out.pop_back();
+  }
+  return out;
+}
+
+// The component's parse error: where it stopped and its reason.
+XmlRefusal RefusalOfParseError(IXMLDOMDocument* document) {
+  XmlRefusal refusal;
+  refusal.kind = XmlRefusalKind::kNotWellFormed;
+  IXMLDOMParseError* error = nullptr;
+  document->get_parseError(&error);
+  if (error == nullptr) return refusal;
+  long line = 0;
+  long column = 0;
+  BSTR reason = nullptr;
+  error->get_line(&line);
+  error->get_linepos(&column);
+  error->get_reason(&reason);
+  refusal.line = static_cast<int32_t>(line);
+  refusal.column = static_cast<int32_t>(column);
+  refusal.message = TextOf(reason);
+  SysFreeString(reason);
+  ReleaseObject(error);
+  return refusal;
 }
 
 bool HasDocumentType(IXMLDOMDocument* document) {
@@ -117,19 +163,25 @@ bool RoundTripPath(const wchar_t* path, wchar_t* widePath) {
 
 }  // namespace
 
+struct XmlDocument::Impl {
+  IXMLDOMDocument* document = nullptr;
+  IXMLDOMElement* root = nullptr;
+  bool comStarted = false;
+};
+
 XmlCursor::XmlCursor(const XmlCursor& other)
     : element_(other.element_),
       siblings_(other.siblings_),
       position_(other.position_),
       childCount_(other.childCount_) {
-  if (element_ != nullptr) element_->AddRef();
-  if (siblings_ != nullptr) siblings_->AddRef();
+  AddRefHandle(element_);
+  AddRefHandle(siblings_);
 }
 
 XmlCursor& XmlCursor::operator=(const XmlCursor& other) {
   if (this == &other) return *this;
-  if (other.element_ != nullptr) other.element_->AddRef();
-  if (other.siblings_ != nullptr) other.siblings_->AddRef();
+  AddRefHandle(other.element_);
+  AddRefHandle(other.siblings_);
   ReleaseAll();
   element_ = other.element_;
   siblings_ = other.siblings_;
@@ -141,30 +193,34 @@ XmlCursor& XmlCursor::operator=(const XmlCursor& other) {
 XmlCursor::~XmlCursor() { ReleaseAll(); }
 
 void XmlCursor::ReleaseAll() {
-  ReleaseObject(element_);
-  ReleaseObject(siblings_);
+  ReleaseHandle(element_);
+  ReleaseHandle(siblings_);
   position_ = -1;
   childCount_ = 0;
 }
 
 void XmlCursor::TakeNodeAtPosition() {
-  ReleaseObject(element_);
+  ReleaseHandle(element_);
   childCount_ = 0;
   if (siblings_ == nullptr) return;
   IXMLDOMNode* node = nullptr;
-  siblings_->get_item(position_, &node);
+  AsList(siblings_)->get_item(position_, &node);
   if (node == nullptr) return;
   DOMNodeType type = NODE_INVALID;
   node->get_nodeType(&type);
-  if (type == NODE_ELEMENT) node->QueryInterface(kIidDomElement, reinterpret_cast<void**>(&element_));
+  IXMLDOMElement* element = nullptr;
+  if (type == NODE_ELEMENT) node->QueryInterface(kIidDomElement, reinterpret_cast<void**>(&element));
   ReleaseObject(node);
-  childCount_ = CountChildNodes(element_);
+  element_ = Handle(element);
+  childCount_ = CountChildNodes(element);
 }
 
 XmlCursor XmlCursor::FirstChild() const {
   XmlCursor child;
   if (element_ == nullptr) return child;
-  element_->get_childNodes(&child.siblings_);
+  IXMLDOMNodeList* children = nullptr;
+  AsElement(element_)->get_childNodes(&children);
+  child.siblings_ = Handle(children);
   child.position_ = 0;
   child.TakeNodeAtPosition();
   return child;
@@ -174,7 +230,7 @@ std::wstring XmlCursor::TagName() const {
   std::wstring name;
   if (element_ == nullptr) return name;
   BSTR tag = nullptr;
-  element_->get_tagName(&tag);
+  AsElement(element_)->get_tagName(&tag);
   if (tag != nullptr) name.assign(tag, SysStringLen(tag));
   SysFreeString(tag);
   return name;
@@ -187,7 +243,7 @@ std::wstring XmlCursor::Attribute(const wchar_t* name) const {
   if (attributeName == nullptr) throw XmlOutOfMemory();
   VARIANT value;
   VariantInit(&value);
-  element_->getAttribute(attributeName, &value);
+  AsElement(element_)->getAttribute(attributeName, &value);
   if (value.vt == VT_BSTR && value.bstrVal != nullptr) {
     text.assign(value.bstrVal, SysStringLen(value.bstrVal));
   }
@@ -196,43 +252,62 @@ std::wstring XmlCursor::Attribute(const wchar_t* name) const {
   return text;
 }
 
-XmlDocument::XmlDocument() {
+XmlDocument::XmlDocument() : impl_(new Impl) {
   // COM is ended at destruction only when this construction started it.
-  comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+  impl_->comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
   CoCreateInstance(kClsidDomDocument, nullptr, CLSCTX_ALL, kIidDomDocument,
-                   reinterpret_cast<void**>(&document_));
-  if (document_ == nullptr) return;
-  document_->put_async(VARIANT_FALSE);
-  ConfigureSafeLoading(document_);
+                   reinterpret_cast<void**>(&impl_->document));
+  if (impl_->document == nullptr) return;
+  impl_->document->put_async(VARIANT_FALSE);
+  ConfigureSafeLoading(impl_->document);
 }
 
 XmlDocument::~XmlDocument() {
   rootCursor_.ReleaseAll();
-  ReleaseObject(root_);
-  ReleaseObject(document_);
-  if (comStarted_) CoUninitialize();
+  ReleaseObject(impl_->root);
+  ReleaseObject(impl_->document);
+  if (impl_->comStarted) CoUninitialize();
 }
 
 bool XmlDocument::Load(const wchar_t* path) {
   rootCursor_.ReleaseAll();
-  ReleaseObject(root_);
+  ReleaseObject(impl_->root);
+  refusal_ = XmlRefusal();
+  IXMLDOMDocument* document = impl_->document;
   wchar_t widePath[kWidePathCapacity];
-  if (document_ == nullptr || !RoundTripPath(path, widePath)) return false;
-  if (!FileWithinSizeLimit(widePath)) return false;
+  if (document == nullptr) {
+    Refuse(XmlRefusalKind::kParserUnavailable);
+    return false;
+  }
+  if (!RoundTripPath(path, widePath)) {
+    Refuse(XmlRefusalKind::kPathTooLong);
+    return false;
+  }
+  const XmlRefusalKind fileRefusal = CheckLayoutFile(widePath);
+  if (fileRefusal != XmlRefusalKind::kNone) {
+    Refuse(fileRefusal);
+    return false;
+  }
 
   VARIANT source;
   VariantInit(&source);
   source.vt = VT_BSTR;
   source.bstrVal = SysAllocString(widePath);
   VARIANT_BOOL success = VARIANT_FALSE;
-  document_->load(source, &success);
+  document->load(source, &success);
   VariantClear(&source);
 
-  if (HasDocumentType(document_)) return false;
-  document_->get_documentElement(&root_);
-  if (root_ == nullptr) return false;
-  root_->AddRef();
-  rootCursor_.element_ = root_;
-  rootCursor_.childCount_ = CountChildNodes(root_);
-  return success == VARIANT_TRUE;
+  if (HasDocumentType(document)) {
+    Refuse(XmlRefusalKind::kDocumentType);
+    return false;
+  }
+  if (success == VARIANT_TRUE) document->get_documentElement(&impl_->root);
+  if (impl_->root == nullptr) {
+    refusal_ = RefusalOfParseError(document);
+    return false;
+  }
+  impl_->root->AddRef();
+  rootCursor_.element_ = Handle(impl_->root);
+  rootCursor_.childCount_ = CountChildNodes(impl_->root);
+  return true;
 }

@@ -158,6 +158,30 @@ TEST_F(XmlDocumentTest, RefusedDocumentsLeaveNoRoot) {
 TEST_F(XmlDocumentTest, MissingFileLeavesNoRoot) {
   EXPECT_FALSE(document_.Load(CallPath(L"\\Windows\\LcNoSuchFile.xml").c_str()));
   EXPECT_FALSE(document_.RootCursor().HasElement());
+  EXPECT_EQ(document_.Refusal().kind, XmlRefusalKind::kMissingFile);
+}
+
+// Why a load was refused, in the same kinds on both builds; a later load that
+// succeeds clears it.
+TEST_F(XmlDocumentTest, RefusalSaysWhy) {
+  EXPECT_EQ(document_.Refusal().kind, XmlRefusalKind::kNone);  // nothing loaded yet
+  const struct {
+    std::string xml;
+    XmlRefusalKind kind;
+  } cases[] = {
+      {"<R>\n<A></R>", XmlRefusalKind::kNotWellFormed},
+      {"<R/><S/>", XmlRefusalKind::kNotWellFormed},
+      {"<!DOCTYPE R SYSTEM 'other.dtd'><R/>", XmlRefusalKind::kDocumentType},
+      {"<R>" + std::string(kMaxLayoutBytes, ' ') + "</R>", XmlRefusalKind::kTooLarge},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(LoadText(c.xml));
+    EXPECT_EQ(document_.Refusal().kind, c.kind) << c.xml.substr(0, 40);
+  }
+  ASSERT_TRUE(LoadText("<R/>"));
+  EXPECT_EQ(document_.Refusal().kind, XmlRefusalKind::kNone);
+  EXPECT_EQ(document_.Refusal().line, 0);
+  EXPECT_EQ(document_.Refusal().message, L"");
 }
 
 TEST_F(XmlDocumentTest, NestingUpToTheDepthLimitLoads) {
