@@ -1,5 +1,10 @@
 """One checker for both devices: what a scenario expects against what a run
-showed. Every mismatch is a text; sequences are printed side by side."""
+showed. Every mismatch is a text; sequences are printed side by side.
+
+The check modules of CHECK_MODULES (scenario.py) get the parsed scenario and
+what the run showed, and return Comparison objects (or plain texts for a
+scenario they cannot check); the checker prints every one that differs with
+the same side-by-side printer as its own sequences."""
 
 import difflib
 
@@ -11,10 +16,12 @@ class Observed:
     """What one device saw. registry(key, name) gives a regfile.RegValue or
     None; key_exists(key) a bool; read_file(device path) bytes or None."""
 
-    def __init__(self, exit_codes, compared, trace, registry, key_exists, read_file, notes=()):
+    def __init__(self, exit_codes, compared, trace, registry, key_exists, read_file, notes=(),
+                 logs=None):
         self.exit_codes = exit_codes
         self.compared = compared
         self.trace = trace          # raw trace lines; None where the device has none
+        self.logs = dict(logs or {})  # helper logs under Wine, by name
         self.registry = registry
         self.key_exists = key_exists
         self.read_file = read_file
@@ -38,10 +45,44 @@ def side_by_side(title, expected, observed, key=lambda line: line):
     return "\n".join(rows)
 
 
+def side_by_side_rows(title, rows):
+    """Rows (expected, observed, same) of checks judged one by one, in two
+    columns; '!' marks the rows that are not the same."""
+    width = max([len("expected")] + [len(e) for e, _, _ in rows])
+    lines = [f"{title}:", f"    {'expected'.ljust(width)} | observed"]
+    lines += [f"  {'  ' if same else '! '}{e.ljust(width)} | {o}" for e, o, same in rows]
+    return "\n".join(lines)
+
+
+class Comparison:
+    """What a check expected and what the run showed, as lines. Either two
+    sequences that must be equal (compared by key), or rows judged one by
+    one: Comparison(title, rows=[(expected, observed, same)])."""
+
+    def __init__(self, title, expected=(), observed=(), key=lambda line: line, rows=None):
+        self.title = title
+        self.expected, self.observed, self.key = list(expected), list(observed), key
+        self.rows = rows
+
+    def differs(self):
+        if self.rows is not None:
+            return not all(same for _, _, same in self.rows)
+        return [self.key(l) for l in self.expected] != [self.key(l) for l in self.observed]
+
+    def text(self):
+        if self.rows is not None:
+            return side_by_side_rows(self.title, self.rows)
+        return side_by_side(self.title, self.expected, self.observed, self.key)
+
+
+def report(comparisons):
+    """The texts of the comparisons that differ; texts stay as they are."""
+    return [c if isinstance(c, str) else c.text() for c in comparisons
+            if isinstance(c, str) or c.differs()]
+
+
 def _compare_sequence(title, expected, observed, key=lambda line: line):
-    if [key(l) for l in expected] == [key(l) for l in observed]:
-        return []
-    return [side_by_side(title, expected, observed, key)]
+    return report([Comparison(title, expected, observed, key)])
 
 
 def check_effects(scenario, observed):
@@ -54,6 +95,18 @@ def check_effects(scenario, observed):
         seen = [l for l in observed.compared if pick(l)]
         failures += _compare_sequence(title, expected, seen, tracefmt.compare_key)
     return failures
+
+
+def run_lines(trace):
+    """The trace lines of the runs without their `run` and `exit` lines."""
+    return [tracefmt.canonical(l) for l in trace if tracefmt.kind(l) not in ("run", "exit")]
+
+
+def check_sim_trace(scenario, trace):
+    """sim-trace: the whole trace of the runs, in order."""
+    if not scenario.sim_trace:
+        return []
+    return _compare_sequence("the whole trace (sim-trace)", scenario.sim_trace, run_lines(trace))
 
 
 def check_sim_kinds(scenario, trace):
@@ -132,6 +185,9 @@ def check(scenario, observed, device):
     failures += check_effects(scenario, observed)
     if device == "sim" and observed.trace is not None:
         failures += check_sim_kinds(scenario, observed.trace)
+        failures += check_sim_trace(scenario, observed.trace)
+    for module in scenario.check_modules:
+        failures += report(module.check(scenario, observed, device))
     failures += check_registry(scenario, observed)
     failures += check_files(scenario, observed)
     return failures

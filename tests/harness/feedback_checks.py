@@ -24,10 +24,10 @@ real screen is checked by the press feedback unit test instead, in a window
 of the test's own process; the removal is the `repaint` line that the
 home-screen stand-in logs, compared on both devices.
 
-For the runners:
-  is_feedback_directive(word)             the directive above
-  check_sim(scenario_text, trace_text)    -> list of failure texts
-  check_wine(scenario_text, log_text)     -> [] (see above)
+For the checker:
+  is_feedback_directive(word)          the directive above
+  check(scenario, observed, device)    -> checker.Comparison objects (none
+                                          under Wine, see above)
 
 Command line, for a look at one run:
   feedback_checks.py sim <scenario.scn> <trace.log>
@@ -35,6 +35,8 @@ Command line, for a look at one run:
 
 import re
 import sys
+
+import checker
 
 DIRECTIVE = "expect-feedback"
 DRAWING_KINDS = ("draw-edge", "alpha-blend", "load-image")
@@ -46,20 +48,14 @@ def is_feedback_directive(word):
     return word == DIRECTIVE
 
 
-def _directive_lines(scenario_text):
-    for number, raw in enumerate(scenario_text.splitlines(), 1):
-        line = raw.strip()
-        if line and not line.startswith("#"):
-            word, _, rest = line.partition(" ")
-            if word == DIRECTIVE:
-                yield number, rest.strip()
-
-
-def _expected_lines(scenario_text):
-    """The trace lines the directives stand for; None for `none`. Raises
-    ValueError on a malformed directive."""
+def _expected_lines(scenario):
+    """The trace lines the directives stand for; None when the scenario has
+    none. Raises ValueError on a malformed directive."""
     lines, saw_none = [], False
-    for number, rest in _directive_lines(scenario_text):
+    for extension in scenario.extensions:
+        if extension.directive != DIRECTIVE:
+            continue
+        rest = extension.text
         if rest == "none":
             saw_none = True
             continue
@@ -73,50 +69,40 @@ def _expected_lines(scenario_text):
             lines.append(f"load-image {path} ok")
             lines.append(f"alpha-blend {window} {x},{y},{w},{h} from {path} {size} alpha={alpha} op=0 flags=0 format=0")
         else:
-            raise ValueError(f"line {number}: expected '{DIRECTIVE} none | edge <window> l,t,r,b |"
+            raise ValueError(f"line {extension.line}: expected '{DIRECTIVE} none | edge <window> l,t,r,b |"
                              f" picture <window> x,y,w,h \"<path>\" <w>x<h> alpha=<n>', got {rest!r}")
     if saw_none and lines:
         raise ValueError(f"{DIRECTIVE} none together with drawings")
     return lines if lines or saw_none else None
 
 
-def check_sim(scenario_text, trace_text):
+def check(scenario, observed, device):
+    if device != "sim":
+        return []  # nothing of another process's drawing reaches the screen
     try:
-        expected = _expected_lines(scenario_text)
+        expected = _expected_lines(scenario)
     except ValueError as error:
         return [f"{DIRECTIVE}: {error}"]
     if expected is None:
         return []
-    trace = [line.rstrip("\r") for line in trace_text.splitlines() if line.strip()]
+    trace = [line.rstrip("\r") for line in observed.trace or [] if line.strip()]
     kind = lambda line: line.split(" ", 1)[0]
     drawn = [(at, line) for at, line in enumerate(trace) if kind(line) in DRAWING_KINDS]
     first_action = next((at for at, line in enumerate(trace) if kind(line) in ACTION_KINDS), len(trace))
-    failures = []
-    if [line for _, line in drawn] != expected:
-        rows = [f"{DIRECTIVE}: the drawing lines differ", "    expected:"]
-        rows += [f"      {e}" for e in expected] or ["      (nothing drawn)"]
-        rows += ["    observed:"] + ([f"      {l}" for _, l in drawn] or ["      (nothing drawn)"])
-        failures.append("\n".join(rows))
-    late = [line for at, line in drawn if at > first_action]
-    if late:
-        failures.append(f"{DIRECTIVE}: drawn after the action began: " + "; ".join(late))
-    return failures
-
-
-def check_wine(scenario_text, log_text):
-    del scenario_text, log_text  # nothing of another process's drawing reaches the screen
-    return []
+    return [checker.Comparison(f"{DIRECTIVE}: the drawing lines", expected, [line for _, line in drawn]),
+            checker.Comparison(f"{DIRECTIVE}: drawn after the action began", [],
+                               [line for at, line in drawn if at > first_action])]
 
 
 def main(argv):
     if len(argv) != 4 or argv[1] != "sim":
         print(__doc__.strip().splitlines()[-1].strip(), file=sys.stderr)
         return 2
-    with open(argv[2], encoding="utf-8") as handle:
-        scenario_text = handle.read()
+    import scenario as scenario_format  # the parser names this module among its checks
+    scn = scenario_format.load(argv[2])
     with open(argv[3], encoding="utf-8", errors="replace") as handle:
-        trace_text = handle.read()
-    failures = check_sim(scenario_text, trace_text)
+        trace = handle.read().splitlines()
+    failures = checker.report(check(scn, checker.Observed([], [], trace, None, None, None), "sim"))
     for failure in failures:
         print(failure)
     return 1 if failures else 0

@@ -19,23 +19,19 @@ and this one anywhere:
                              was brought to the foreground with its owned
                              windows: `foreground <name> owned=1` in the
                              simulated trace, `foreground <name>` in the
-                             listener's log
-
-On the simulated device the `sim-expect` lines of these scenarios are the whole
-run in order (every trace line between `run` and `exit`), so check_sim also
-checks how the writes, pauses and broadcasts interleave.
+                             listener's log, and nothing else happened
 
 On the simulated device the time of an effect is the sum of the `sleep` lines
 before it in the trace, and "Enabled" starts from the scenario's `reg` /
 `reg-delete` lines and follows the trace's `reg-write` lines. Under Wine both
-come from the log of tests/wine/refresh_listener.exe (format in its source).
+come from the log of tests/wine/refresh_listener.exe (format in its source),
+which the runner hands over as the log "refresh".
 
-For the runners:
+For the runners and the checker:
   is_refresh_directive(word)            the directives above
-  listener_arguments(scenario_text)     what to pass the listener after its
+  listener_arguments(scenario)          what to pass the listener after its
                                         log file
-  check_sim(scenario_text, trace_text)  -> list of failure texts
-  check_wine(scenario_text, log_text)   -> list of failure texts
+  check(scenario, observed, device)     -> checker.Comparison objects
   wine_effects(log_text)                -> the trace lines the listener saw
                                            (`send` and `foreground`), in order
 
@@ -46,25 +42,29 @@ Command line, for a look at one run:
 
 import sys
 
+import checker
+import regfile
+import tracefmt
+
 TODAY_KEY = 'HKLM\\SOFTWARE\\Microsoft\\Today\\Items\\"Windows-Standard"'
 TODAY_VALUE = "Enabled"
 DIRECTIVES = ("expect-gap-at-least", "expect-enabled", "expect-brought-to-front")
+LOG = "refresh"
 
 
 def is_refresh_directive(word):
     return word in DIRECTIVES
 
 
-def _front_windows(scenario_text):
-    return [(number, rest) for number, word, rest in _directive_lines(scenario_text)
-            if word == "expect-brought-to-front"]
+def _lines(scenario, directive):
+    return [e for e in scenario.extensions if e.directive == directive]
 
 
-def listener_arguments(scenario_text):
+def listener_arguments(scenario):
     """["instance", <name>] when the scenario expects a running instance to be
     brought to the front: the listener then shows that window itself."""
-    windows = _front_windows(scenario_text)
-    return ["instance", windows[0][1]] if windows else []
+    windows = _lines(scenario, "expect-brought-to-front")
+    return ["instance", windows[0].text] if windows else []
 
 
 class Effect:
@@ -76,73 +76,52 @@ class Effect:
         self.enabled = enabled
 
 
-def _directive_lines(scenario_text):
-    for number, raw in enumerate(scenario_text.splitlines(), 1):
-        line = raw.strip()
-        if line and not line.startswith("#"):
-            word, _, rest = line.partition(" ")
-            yield number, word, rest.strip()
-
-
-def _expected_checks(scenario_text):
-    """(checks, failures): checks are (line number, directive, argument,
-    index of the `expect send` line it follows)."""
-    checks, failures = [], []
-    sends = 0
-    for number, word, rest in _directive_lines(scenario_text):
-        if word == "expect" and rest.startswith("send "):
-            sends += 1
-        elif word in ("expect-gap-at-least", "expect-enabled"):
-            if sends == 0:
-                failures.append("line %d: %s must follow an `expect send` line" % (number, word))
-            else:
-                checks.append((number, word, rest, sends - 1))
-    return checks, failures
-
-
-def _same_key(a, b):
-    return a.lower() == b.lower()
+def _is_today_key(key):
+    return regfile.long_path(key).casefold() == regfile.long_path(TODAY_KEY).casefold()
 
 
 def _covers(key, path):
     """True when deleting key removes path (the key itself or a parent)."""
-    return _same_key(key, path) or path.lower().startswith(key.lower() + "\\")
+    key, path = regfile.long_path(key).casefold(), regfile.long_path(path).casefold()
+    return key == path or path.startswith(key + "\\")
 
 
-def _enabled_from_reg_value(value):
-    """The "Enabled" number a `reg` value form holds, or None."""
-    value = value.strip()
-    if value.startswith("dword:"):
-        return int(value[len("dword:"):], 10)
-    if value.startswith("hex:"):
-        data = [int(b, 16) for b in value[len("hex:"):].replace(" ", "").split(",") if b]
-        if len(data) == 4:
-            return data[0] | data[1] << 8 | data[2] << 16 | data[3] << 24
+def _enabled_of(kind, data):
+    """The "Enabled" number a scenario's value holds, or None (not 4 bytes of
+    DWORD or binary data)."""
+    if kind == "dword":
+        return data
+    if kind == "raw" and data.startswith("hex:"):
+        parts = [p for p in data[len("hex:"):].split(",") if p]
+        if len(parts) == 4:
+            return int.from_bytes(bytes(int(p, 16) for p in parts), "little")
     return None
 
 
-def _initial_enabled(scenario_text):
+def _initial_enabled(scenario):
     """"Enabled" before the run, from the scenario's registry lines.
     (known, value): known is False when the scenario leaves it to the base
     profile."""
     known, enabled = False, None
-    for _, word, rest in _directive_lines(scenario_text):
-        if word == "reg-delete" and _covers(rest, TODAY_KEY):
-            known, enabled = True, None
-        elif word == "reg":
-            key, quote, tail = rest.partition(' "')
-            name, _, value = tail.partition('"')
-            if quote and _same_key(key, TODAY_KEY) and name == TODAY_VALUE:
-                known, enabled = True, _enabled_from_reg_value(value.strip().lstrip("=").strip())
+    for directive, *args in scenario.setup:
+        if directive == "reg-delete":
+            key, name = args
+            if (name is False and _covers(key, TODAY_KEY)) or (
+                    name is not False and _is_today_key(key) and (name or "").casefold() == TODAY_VALUE.casefold()):
+                known, enabled = True, None
+        elif directive == "reg":
+            key, name, kind, data = args
+            if _is_today_key(key) and (name or "").casefold() == TODAY_VALUE.casefold():
+                known, enabled = True, _enabled_of(kind, data)
     return known, enabled
 
 
-def sim_effects(scenario_text, trace_text):
+def sim_effects(scenario, trace):
     """The `send` effects of a simulated run, timed by its `sleep` lines."""
-    known, enabled = _initial_enabled(scenario_text)
+    known, enabled = _initial_enabled(scenario)
     write_prefix = "reg-write %s \"%s\" " % (TODAY_KEY, TODAY_VALUE)
     effects, time_ms = [], 0
-    for line in trace_text.splitlines():
+    for line in trace:
         if line.startswith("sleep "):
             time_ms += int(line.split()[1])
         elif line.lower().startswith(write_prefix.lower()):
@@ -174,77 +153,82 @@ def _wine_timed_sends(log_text):
     return effects
 
 
-def _check(scenario_text, effects):
-    checks, failures = _expected_checks(scenario_text)
-    for number, word, argument, index in checks:
-        if index >= len(effects):
-            failures.append("line %d: %s: only %d broadcasts were seen" % (number, word, len(effects)))
+def _sends_before(scenario, extension):
+    return sum(1 for line in scenario.expect[:extension.after_expect] if tracefmt.kind(line) == "send")
+
+
+def _timing_rows(scenario, effects):
+    """One row per expect-enabled / expect-gap-at-least line, or texts for
+    lines that follow no `expect send` line."""
+    rows, problems = [], []
+    for extension in scenario.extensions:
+        if extension.directive not in ("expect-gap-at-least", "expect-enabled"):
             continue
-        effect = effects[index]
-        if word == "expect-enabled":
-            wanted = None if argument == "none" else int(argument)
-            if effect.enabled != wanted:
-                failures.append('line %d: "%s" at `%s` (broadcast %d) was %s, expected %s' % (
-                    number, TODAY_VALUE, effect.line, index + 1,
-                    "none" if effect.enabled is None else effect.enabled, argument))
-        else:
-            if index + 1 >= len(effects):
-                failures.append("line %d: %s: no broadcast after `%s`" % (number, word, effect.line))
-                continue
-            gap = effects[index + 1].time_ms - effect.time_ms
-            if gap < float(argument):
-                failures.append("line %d: `%s` came %.1f ms after `%s` (broadcast %d), expected at least %s ms" % (
-                    number, effects[index + 1].line, gap, effect.line, index + 1, argument))
-    return failures
+        index = _sends_before(scenario, extension) - 1
+        if index < 0:
+            problems.append("line %d: %s must follow an `expect send` line" % (extension.line, extension.directive))
+            continue
+        rows.append(_timing_row(extension, index, effects))
+    return rows, problems
 
 
-def _check_front(scenario_text, seen, suffix, quiet):
+def _timing_row(extension, index, effects):
+    at = "line %d, broadcast %d" % (extension.line, index + 1)
+    if index >= len(effects):
+        return ("%s: %s %s" % (at, extension.directive, extension.text),
+                "only %d broadcasts were seen" % len(effects), False)
+    effect = effects[index]
+    if extension.directive == "expect-enabled":
+        wanted = None if extension.text == "none" else tracefmt.number(extension.text)
+        seen = "none" if effect.enabled is None else effect.enabled
+        return ('%s `%s`: "%s" %s' % (at, effect.line, TODAY_VALUE, extension.text),
+                '"%s" %s' % (TODAY_VALUE, seen), effect.enabled == wanted)
+    expected = "%s: the next broadcast at least %s ms after `%s`" % (at, extension.text, effect.line)
+    if index + 1 >= len(effects):
+        return expected, "no broadcast after it", False
+    gap = effects[index + 1].time_ms - effect.time_ms
+    return expected, "`%s` %.1f ms after it" % (effects[index + 1].line, gap), gap >= tracefmt.number(extension.text)
+
+
+def _front_comparisons(scenario, seen, suffix, quiet):
     """The window came to the front, and nothing but the lines in quiet
     happened besides."""
-    failures = []
-    for number, name in _front_windows(scenario_text):
-        wanted = "foreground %s%s" % (name, suffix)
-        if wanted not in seen:
-            failures.append("line %d: `%s` was not seen" % (number, wanted))
-        failures += ["line %d: nothing else should happen, but `%s` did" % (number, line)
-                     for line in seen if line != wanted and line.split(" ")[0] not in quiet]
-    return failures
+    comparisons = []
+    for extension in _lines(scenario, "expect-brought-to-front"):
+        others = []
+        for line in seen:
+            if line.split(" ")[0] not in quiet and line not in others:
+                others.append(line)
+        comparisons.append(checker.Comparison(
+            "line %d: brought to the front, and nothing else" % extension.line,
+            ["foreground %s%s" % (extension.text, suffix)], others))
+    return comparisons
 
 
-def _check_whole_run(scenario_text, trace_text):
-    expected = [" ".join(rest.split()) for _, word, rest in _directive_lines(scenario_text)
-                if word == "sim-expect"]
-    seen = [" ".join(line.split()) for line in trace_text.splitlines()
-            if line.split(" ")[0] not in ("run", "exit")]
-    if seen == expected:
-        return []
-    width = max([len(line) for line in expected] + [len("expected")])
-    rows = ["%-*s | %s" % (width, a, b) for a, b in
-            zip(expected + [""] * len(seen), seen + [""] * len(expected))
-            if a or b]
-    return ["the run differs from the sim-expect lines (expected | seen):"] + \
-        ["  " + row for row in ["%-*s | %s" % (width, "expected", "seen")] + rows]
-
-
-def check_sim(scenario_text, trace_text):
-    return (_check_whole_run(scenario_text, trace_text) +
-            _check(scenario_text, sim_effects(scenario_text, trace_text)) +
-            _check_front(scenario_text, trace_text.splitlines(), " owned=1",
-                         ("run", "exit", "init-extra-controls")))
-
-
-def check_wine(scenario_text, log_text):
-    return (_check(scenario_text, _wine_timed_sends(log_text)) +
-            _check_front(scenario_text, wine_effects(log_text), "", ()))
+def check(scenario, observed, device):
+    if device == "sim":
+        trace = [line.rstrip("\r") for line in observed.trace or []]
+        effects = sim_effects(scenario, trace)
+        fronts = _front_comparisons(scenario, trace, " owned=1", ("run", "exit", "init-extra-controls"))
+    else:
+        log_text = observed.logs.get(LOG, "")
+        effects = _wine_timed_sends(log_text)
+        fronts = _front_comparisons(scenario, wine_effects(log_text), "", ())
+    rows, problems = _timing_rows(scenario, effects)
+    timing = [checker.Comparison("broadcast times and \"Enabled\"", rows=rows)] if rows else []
+    return problems + timing + fronts
 
 
 def main(argv):
     if len(argv) != 4 or argv[1] not in ("sim", "wine"):
         sys.stderr.write(__doc__)
         return 2
-    with open(argv[2], encoding="utf-8") as scenario, open(argv[3], encoding="utf-8") as log:
-        scenario_text, log_text = scenario.read(), log.read()
-    failures = (check_sim if argv[1] == "sim" else check_wine)(scenario_text, log_text)
+    import scenario as scenario_format  # the parser names this module among its checks
+    scn = scenario_format.load(argv[2])
+    with open(argv[3], encoding="utf-8") as log:
+        text = log.read()
+    observed = checker.Observed([], [], text.splitlines(), None, None, None, logs={LOG: text})
+    failures = checker.report(check(scn, observed, argv[1]))
     for failure in failures:
         print(failure)
     return 1 if failures else 0

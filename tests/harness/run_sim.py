@@ -64,11 +64,6 @@ def make_runner(build, state_root):
             if problem:
                 notes.append(problem)
         observed = observe(scn, state, exit_codes, notes)
-        if scn.check_modules:
-            with open(scn.path, encoding="utf-8") as handle:
-                text = handle.read()
-            for module in scn.check_modules:
-                observed.notes += module.check_sim(text, "\n".join(observed.trace))
         observed.info = f"state folder: {state}"
         return observed
     return run_one

@@ -108,8 +108,7 @@ class WineScenario:
     def start_listener(self):
         if refresh_checks not in self.scn.check_modules:
             return
-        with open(self.scn.path, encoding="utf-8") as handle:
-            extra = refresh_checks.listener_arguments(handle.read())
+        extra = refresh_checks.listener_arguments(self.scn)
         self.listener = self.session.popen([f"{TOOLS}\\refresh_listener.exe", f"C:\\{RUN}\\refresh.log"] + extra)
         if not self._wait(lambda: " ready" in self.read("refresh.log"), 20):
             self.notes.append("the refresh listener did not get ready")
@@ -194,12 +193,7 @@ class WineScenario:
             exit_codes=codes, compared=tracefmt.wine_compared(events, launches), trace=None,
             registry=registry.get, key_exists=registry.key_exists,
             read_file=lambda path: devicestate.read_device_file(self.session.drive_c, path),
-            notes=self.notes)
-        with open(self.scn.path, encoding="utf-8") as handle:
-            text = handle.read()
-        for module in self.scn.check_modules:
-            log = listener_log if module is refresh_checks else "\n".join(events)
-            observed.notes += module.check_wine(text, log)
+            notes=self.notes, logs={refresh_checks.LOG: listener_log})
         observed.info = f"logs: {self.run_dir} (prefix kept with --keep)"
         return observed
 

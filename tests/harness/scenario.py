@@ -8,8 +8,9 @@ import refresh_checks
 import regfile
 import tracefmt
 
-# Checks that live with the subsystem they test: each reads its own
-# directives from the scenario text and gets the run's trace or log.
+# Checks that live with the subsystem they test: the parser hands each its
+# own directives (Scenario.extensions) and the checker calls its
+# check(scenario, observed, device).
 CHECK_MODULES = ((refresh_checks, refresh_checks.is_refresh_directive),
                  (feedback_checks, feedback_checks.is_feedback_directive))
 
@@ -21,6 +22,14 @@ RECORDER = "@launch-recorder"
 class ScenarioError(ValueError):
     def __init__(self, path, line, what):
         super().__init__(f"{path}:{line}: {what}")
+
+
+class Extension:
+    """A directive of a check module: its line number, word and argument, and
+    how many `expect` lines came before it (what it follows)."""
+
+    def __init__(self, line, directive, text, after_expect):
+        self.line, self.directive, self.text, self.after_expect = line, directive, text, after_expect
 
 
 class Scenario:
@@ -38,11 +47,12 @@ class Scenario:
         self.timeout = 10.0
         self.expect = []         # compared lines, in order
         self.sim_expect = []     # trace lines, checked per kind
+        self.sim_trace = []      # the whole trace of the runs, in order
         self.expect_reg = []     # (key, name, kind, data)
         self.expect_no_reg = []  # (key, name or False for the whole key)
         self.expect_file = []    # (device path, bytes)
         self.expect_no_file = []
-        self.extensions = []     # (line, directive, text) read by a check module
+        self.extensions = []     # Extension lines, read by a check module
         self.check_modules = []  # the modules of CHECK_MODULES this scenario uses
 
     def fixture(self, relative):
@@ -63,9 +73,8 @@ def _reg_data(text):
         return "sz", tracefmt.unquote(text)
     if re.fullmatch(r"hex(\([0-9a-fA-F]+\))?:[0-9a-fA-F, ]*", text):
         return "raw", regfile.normal_raw(text)
-    match = re.fullmatch(r"dword:(0x[0-9a-fA-F]+|\d+)", text)
-    if match:
-        number = int(match.group(1), 0)
+    if text.startswith("dword:"):
+        number = tracefmt.number(text[len("dword:"):])
         if number <= 0xFFFFFFFF:
             return "dword", number
     raise ValueError(f"value must be \"text\", dword:<number> or hex[(<type>)]:<bytes>, not {text!r}")
@@ -125,7 +134,8 @@ class _Parser:
         handler = getattr(self, "do_" + directive.replace("-", "_"), None)
         owner = next((module for module, owns in CHECK_MODULES if owns(directive)), None)
         if handler is None and owner is not None:
-            self.scenario.extensions.append((self.line_no, directive, rest.strip()))
+            self.scenario.extensions.append(
+                Extension(self.line_no, directive, rest.strip(), len(self.scenario.expect)))
             if owner not in self.scenario.check_modules:
                 self.scenario.check_modules.append(owner)
             return
@@ -205,6 +215,9 @@ class _Parser:
 
     def do_sim_expect(self, rest, _):
         self.scenario.sim_expect.append(tracefmt.canonical(rest))
+
+    def do_sim_trace(self, rest, _):
+        self.scenario.sim_trace.append(tracefmt.canonical(rest))
 
     def do_expect_reg(self, rest, _):
         match = _REG.match(rest)

@@ -9,6 +9,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import checker  # noqa: E402
 import devicestate  # noqa: E402
+import refresh_checks  # noqa: E402
 import regfile  # noqa: E402
 import scenario  # noqa: E402
 import tracefmt  # noqa: E402
@@ -155,6 +156,77 @@ class CheckerTest(unittest.TestCase):
         self.assertIn("  send host WM_KEYUP VK_DOWN 0   | send host WM_KEYUP VK_DOWN 0", failures[1])
         self.assertIn("found missing", failures[2])
         self.assertIn("differs at byte 1", failures[3])
+
+
+class NumberTest(unittest.TestCase):
+    def test_decimal_or_hex_after_0x(self):
+        for text, value in (("230", 230), ("0xe6", 230), ("0XE6", 230), ("007", 7)):
+            with self.subTest(text=text):
+                self.assertEqual(tracefmt.number(text), value)
+        for text in ("", "x1", "0x", "1.5", "-1", "0b1", "12a"):
+            with self.subTest(text=text), self.assertRaises(ValueError):
+                tracefmt.number(text)
+
+
+class WholeTraceTest(unittest.TestCase):
+    """sim-trace is the whole trace of the runs in order; sim-expect per kind."""
+
+    SCENARIO = ('device d\nrun TovianRefresh\nsim-trace send * WM_HIBERNATE 0 0\nsim-trace sleep 600\n'
+                'sim-expect sleep 600\n')
+
+    def failures(self, trace):
+        observed = checker.Observed([0], [], trace, regfile.RegDocument().get,
+                                    regfile.RegDocument().key_exists, lambda path: None)
+        return checker.check(parse_scenario(self.SCENARIO), observed, "sim")
+
+    def test_order_and_every_line_count(self):
+        self.assertEqual(self.failures(['run TovianRefresh ""', 'send * WM_HIBERNATE 0 0', 'sleep 600',
+                                        'exit TovianRefresh 0']), [])
+        for trace in (['sleep 600', 'send * WM_HIBERNATE 0 0'],
+                      ['send * WM_HIBERNATE 0 0', 'sleep 600', 'cursor wait']):
+            with self.subTest(trace=trace):
+                failures = self.failures(trace)
+                self.assertEqual(len(failures), 1)
+                self.assertIn("the whole trace (sim-trace)", failures[0])
+                self.assertIn("!", failures[0])
+
+
+class RefreshChecksTest(unittest.TestCase):
+    """The refresh checks read what the one parser read, numbers in any form."""
+
+    TRACE = ['run TovianRefresh ""', 'reg-write HKLM\\SOFTWARE\\Microsoft\\Today\\Items\\"Windows-Standard"'
+             ' "Enabled" REG_DWORD 0', 'sleep 600', 'send * WM_HIBERNATE 0 0', 'sleep 150',
+             'send * WM_WININICHANGE 242 0', 'exit TovianRefresh 0']
+
+    def comparisons(self, value, checks):
+        scn = parse_scenario(
+            'device d\n'
+            'reg HKLM\\SOFTWARE\\Microsoft\\Today\\Items\\"Windows-Standard" "Enabled" = ' + value + '\n'
+            'run TovianRefresh\nexpect send * WM_HIBERNATE 0 0\n' + checks +
+            'expect send * WM_WININICHANGE 242 0\nexpect-enabled 0\n')
+        observed = checker.Observed([0], [], self.TRACE, None, None, None)
+        return refresh_checks.check(scn, observed, "sim")
+
+    def test_enabled_follows_the_writes_from_the_scenario_value(self):
+        for value in ("dword:5", "dword:0x5", "hex:05,00,00,00"):
+            with self.subTest(value=value):
+                self.assertEqual(checker.report(self.comparisons(value, "expect-enabled 0\n")), [])
+
+    def test_mismatches_are_rows_of_the_one_printer(self):
+        failures = checker.report(self.comparisons("dword:0x5", "expect-enabled 5\nexpect-gap-at-least 0x100\n"))
+        self.assertEqual(len(failures), 1)
+        rows = failures[0].splitlines()
+        self.assertEqual(rows[0], 'broadcast times and "Enabled":')
+        self.assertTrue(rows[2].startswith("  ! line 5, broadcast 1"), rows[2])
+        self.assertTrue(rows[2].endswith('| "Enabled" 0'), rows[2])
+        self.assertIn("at least 0x100 ms", rows[3])
+        self.assertTrue(rows[3].endswith("150.0 ms after it"), rows[3])
+        self.assertTrue(rows[4].startswith("    line 8, broadcast 2"), rows[4])
+
+    def test_a_check_must_follow_a_broadcast(self):
+        scn = parse_scenario('device d\nrun TovianRefresh\nexpect-enabled 0\n')
+        found = refresh_checks.check(scn, checker.Observed([0], [], self.TRACE, None, None, None), "sim")
+        self.assertEqual(found, ["line 3: expect-enabled must follow an `expect send` line"])
 
 
 class DeviceStateTest(unittest.TestCase):

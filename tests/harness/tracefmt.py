@@ -75,6 +75,13 @@ def split_fields(line):
     return fields
 
 
+def number(text):
+    """A number as scenarios and logs write it: decimal, or hex after 0x."""
+    if not re.fullmatch(r"0[xX][0-9a-fA-F]+|\d+", text):
+        raise ValueError(f"expected a decimal or 0x hex number, not {text!r}")
+    return int(text, 0) if text[:2].lower() == "0x" else int(text, 10)
+
+
 def canonical(line):
     return " ".join(split_fields(line))
 
