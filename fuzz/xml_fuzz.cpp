@@ -1,6 +1,6 @@
 // The XML layer over a layout file: any bytes load or are refused without
-// harm, a refused document has no root, searches return what they were asked
-// for, walks end, and every text read is well-formed UTF-16. The walk is the
+// harm, a refused document has no root and a reason it can have, searches
+// return what they were asked for, walks end, and every text read is well-formed UTF-16. The walk is the
 // cache builder's (list view, focus layer, the panel's expanded layer, its
 // page layer and the images in it), then one over the whole tree.
 #include <cstdint>
@@ -81,6 +81,18 @@ void WalkTree(const XmlCursor& element, int depth, int64_t* steps) {
   }
 }
 
+// A refusal names a reason that the bytes can have: the file exists, its
+// path fits, and only a file over the size bound is too large.
+void CheckRefusal(const XmlRefusal& refusal, bool loaded, size_t size) {
+  FUZZ_CHECK(loaded == (refusal.kind == XmlRefusalKind::kNone));
+  if (loaded) return;
+  FUZZ_CHECK(refusal.kind != XmlRefusalKind::kMissingFile && refusal.kind != XmlRefusalKind::kPathTooLong);
+  FUZZ_CHECK((refusal.kind == XmlRefusalKind::kTooLarge) == (size > kMaxLayoutBytes));
+  FUZZ_CHECK(refusal.line >= 0 && refusal.column >= 0);
+  FUZZ_CHECK(XmlRefusalKindText(refusal.kind)[0] != 0);
+  CheckUtf16(refusal.message);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   XmlDocument document;
   const bool loaded = document.Load(kLayoutPath);
   FUZZ_CHECK(loaded == document.RootCursor().HasElement());
+  CheckRefusal(document.Refusal(), loaded, size);
   WalkAsCacheBuilder(document);
   if (loaded) {
     int64_t steps = 0;
