@@ -28,8 +28,9 @@ void CheckEntry(const IniEntry& entry) {
   FUZZ_CHECK(entry.key.size() + 1 + entry.value.size() <= kIniLinePiece);
   FUZZ_CHECK(entry.key.find(L'=') == std::wstring::npos);
   FUZZ_CHECK(!IsTrimmed(entry.value.back()));
-  for (const std::wstring* text : {&entry.section, &entry.key, &entry.value}) {
-    FUZZ_CHECK(text->find(L'\n') == std::wstring::npos && text->find(L'\0') == std::wstring::npos);
+  for (const IniText* text : {&entry.section, &entry.key, &entry.value}) {
+    FUZZ_CHECK(text->find(L'\n') == IniText::npos && text->find(L'\0') == IniText::npos);
+    FUZZ_CHECK(text->c_str()[text->size()] == L'\0');  // each text cut where it ends
   }
   if (entry.section != entry.key) {  // from a header, whose brackets were stripped
     FUZZ_CHECK(StripBrackets(entry.section) == entry.section);
@@ -71,7 +72,7 @@ std::wstring WriteBack(const std::vector<IniEntry>& entries) {
   for (const IniEntry& entry : entries) {
     const bool keyIsSection = entry.section == entry.key;
     if (entry.section != header && !(keyIsSection && header.empty())) {
-      header = keyIsSection ? L"" : entry.section;
+      header = keyIsSection ? std::wstring() : entry.section.str();
       text += L"[" + header;
       if (header.empty() || IsTrimmed(header.back())) text += L"]";
       text += L"\r\n";

@@ -6,6 +6,10 @@
 // compare names with the letters a-z raised to A-Z; the first match wins.
 // Lookups and iteration share one cursor.
 //
+// A loaded file is held as one block of decoded text; its entries point into
+// it, each text cut in place by a terminator, so loading allocates once per
+// file rather than once per text.
+//
 // Limits, each named once:
 //   kIniLinePiece  a physical line is read in pieces of this many decoded
 //                  characters; each piece is parsed as a line of its own.
@@ -18,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,10 +30,50 @@ constexpr size_t kIniLinePiece = 254;
 constexpr size_t kIniTextResult = 256;  // 255 characters plus terminator
 constexpr size_t kIniPath = 256;        // 255 characters plus terminator
 
+// A terminated text owned by an IniStore, valid until the store's entries
+// change. It reads like a constant std::wstring.
+class IniText {
+ public:
+  static constexpr size_t npos = std::wstring::npos;
+
+  IniText() = default;
+  IniText(const wchar_t* text, size_t size) : text_(text), size_(size) {}
+
+  const wchar_t* c_str() const { return text_; }
+  const wchar_t* data() const { return text_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  wchar_t operator[](size_t i) const { return text_[i]; }
+  wchar_t back() const { return text_[size_ - 1]; }
+  const wchar_t* begin() const { return text_; }
+  const wchar_t* end() const { return text_ + size_; }
+
+  std::wstring str() const { return std::wstring(text_, size_); }
+  operator std::wstring() const { return str(); }
+  std::wstring substr(size_t pos, size_t count = npos) const { return str().substr(pos, count); }
+  size_t find(wchar_t c, size_t from = 0) const;
+
+ private:
+  const wchar_t* text_ = L"";
+  size_t size_ = 0;
+};
+
+bool operator==(const IniText& a, const IniText& b);
+bool operator==(const IniText& a, const wchar_t* b);
+bool operator==(const IniText& a, const std::wstring& b);
+inline bool operator==(const wchar_t* a, const IniText& b) { return b == a; }
+inline bool operator==(const std::wstring& a, const IniText& b) { return b == a; }
+template <typename T>
+bool operator!=(const IniText& a, const T& b) { return !(a == b); }
+inline bool operator!=(const wchar_t* a, const IniText& b) { return !(b == a); }
+inline bool operator!=(const std::wstring& a, const IniText& b) { return !(b == a); }
+inline std::wstring operator+(const IniText& a, const wchar_t* b) { return a.str() + b; }
+inline std::wstring operator+(std::wstring a, const IniText& b) { return a.append(b.data(), b.size()); }
+
 struct IniEntry {
-  std::wstring section;
-  std::wstring key;
-  std::wstring value;
+  IniText section;
+  IniText key;
+  IniText value;
 };
 
 // Removes every "[" and "]" from the end and then from the start of text.
@@ -36,6 +81,12 @@ std::wstring StripBrackets(const std::wstring& text);
 
 class IniStore {
  public:
+  IniStore() = default;
+  IniStore(IniStore&&) = default;
+  IniStore& operator=(IniStore&&) = default;
+  IniStore(const IniStore&) = delete;  // entries point into the store's own text
+  IniStore& operator=(const IniStore&) = delete;
+
   void Clear();
   // Appends one entry; an empty section is replaced by the key's text.
   void AddEntry(const wchar_t* key, const wchar_t* value, const wchar_t* section);
@@ -52,14 +103,24 @@ class IniStore {
   // Forgets the cursor and the current entry; called on every change of the
   // entries, so that no position or reference into them outlives the change.
   void ForgetPosition();
+  // A copy of text that lives as long as the store's entries.
+  IniText Keep(const wchar_t* text, size_t size);
+  const IniEntry* Find(const wchar_t* section, size_t sectionSize, const wchar_t* key, size_t keySize);
 
   std::vector<IniEntry> entries_;
+  // The loaded file's decoded text, cut into terminated pieces in place.
+  std::unique_ptr<wchar_t[]> fileText_;
+  // Texts added one by one (AddEntry, SetValue, over-long pieces).
+  std::vector<std::unique_ptr<wchar_t[]>> keptTexts_;
   size_t cursor_ = kNoCursor;  // index into entries_, entries_.size() = past the end
   std::wstring selectedSection_;
   // The entry the last lookup or iteration step of an IniFile found. Kept
   // here rather than in IniFile so that Clear, AddEntry and SetValue, which
   // may move the entries, also drop it.
   const IniEntry* current_ = nullptr;
+  // The section text of the last entry an iteration step took: the entries
+  // of one block of a loaded file share it, so a walk compares pointers.
+  const wchar_t* walkedSection_ = nullptr;
 };
 
 class IniFile : public IniStore {
@@ -83,7 +144,10 @@ class IniFile : public IniStore {
   const wchar_t* FilePath() const { return filePath_; }
 
  private:
-  void ParseLine(const wchar_t* begin, const wchar_t* end, std::wstring& section);
+  // Parses the decoded text in fileText_ (size characters, one spare slot
+  // after them).
+  void ParseFileText(size_t size);
+  void ParsePiece(wchar_t* begin, wchar_t* end, wchar_t* writableEnd, IniText& section);
 
   wchar_t filePath_[kIniPath] = {};
   wchar_t textResult_[kIniTextResult] = {};

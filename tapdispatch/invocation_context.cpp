@@ -4,8 +4,21 @@
 #include "platform/common/wide_text.h"
 
 #include <cwchar>
+#include <new>
 
-InvocationContext gContext;
+namespace {
+
+alignas(InvocationContext) unsigned char gContextStorage[sizeof(InvocationContext)];
+
+// Builds the context in its storage; having no destructor, it leaves nothing
+// for the exit to run.
+struct ContextBuilder {
+  ContextBuilder() { new (gContextStorage) InvocationContext(); }
+} gContextBuilder;
+
+}  // namespace
+
+InvocationContext& gContext = *std::launder(reinterpret_cast<InvocationContext*>(gContextStorage));
 
 void ResetInvocationContext() { gContext = InvocationContext(); }
 

@@ -52,8 +52,10 @@ struct InvocationContext {
   IniFile hotspotCache;
 };
 
-// The process-wide context of this run.
-extern InvocationContext gContext;
+// The process-wide context of this run. It is built before the main routine
+// and never destroyed: the end of the process takes back its memory, so the
+// exit frees nothing entry by entry.
+extern InvocationContext& gContext;
 
 // Puts the context back to its state at process start (all texts empty,
 // stores empty). Tests call it between cases.

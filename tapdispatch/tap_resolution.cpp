@@ -93,14 +93,16 @@ int32_t AdjustStylus() {
   return c.mainSettings.GetInt(L"Offsets", c.resolutionTag, 0);
 }
 
-// "x,y,w,h" read field by field as _wtol does; a missing field is 0.
-RECT HotspotRect(const std::wstring& value, int32_t verticalOffset) {
+// "x,y,w,h" read field by field as _wtol does; a missing field is 0. Each
+// field is read where the previous one's comma left off.
+RECT HotspotRect(const IniText& value, int32_t verticalOffset) {
   LONG number[4] = {0, 0, 0, 0};
-  size_t at = 0;
-  for (int i = 0; i < 4 && at <= value.size(); ++i) {
-    number[i] = static_cast<LONG>(WideToLong(value.c_str() + at));
-    const size_t comma = value.find(L',', at);
-    at = comma == std::wstring::npos ? value.size() + 1 : comma + 1;
+  const wchar_t* at = value.c_str();
+  for (int i = 0; i < 4 && at != nullptr; ++i) {
+    const wchar_t* end = at;
+    number[i] = static_cast<LONG>(WideToLong(at, &end));
+    at = std::wcschr(end, L',');
+    if (at != nullptr) ++at;
   }
   const LONG top = WrapAdd(number[1], verticalOffset);
   RECT rect;

@@ -2,8 +2,10 @@
 
 #include "platform/device_files.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <vector>
+#include <cstring>
 
 namespace {
 
@@ -61,33 +63,57 @@ bool NextUtf8(const unsigned char* bytes, size_t size, size_t* pos, uint32_t* cp
   return true;
 }
 
-bool IsValidUtf8(const unsigned char* bytes, size_t size) {
-  uint32_t cp;
-  for (size_t pos = 0; pos < size;) {
-    if (!NextUtf8(bytes, size, &pos, &cp)) return false;
-  }
-  return true;
-}
-
-std::wstring DecodeUtf16(const unsigned char* bytes, size_t size, bool bigEndian) {
-  std::wstring out;
-  out.reserve(size / 2 + 1);
+size_t DecodeUtf16Into(const unsigned char* bytes, size_t size, bool bigEndian, wchar_t* out) {
+  wchar_t* start = out;
   for (size_t i = 0; i + 1 < size; i += 2) {
     unsigned first = bytes[i], second = bytes[i + 1];
-    out.push_back(wchar_t(bigEndian ? (first << 8 | second) : (second << 8 | first)));
+    *out++ = wchar_t(bigEndian ? (first << 8 | second) : (second << 8 | first));
   }
-  if (size % 2 != 0) out.push_back(kReplacement);  // a dangling half unit
-  return out;
+  if (size % 2 != 0) *out++ = kReplacement;  // a dangling half unit
+  return size_t(out - start);
 }
 
-std::wstring DecodeCp1252(const unsigned char* bytes, size_t size) {
-  std::wstring out;
-  out.reserve(size);
+size_t DecodeCp1252Into(const unsigned char* bytes, size_t size, wchar_t* out) {
   for (size_t i = 0; i < size; ++i) {
     unsigned char b = bytes[i];
-    out.push_back((b >= 0x80 && b <= 0x9F) ? kCp1252High[b - 0x80] : wchar_t(b));
+    out[i] = (b >= 0x80 && b <= 0x9F) ? kCp1252High[b - 0x80] : wchar_t(b);
   }
-  return out;
+  return size;
+}
+
+// Decodes bytes as UTF-8 in one pass; false at the first ill-formed sequence
+// (the text is then not UTF-8 at all). Runs of ASCII go eight bytes at a time.
+bool DecodeValidUtf8Into(const unsigned char* bytes, size_t size, wchar_t* out, size_t* written) {
+  wchar_t* start = out;
+  size_t pos = 0;
+  while (pos < size) {
+    while (size - pos >= 8) {
+      uint64_t word;
+      memcpy(&word, bytes + pos, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      const unsigned char* eight = bytes + pos;  // written out: compilers keep a loop here
+      out[0] = eight[0], out[1] = eight[1], out[2] = eight[2], out[3] = eight[3];
+      out[4] = eight[4], out[5] = eight[5], out[6] = eight[6], out[7] = eight[7];
+      out += 8;
+      pos += 8;
+    }
+    if (pos == size) break;
+    if (bytes[pos] < 0x80) {
+      *out++ = wchar_t(bytes[pos++]);
+      continue;
+    }
+    uint32_t cp;
+    if (!NextUtf8(bytes, size, &pos, &cp)) return false;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      *out++ = wchar_t(0xD800 + (cp >> 10));
+      *out++ = wchar_t(0xDC00 + (cp & 0x3FF));
+    } else {
+      *out++ = wchar_t(cp);
+    }
+  }
+  *written = size_t(out - start);
+  return true;
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {
@@ -129,31 +155,59 @@ std::wstring DecodeUtf8(const std::string& utf8) {
   return DecodeUtf8(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
 }
 
+size_t DecodeTextInto(const unsigned char* bytes, size_t size, wchar_t* out) {
+  if (bytes == nullptr || size == 0) return 0;
+  if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+    std::wstring text = DecodeUtf8(bytes + 3, size - 3);
+    std::copy(text.begin(), text.end(), out);
+    return text.size();
+  }
+  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return DecodeUtf16Into(bytes + 2, size - 2, false, out);
+  if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return DecodeUtf16Into(bytes + 2, size - 2, true, out);
+  size_t written = 0;
+  if (DecodeValidUtf8Into(bytes, size, out, &written)) return written;
+  return DecodeCp1252Into(bytes, size, out);
+}
+
 std::wstring DecodeText(const unsigned char* bytes, size_t size) {
-  if (bytes == nullptr || size == 0) return std::wstring();
-  if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
-    return DecodeUtf8(bytes + 3, size - 3);
-  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return DecodeUtf16(bytes + 2, size - 2, false);
-  if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return DecodeUtf16(bytes + 2, size - 2, true);
-  if (IsValidUtf8(bytes, size)) return DecodeUtf8(bytes, size);
-  return DecodeCp1252(bytes, size);
+  std::wstring text(size, L'\0');
+  text.resize(DecodeTextInto(bytes, size, &text[0]));
+  return text;
+}
+
+bool ReadDeviceFileBytes(const wchar_t* path, std::unique_ptr<unsigned char[]>* bytes, size_t* size) {
+  *size = 0;
+  FILE* file = OpenDeviceFile(path, "rb");
+  if (file == nullptr) return false;
+  // The size is only a first guess: a file may grow or shrink while read.
+  size_t capacity = 0;
+  if (fseek(file, 0, SEEK_END) == 0) {
+    const long end = ftell(file);
+    if (end > 0) capacity = size_t(end) < kMaxTextFileBytes ? size_t(end) : kMaxTextFileBytes;
+    fseek(file, 0, SEEK_SET);
+  }
+  bytes->reset(new unsigned char[capacity + 1]);
+  for (;;) {
+    *size += fread(bytes->get() + *size, 1, capacity + 1 - *size, file);
+    if (*size <= capacity || capacity == kMaxTextFileBytes) break;
+    // Grown since the size was taken: read on in a larger buffer.
+    const size_t larger = capacity * 2 + 4096 < kMaxTextFileBytes ? capacity * 2 + 4096 : kMaxTextFileBytes;
+    std::unique_ptr<unsigned char[]> more(new unsigned char[larger + 1]);
+    memcpy(more.get(), bytes->get(), *size);
+    bytes->swap(more);
+    capacity = larger;
+  }
+  if (*size > kMaxTextFileBytes) *size = kMaxTextFileBytes;
+  fclose(file);
+  return true;
 }
 
 bool ReadDeviceTextFile(const wchar_t* path, std::wstring& text) {
   text.clear();
-  FILE* file = OpenDeviceFile(path, "rb");
-  if (file == nullptr) return false;
-  std::vector<unsigned char> bytes;
-  unsigned char chunk[16384];
-  while (bytes.size() < kMaxTextFileBytes) {
-    size_t want = sizeof chunk;
-    if (kMaxTextFileBytes - bytes.size() < want) want = kMaxTextFileBytes - bytes.size();
-    size_t got = fread(chunk, 1, want, file);
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    if (got < want) break;
-  }
-  fclose(file);
-  text = DecodeText(bytes.data(), bytes.size());
+  std::unique_ptr<unsigned char[]> bytes;
+  size_t size = 0;
+  if (!ReadDeviceFileBytes(path, &bytes, &size)) return false;
+  text = DecodeText(bytes.get(), size);
   return true;
 }
 

@@ -8,9 +8,18 @@
 #define ORVA_PLATFORM_COMMON_TEXT_DECODE_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 std::wstring DecodeText(const unsigned char* bytes, size_t size);
+
+// DecodeText into a buffer of at least `size` units (no text of `size` bytes
+// decodes to more); returns the number of units written. No terminator.
+size_t DecodeTextInto(const unsigned char* bytes, size_t size, wchar_t* out);
+
+// Reads a whole device file, at most kMaxTextFileBytes of it, into a new
+// buffer; false when the file cannot be opened. *size is the byte count.
+bool ReadDeviceFileBytes(const wchar_t* path, std::unique_ptr<unsigned char[]>* bytes, size_t* size);
 
 // Reads a whole device file and decodes it. Returns false when the file cannot
 // be opened (text is then empty). Files larger than kMaxTextFileBytes are read

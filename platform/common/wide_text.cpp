@@ -80,7 +80,14 @@ size_t FormatText(wchar_t* dest, size_t capacity, const wchar_t* format, ...) {
 }
 
 long WideToLong(const wchar_t* text) {
+  const wchar_t* end;
+  return WideToLong(text, &end);
+}
+
+long WideToLong(const wchar_t* text, const wchar_t** end) {
+  *end = text;
   if (text == nullptr) return 0;
+  const wchar_t* start = text;
   while (IsBlank(*text)) ++text;
   bool negative = false;
   if (*text == L'+' || *text == L'-') negative = (*text++ == L'-');
@@ -90,6 +97,7 @@ long WideToLong(const wchar_t* text) {
     value = value * 10 + (*text - L'0');
     if (value > bound) value = bound;  // saturate, keep reading digits
   }
+  *end = text > start && text[-1] >= L'0' && text[-1] <= L'9' ? text : start;
   return long(negative ? -value : value);
 }
 

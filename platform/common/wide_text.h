@@ -28,6 +28,9 @@ size_t FormatText(wchar_t* dest, size_t capacity, const wchar_t* format, ...);
 // optional sign, then digits up to the first other character; 0 without
 // digits. Values beyond the signed 32-bit range saturate.
 long WideToLong(const wchar_t* text);
+// The same, and *end is set past the last character read (to text when no
+// number was read).
+long WideToLong(const wchar_t* text, const wchar_t** end);
 
 // True when `part` occurs in `text` (exact, case-sensitive).
 bool ContainsText(const wchar_t* text, const wchar_t* part);

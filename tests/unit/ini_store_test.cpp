@@ -81,6 +81,24 @@ TEST(IniParse, OverLongLineIsReadInPiecesOf254Characters) {
             (std::vector<std::string>{"S|k|" + std::string(252, 'a'), "S|t|" + std::string(44, 'b')}));
 }
 
+TEST(IniParse, PieceBoundaryInsideAHeaderKeepsTheNextPieceWhole) {
+  // "[" and 253 letters fill a piece; the next piece, "k=v", is read whole
+  // under the section the first piece named.
+  IniFile file;
+  file.LoadText(L"[" + std::wstring(253, L'H') + L"k=v\nz=1");
+  EXPECT_EQ(Dump(file), (std::vector<std::string>{std::string(253, 'H') + "|k|v",
+                                                  std::string(253, 'H') + "|z|1"}));
+}
+
+TEST(IniParse, EntriesStayReadableAfterTheStoreMoves) {
+  IniFile file;
+  file.LoadText(L"[S]\nk=v\n");
+  file.AddEntry(L"a", L"b", L"T");
+  IniFile moved = std::move(file);
+  EXPECT_EQ(Dump(moved), (std::vector<std::string>{"S|k|v", "T|a|b"}));
+  EXPECT_STREQ(moved.GetString(L"s", L"K", L""), L"v");
+}
+
 TEST(IniParse, LoadTextStartsFromAnEmptyStore) {
   IniFile file;
   file.LoadText(L"[A]\nx=1\n");

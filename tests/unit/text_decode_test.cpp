@@ -40,6 +40,11 @@ TEST(DecodeText, FollowsByteOrderMarkElseUtf8ElseWindows1252) {
       {"overlong UTF-8 is not UTF-8", "\xC0\xAF", Units({0xC0, 0xAF})},
       {"UTF-8 surrogate is not UTF-8", "\xED\xA0\x80", Units({0xED, 0xA0, 0x20AC})},
       {"cut UTF-8 sequence is not UTF-8", "ab\xE2\x82", Units({'a', 'b', 0xE2, 0x201A})},
+      {"UTF-8 between runs of ASCII", "abcdefghi\xE2\x82\xAC" "jklmnopqr",
+       Units({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0x20AC, 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r'})},
+      {"one bad byte after ASCII runs and UTF-8 makes all Windows-1252",
+       "abcdefghijklmnop\xC3\xA9q\x80",
+       Units({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 0xC3, 0xA9, 'q', 0x20AC})},
   };
   for (const DecodeCase& c : cases) EXPECT_EQ(Decode(c.bytes), c.text) << c.what;
 }
