@@ -1,0 +1,78 @@
+"""Rows of a cached tap on the host build, measured with bench/tap_cost:
+its own logic against reading and splitting its three files, INI loading
+alone against reading and splitting the file, and the teardown at exit."""
+
+import os
+import subprocess
+
+import bench_table as bt
+import callgrind_cost
+
+SIZES = ([10, 100, 1000], [100, 1000])
+
+
+def _program(context):
+    path = os.path.join(context.host, "bench", "tap_cost")
+    if not os.path.isfile(path):
+        raise RuntimeError(f"{path} is not built (scripts/bench builds it)")
+    return path
+
+
+def _own(context, work, entries):
+    out = bt.callgrind(context, f"{work}.{entries}", [_program(context), work, str(entries)],
+                       "orva_bench_measured")
+    return callgrind_cost.read_costs(out, bt.REPO)
+
+
+def _wall(context, work, entries):
+    text = subprocess.run([_program(context), work, str(entries), "--repeat", str(context.repeat)],
+                          check=True, capture_output=True, text=True).stdout
+    return float(text.split()[1])
+
+
+def _versus_floor(context, work, floor, goal, limit, wall_note):
+    cells = []
+    for entries in context.sizes(*SIZES):
+        label = bt.thousands(entries)
+        if bt.have_valgrind():
+            own = _own(context, work, entries).own
+            base = _own(context, floor, entries).own
+            ratio = own / base
+            cells.append(bt.Cell(label, f"{bt.thousands(own)} instr", f"{bt.thousands(base)} instr",
+                                 ratio, goal, ratio <= limit, "callgrind, own logic"))
+        else:
+            cells.append(bt.Cell(label, "valgrind missing", "-", None, goal, None, "callgrind"))
+        measured, base = _wall(context, work, entries), _wall(context, floor, entries)
+        cells.append(bt.Cell(label, f"{measured:.0f} us", f"{base:.0f} us", measured / base, "-", None,
+                             wall_note))
+    return cells
+
+
+def own_logic(context):
+    return _versus_floor(context, "tap", "tap-floor", "<= 2x", 2.0,
+                         "wall, whole tap with the simulated device")
+
+
+def ini_loading(context):
+    return _versus_floor(context, "ini", "ini-floor", "<= 1.5x", 1.5, "wall")
+
+
+def teardown(context):
+    cells = []
+    for entries in context.sizes(*SIZES):
+        if not bt.have_valgrind():
+            cells.append(bt.Cell(bt.thousands(entries), "valgrind missing", "-", None, "0", None, "callgrind"))
+            continue
+        out = bt.callgrind(context, f"teardown.{entries}", [_program(context), "teardown", str(entries)],
+                           "exit")
+        spent = callgrind_cost.read_costs(out, bt.REPO).own_from_outside
+        cells.append(bt.Cell(bt.thousands(entries), f"{bt.thousands(spent)} instr", "0", None, "0",
+                             spent == 0, "callgrind, the system's code run by exit"))
+    return cells
+
+
+ROWS = [
+    bt.Row(1, "own logic of a cached tap vs reading and splitting its three files", own_logic),
+    bt.Row(2, "INI loading alone vs reading and splitting the file", ini_loading),
+    bt.Row(3, "tearing down the invocation context at exit", teardown),
+]

@@ -1,0 +1,160 @@
+"""Rows of the Windows build: a cached tap under Wine against an empty
+program of the same static link that imports only user32 (pairs run
+alternately by bench/win/pair_timer), and the stripped sizes of the two
+programs together with the DLLs they import."""
+
+import os
+import shutil
+import subprocess
+import time
+
+import bench_table as bt
+
+HOTSPOTS = 100
+STYLUS = "5,335"  # y 5 after the titanium correction: Hotspot0
+WINDOWS_DLLS = {"advapi32.dll", "gdi32.dll", "kernel32.dll", "msimg32.dll", "msvcrt.dll", "ole32.dll",
+                "oleaut32.dll", "shell32.dll", "user32.dll", "uuid.dll", "windowscodecs.dll", "comctl32.dll"}
+PROGRAMS = (("Orvalink.exe", "tapdispatch", 160), ("TovianRefresh.exe", "refreshtool", 64))
+
+
+def _built(context, *parts):
+    path = os.path.join(context.win, *parts)
+    if not os.path.isfile(path):
+        raise RuntimeError(f"{path} is not built (scripts/bench builds it)")
+    return path
+
+
+def _tool(name, program):
+    prefix = "i686-w64-mingw32" if _pe_bits(program) == 32 else "x86_64-w64-mingw32"
+    return shutil.which(f"{prefix}-{name}") or f"{prefix}-{name}"
+
+
+def _pe_bits(path):
+    with open(path, "rb") as handle:
+        head = handle.read(4096)
+    at = int.from_bytes(head[0x3C:0x40], "little")
+    return 32 if head[at + 4:at + 6] == b"\x4c\x01" else 64
+
+
+def _imports(program):
+    text = subprocess.run([_tool("objdump", program), "-p", program], check=True, capture_output=True,
+                          text=True).stdout
+    return sorted({line.split(":", 1)[1].strip().lower() for line in text.splitlines()
+                   if "DLL Name:" in line})
+
+
+def sizes(context):
+    cells = []
+    for name, folder, goal in PROGRAMS:
+        program = _built(context, folder, name)
+        stripped = os.path.join(context.work, "stripped-" + name)
+        subprocess.run([_tool("strip", program), "-o", stripped, program], check=True)
+        size = os.path.getsize(stripped)
+        cells.append(bt.Cell(name, f"{size / 1024:.1f} KB", "-", None, f"<= {goal} KB", size <= goal * 1024,
+                             "stripped file"))
+        imports = _imports(program)
+        foreign = [dll for dll in imports if dll not in WINDOWS_DLLS]
+        cells.append(bt.Cell(name, " ".join(imports), "-", None, "Windows' own DLLs only", not foreign,
+                             "imports"))
+    return cells
+
+
+# ---- the tap under Wine ----------------------------------------------------------
+
+def _hotspot(i):
+    return f"Hotspot{i}"
+
+
+def _layout(hotspots):
+    images = "".join(f'<Image ID="{_hotspot(i)}" Left="{(i % 40) * 12}" Top="{(i // 40) * 12}" '
+                     f'Width="10" Height="10"/>\r\n' for i in range(hotspots))
+    return ('<Layout><TitaniumListView ID="HomeNav"><Layer ID="Focus" Height="140"/>'
+            '</TitaniumListView><Layer ID="NotesExpanded"><Layer ID="Page">\r\n' + images +
+            "</Layer></Layer></Layout>\r\n")
+
+
+def _definition(hotspots):
+    # A page move: no home screen runs here, so it ends at the window lookup,
+    # and the tap starts no other program whose start would be timed too.
+    lines = "".join(f"{_hotspot(i)}=#GOTO Page2\r\n" for i in range(hotspots))
+    return "[Page1]\r\ndefault=#GOTO Page2\r\n" + lines
+
+
+def _write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", newline="") as handle:
+        handle.write(text)
+
+
+class _Prefix:
+    def __init__(self, context):
+        self.root = os.path.join(context.work, "wineprefix")
+        self.exec = os.path.join(bt.REPO, "tests", "harness", "wine-exec")
+
+    def run(self, program, *args):
+        return subprocess.run([self.exec, "--prefix", self.root, program] + list(args), check=True,
+                              capture_output=True, text=True).stdout
+
+    def drive(self, *parts):
+        return os.path.join(self.root, "drive_c", *parts)
+
+    def shutdown(self):
+        subprocess.run([self.exec, "--prefix", self.root, "--shutdown"], capture_output=True)
+
+
+def _prepare(context, prefix, orvalink, empty):
+    prefix.run(empty)  # makes the prefix and its session
+    _copy_into(orvalink, prefix.drive("Program Files", "Orvalink"))
+    _copy_into(empty, prefix.drive("orva-bench"))
+    _write(prefix.drive("Program Files", "Orvalink", "Orvalink.ini"), "[Offsets]\r\n480x800=0\r\n")
+    _write(prefix.drive("Program Files", "Notes", "Notes.orv"), _definition(HOTSPOTS))
+    layout = prefix.drive("windows", "Layout_480x800.cpr")
+    _write(layout, _layout(HOTSPOTS))
+    past = time.time() - 3600
+    os.utime(layout, (past, past))
+    cache = prefix.drive("Program Files", "Orvalink", "Notes_480x800.dat")
+    if os.path.exists(cache):
+        os.remove(cache)
+    reg = prefix.drive("windows", "system32", "reg.exe")
+    bits = f"/reg:{_pe_bits(orvalink)}"
+    prefix.run(reg, "add", r"HKLM\Software\Microsoft\CHome", "/v", "CPRFile", "/d", "Layout", "/f", bits)
+    prefix.run(reg, "add", r"HKLM\Software\Microsoft\CHome\Notes\Page1", "/v", _hotspot(0), "/d",
+               "icon.png", "/f", bits)
+
+
+def _copy_into(source, folder):
+    os.makedirs(folder, exist_ok=True)
+    target = os.path.join(folder, os.path.basename(source))
+    shutil.copy(source, target)
+    return target
+
+
+def wine_tap(context):
+    if shutil.which("wine") is None:
+        return [bt.Cell(str(HOTSPOTS), "wine missing", "-", None, "<= 1.15x", None, "wall, pairs")]
+    orvalink = _built(context, "tapdispatch", "Orvalink.exe")
+    empty = _built(context, "bench", "empty_user32.exe")
+    timer = _built(context, "bench", "pair_timer.exe")
+    prefix = _Prefix(context)
+    try:
+        _prepare(context, prefix, orvalink, empty)
+        tap = r"C:\Program Files\Orvalink\Orvalink.exe"
+        floor = r"C:\orva-bench\empty_user32.exe"
+        prefix.run(timer, "1", "C:\\", STYLUS, tap, "Notes Page1", floor, "")  # writes the cache
+        if not os.path.exists(prefix.drive("Program Files", "Orvalink", "Notes_480x800.dat")):
+            raise RuntimeError("the first tap under Wine wrote no hotspot cache")
+        figures = dict(line.split() for line in
+                       prefix.run(timer, str(context.pairs), "C:\\", STYLUS, tap, "Notes Page1", floor, "")
+                       .splitlines() if line.strip())
+    finally:
+        prefix.shutdown()
+    ratio = float(figures["ratio"])
+    return [bt.Cell(str(HOTSPOTS), f"{float(figures['median_a_us']) / 1000:.1f} ms",
+                    f"{float(figures['median_b_us']) / 1000:.1f} ms", ratio, "<= 1.15x", ratio <= 1.15,
+                    f"wall, medians of {context.pairs} alternating pairs")]
+
+
+ROWS = [
+    bt.Row(7, "cached tap under Wine vs an empty program importing only user32", wine_tap),
+    bt.Row(8, "stripped size of Orvalink.exe / TovianRefresh.exe", sizes),
+]
