@@ -109,9 +109,10 @@ def print_table(rows_and_cells, out=sys.stdout):
     print("| # | what | entries | measured | floor | ratio | goal | met | how |", file=out)
     print("|---|---|---|---|---|---|---|---|---|", file=out)
     for row, cells in rows_and_cells:
-        for cell in cells:
+        for index, cell in enumerate(cells):
             met = "-" if cell.met is None else ("yes" if cell.met else "**no**")
-            print(f"| {row.number} | {row.name} | {cell.entries} | {cell.measured} | {cell.floor} | "
+            number, name = (row.number, row.name) if index == 0 else ("", "")
+            print(f"| {number} | {name} | {cell.entries} | {cell.measured} | {cell.floor} | "
                   f"{ratio_text(cell.ratio)} | {cell.goal} | {met} | {cell.how} |", file=out)
 
 
