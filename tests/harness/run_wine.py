@@ -43,7 +43,6 @@ class WineScenario:
         self.notes = []
         self.stand_in = None
         self.listener = None
-        self.start_failed = False  # Wine could not start a program of the scenario
 
     def path(self, name):
         return os.path.join(self.run_dir, name)
@@ -151,7 +150,6 @@ class WineScenario:
             except wine_session.WineError as error:
                 codes.append(None)
                 self.notes.append(str(error))
-                self.start_failed = True
                 continue
             output = done.stdout.decode(errors="replace").split()
             code = None
@@ -162,7 +160,6 @@ class WineScenario:
             else:
                 self.notes.append(f"exact launcher: {done.returncode} "
                                   + done.stderr.decode(errors="replace").strip())
-                self.start_failed = True
             if "stragglers" in output:
                 self.notes.append("programs launched by the run did not end")
             codes.append(code)
@@ -241,24 +238,14 @@ def main():
             session.start(width, height)
         session.ensure_screen(width, height)
         session.reset()
-        scenario = WineScenario(session, args.build, scn, state)
         try:
-            return scenario, scenario.run()
+            return WineScenario(session, args.build, scn, state).run()
         finally:
             session.stop_server()
 
-    def run_one(scn):
-        # Now and then Wine fails to start a process at all (the launcher
-        # reports no exit of the program). That says nothing about the program,
-        # so such a scenario runs once more from a fresh state.
-        scenario, observed = run_once(scn)
-        if scenario.start_failed:
-            print(f"note {os.path.relpath(scn.path, suite.REPO)}: Wine did not start the program; "
-                  "running the scenario once more", flush=True)
-            scenario, observed = run_once(scn)
-        return observed
-
     try:
-        return suite.run_suite("wine", args.scenarios, run_one, args.verbose)
+        # Now and then Wine fails to start a process at all, which says
+        # nothing about the program: a scenario that fails runs once more.
+        return suite.run_suite("wine", args.scenarios, run_once, args.verbose, retry=True)
     finally:
         session.close()

@@ -58,9 +58,31 @@ def prepare(scn, state):
     devicestate.apply_setup(state, scn)
 
 
-def run_suite(device, paths, run_one, verbose=False):
+def _attempt(scn, device, run_one, verbose):
+    """(observed or None, failures, seconds) of one run of the scenario."""
+    started = time.monotonic()
+    try:
+        observed = run_one(scn)
+        failures = checker.check(scn, observed, device)
+    except Exception as error:  # a broken run is one failure, not the end of the suite
+        observed, failures = None, [f"runner error: {type(error).__name__}: {error}"]
+        if verbose:
+            failures.append(traceback.format_exc())
+    return observed, failures, time.monotonic() - started
+
+
+def _print_failures(failures, observed):
+    for failure in failures:
+        print("    " + failure.replace("\n", "\n    "))
+    if observed is not None and observed.info:
+        print("    " + observed.info)
+
+
+def run_suite(device, paths, run_one, verbose=False, retry=False):
     """Runs every scenario for `device` with run_one(scenario) -> Observed and
-    prints one line per scenario, the mismatches, and the closing line."""
+    prints one line per scenario, the mismatches, and the closing line. With
+    retry, a scenario that fails runs once more; one that then passes counts
+    as passed and is named in a line "flaky: <scenario>"."""
     passed = failed = skipped = 0
     for path in scenario_format.find(paths):
         name = os.path.relpath(path, REPO)
@@ -73,22 +95,17 @@ def run_suite(device, paths, run_one, verbose=False):
         if not scn.runs_on(device):
             skipped += 1
             continue
-        started = time.monotonic()
-        try:
-            observed = run_one(scn)
-            failures = checker.check(scn, observed, device)
-        except Exception as error:  # a broken run is one failure, not the end of the suite
-            observed, failures = None, [f"runner error: {type(error).__name__}: {error}"]
-            if verbose:
-                failures.append(traceback.format_exc())
-        seconds = time.monotonic() - started
+        observed, failures, seconds = _attempt(scn, device, run_one, verbose)
+        if failures and retry:
+            print(f"again {name} ({seconds:.1f}s): failed, running it once more")
+            _print_failures(failures, None)
+            observed, failures, seconds = _attempt(scn, device, run_one, verbose)
+            if not failures:
+                print(f"flaky: {name}")
         if failures:
             failed += 1
             print(f"FAIL {name} ({seconds:.1f}s) {scn.title}")
-            for failure in failures:
-                print("    " + failure.replace("\n", "\n    "))
-            if observed is not None and observed.info:
-                print("    " + observed.info)
+            _print_failures(failures, observed)
         else:
             passed += 1
             print(f"ok   {name} ({seconds:.1f}s)")

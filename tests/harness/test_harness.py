@@ -1,7 +1,11 @@
 """Tests of the harness itself: the .reg reader and writer, the scenario
 parser, the compared form of both devices, and the checker."""
 
+import contextlib
+import io
 import os
+import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -12,6 +16,7 @@ import devicestate  # noqa: E402
 import refresh_checks  # noqa: E402
 import regfile  # noqa: E402
 import scenario  # noqa: E402
+import suite  # noqa: E402
 import tracefmt  # noqa: E402
 import wine_session  # noqa: E402
 
@@ -297,6 +302,54 @@ class WineViewTest(unittest.TestCase):
                 pe_file(helpers, "exact_launcher.exe", machine)
                 session = wine_session.WineSession(os.path.join(helpers, "work"), helpers)
                 self.assertEqual(session.view, view)
+
+
+class FlakyTest(unittest.TestCase):
+    """Under Wine a failing test runs once more; one that then passes counts
+    as passed and is named as flaky."""
+
+    def test_scenarios_that_pass_when_run_again_are_named(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for name in ("once", "steady", "broken"):
+                with open(os.path.join(folder, name + ".scn"), "w") as handle:
+                    handle.write(f"title {name}\ndevice d\nrun Orvalink x\n")
+            runs = []
+
+            def run_one(scn):
+                runs.append(scn.title)
+                fails = scn.title == "broken" or (scn.title == "once" and runs.count("once") == 1)
+                return checker.Observed([1 if fails else 0], [], None, None, None, None)
+
+            for retry, closing in ((True, "wine scenarios: 2 passed, 1 failed"),
+                                   (False, "wine scenarios: 1 passed, 2 failed")):
+                runs.clear()
+                out = io.StringIO()
+                with self.subTest(retry=retry), contextlib.redirect_stdout(out):
+                    code = suite.run_suite("wine", [folder], run_one, retry=retry)
+                lines = out.getvalue().splitlines()
+                self.assertEqual((code, lines[-1]), (1, closing))
+                flaky = [line for line in lines if line.startswith("flaky: ")]
+                self.assertEqual(flaky, ["flaky: " + os.path.relpath(os.path.join(folder, "once.scn"), suite.REPO)]
+                                 if retry else [])
+                self.assertEqual(runs.count("broken"), 2 if retry else 1)
+
+    @unittest.skipIf(shutil.which("cmake") is None, "needs cmake and ctest")
+    def test_ctest_failures_that_pass_when_run_again_are_named(self):
+        with tempfile.TemporaryDirectory() as folder:
+            seen = os.path.join(folder, "seen")
+            with open(os.path.join(folder, "CMakeLists.txt"), "w") as handle:
+                handle.write("cmake_minimum_required(VERSION 3.20)\nproject(f NONE)\nenable_testing()\n"
+                             "add_test(NAME steady COMMAND true)\n"
+                             f'add_test(NAME once COMMAND sh -c "[ -e {seen} ] || {{ touch {seen}; exit 1; }}")\n'
+                             "add_test(NAME broken COMMAND false)\n")
+            build = os.path.join(folder, "b")
+            subprocess.run(["cmake", "-S", folder, "-B", build], check=True, capture_output=True)
+            done = subprocess.run([os.path.join(os.path.dirname(__file__), "wine-ctest"), build],
+                                  capture_output=True, text=True)
+            lines = done.stdout.splitlines()
+            self.assertEqual(done.returncode, 1)
+            self.assertEqual([line for line in lines if line.startswith("flaky: ")], ["flaky: once"])
+            self.assertEqual(lines[-1], "ctest: 2 passed, 1 failed")
 
 
 if __name__ == "__main__":
