@@ -56,9 +56,8 @@ bool SwitchPanelPage(HWND window, const wchar_t* currentPanel, wchar_t* currentP
     if (!MovePanelFocus(window, currentPanel, targetPanel, registry)) return false;
   }
 
-  wchar_t panelKey[kTextCapacity];
-  FormatText(panelKey, kTextCapacity, L"%ls\\%ls", kHomeKey, targetPanel);
-  const std::wstring pages = registry.ReadLongString(HKEY_LOCAL_MACHINE, panelKey, L"Pages");
+  const std::wstring pages =
+      registry.ReadLongString(HKEY_LOCAL_MACHINE, PanelKeyPath(targetPanel).text, L"Pages");
 
   if (ContainsText(target, L"Page")) {
     if (!ContainsText(pages.c_str(), target)) {

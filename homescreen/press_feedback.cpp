@@ -37,9 +37,8 @@ void FindPicturePath(const PressFeedbackInputs& inputs, IniFile& settings, const
   wchar_t picture[kTextCapacity];
   CopyText(picture, kTextCapacity, settings.GetString(kClickSection, L"Picture", L""));
   if (picture[0] == 0) {
-    wchar_t pageKey[kTextCapacity];
-    FormatText(pageKey, kTextCapacity, L"%ls\\%ls\\%ls", kHomeKey, inputs.panelName, inputs.pageName);
-    CopyText(picture, kTextCapacity, inputs.registry->ReadString(HKEY_LOCAL_MACHINE, pageKey, text));
+    const HomeKeyPath pageKey = PageKeyPath(inputs.panelName, inputs.pageName);
+    CopyText(picture, kTextCapacity, inputs.registry->ReadString(HKEY_LOCAL_MACHINE, pageKey.text, text));
   }
   ExpandPathMacros(inputs.macroFolders, picture, path, kTextCapacity);
 }

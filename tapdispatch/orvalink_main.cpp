@@ -39,9 +39,8 @@ HWND StartUp(int argumentCount, wchar_t** arguments) {
 // reported; without one the page is "None", which no page list holds, and a
 // page move then sends no keys.
 void TakeLastReportedPage(const wchar_t* panel, wchar_t* page) {
-  wchar_t panelKey[2 * kTextCapacity];
-  FormatText(panelKey, 2 * kTextCapacity, L"%ls\\%ls", kHomeKey, panel);
-  const wchar_t* last = gContext.registry.ReadString(HKEY_LOCAL_MACHINE, panelKey, L"OrvalinkPage");
+  const wchar_t* last =
+      gContext.registry.ReadString(HKEY_LOCAL_MACHINE, PanelKeyPath(panel).text, L"OrvalinkPage");
   CopyText(page, kTextCapacity, last[0] != L'\0' ? last : kNoCurrentPage);
 }
 

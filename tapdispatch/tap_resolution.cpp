@@ -20,12 +20,11 @@ namespace {
 
 constexpr wchar_t kPageDefaultKey[] = L"default";  // page section key of the page default action
 constexpr size_t kLayoutBaseCapacity = 34;               // "CPRFile": 33 characters
-constexpr size_t kKeyCapacity = 2 * kTextCapacity + 32;  // home key + panel + page
 
 // Registry key paths of the tapped panel and of its current page.
 struct TapKeys {
-  wchar_t panel[kKeyCapacity];
-  wchar_t page[kKeyCapacity];
+  HomeKeyPath panel;
+  HomeKeyPath page;
 };
 
 // Sums on cache and screen coordinates wrap as on the device instead of
@@ -68,7 +67,7 @@ void PrepareHotspotCache(const TapKeys& keys) {
   wchar_t layoutBase[kLayoutBaseCapacity];
   CopyText(layoutBase, kLayoutBaseCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, kHomeKey,
                                                                    L"CPRFile"));
-  c.registry.WriteString(HKEY_LOCAL_MACHINE, keys.panel, L"OrvalinkPage", c.pageName);
+  c.registry.WriteString(HKEY_LOCAL_MACHINE, keys.panel.text, L"OrvalinkPage", c.pageName);
   FormatText(c.layoutPath, kTextCapacity, L"\\Windows\\%ls_%ls.cpr", layoutBase, c.resolutionTag);
   FormatText(c.hotspotCachePath, kTextCapacity, L"%ls%ls_%ls.dat", c.programFolder, c.panelName,
              c.resolutionTag);
@@ -112,7 +111,7 @@ RECT HotspotRect(const IniText& value, int32_t verticalOffset) {
 
 // A hotspot shows nothing when its image value is empty or names "null.png".
 bool ShowsImage(const TapKeys& keys, const wchar_t* hotspotId) {
-  const wchar_t* image = gContext.registry.ReadString(HKEY_LOCAL_MACHINE, keys.page, hotspotId);
+  const wchar_t* image = gContext.registry.ReadString(HKEY_LOCAL_MACHINE, keys.page.text, hotspotId);
   return image[0] != L'\0' && !ContainsText(image, L"null.png");
 }
 
@@ -128,12 +127,12 @@ bool DefinitionFileHas(const wchar_t* path, const wchar_t* hotspotId) {
 bool IsDefined(const TapKeys& keys, const wchar_t* hotspotId) {
   InvocationContext& c = gContext;
   wchar_t folder[kTextCapacity];
-  CopyText(folder, kTextCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.panel, L"Path"));
+  CopyText(folder, kTextCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.panel.text, L"Path"));
   if (folder[0] == L'\0') {
     FormatText(folder, kTextCapacity, L"%ls\\%ls", c.programFilesFolder, c.panelName);
   }
   wchar_t skin[kTextCapacity];
-  CopyText(skin, kTextCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.panel, L"Skin"));
+  CopyText(skin, kTextCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.panel.text, L"Skin"));
   if (skin[0] == L'\0') CopyText(skin, kTextCapacity, c.panelName);
 
   wchar_t path[kTextCapacity];
@@ -172,7 +171,7 @@ bool ChooseAction(const TapKeys& keys, LONG feedbackShift, TapResult& result) {
   IniFile& definitions = c.panelDefinitions;
   wchar_t registryDefault[kTextCapacity];
   CopyText(registryDefault, kTextCapacity,
-           c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.page, L"ACTIONURLORV"));
+           c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.page.text, L"ACTIONURLORV"));
   wchar_t pageDefault[kTextCapacity];
   CopyText(pageDefault, kTextCapacity, definitions.GetString(c.pageName, kPageDefaultKey, registryDefault));
 
@@ -206,9 +205,7 @@ bool ResolveTap(TapResult& result) {
   result = TapResult{};
   if (!IsUsablePanelName(c.panelName)) return false;
 
-  TapKeys keys;
-  FormatText(keys.panel, kKeyCapacity, L"%ls\\%ls", kHomeKey, c.panelName);
-  FormatText(keys.page, kKeyCapacity, L"%ls\\%ls", keys.panel, c.pageName);
+  const TapKeys keys = {PanelKeyPath(c.panelName), PageKeyPath(c.panelName, c.pageName)};
   PrepareHotspotCache(keys);
 
   const LONG unadjustedY = c.stylus.y;

@@ -130,6 +130,23 @@ TEST_F(PressFeedbackTest, EmptyPictureFallsBackToThePageKey) {
   EXPECT_EQ(Show(nullptr), expected);
 }
 
+// The page key of long panel and page names is the one tap resolution reads:
+// the picture of a hotspot it hit is found under the same key.
+TEST_F(PressFeedbackTest, LongPanelAndPageNamesFindThePicture) {
+  Settings("[Click]\r\nType=PICTURE\r\nAlpha=100\r\n");
+  const std::wstring panel(150, L'N');
+  const std::wstring page = L"Page" + std::wstring(106, L'x');
+  const std::wstring pageKey = L"Software\\Microsoft\\CHome\\" + panel + L"\\" + page;
+  registry_.WriteString(HKEY_LOCAL_MACHINE, pageKey.c_str(), L"h1", L"\\Windows\\press.png");
+  const PressFeedbackInputs inputs{kSettings, panel.c_str(), page.c_str(), &registry_,
+                                   PathMacroFolders{L" ", L"\\Windows", L" ", L" ", L" "}};
+  RECT rect = {10, 150, 110, 250};
+  ::ShowPressFeedback(inputs, window_, &rect, L"h1", true);
+  const std::vector<std::string> expected = {"load-image \"\\\\Windows\\\\press.png\" ok",
+                                             Blend("\\\\Windows\\\\press.png", 255)};
+  EXPECT_EQ(EffectLines(device_->Trace(), {"alpha-blend", "load-image"}), expected);
+}
+
 TEST_F(PressFeedbackTest, PictureThatCannotBeLoadedDrawsNothing) {
   device_->WriteFile(L"\\Windows\\text.png", "not a picture");
   struct Case {
