@@ -21,12 +21,25 @@ bool HasLineBreak(const std::wstring& text) {
   return text.find_first_of(L"\r\n") != std::wstring::npos;
 }
 
-// A hotspot line that the reader would not read back whole (it reads lines in
-// pieces of kIniLinePiece characters), or whose key would break into further
-// lines, would hand tap resolution a rectangle that the layout never had; such
-// a line is left out.
-bool FitsOneLine(const IniEntry& entry) {
-  return entry.key.size() + 1 + entry.value.size() + 2 <= kIniLinePiece && !HasLineBreak(entry.key) &&
+// The blanks the reader trims from the start of a line (line breaks aside).
+bool IsLeadingBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\f'; }
+
+// A key the reader takes back as this hotspot's key: not a section header
+// ("[", which would take every line after it into another section), not a
+// comment (";"), nothing the reader trims in front, and no "=" (the reader
+// splits at the first one). The empty key is written: the reader skips it.
+bool IsReadableKey(const std::wstring& key) {
+  if (key.empty()) return true;
+  if (key[0] == L'[' || key[0] == L';' || IsLeadingBlank(key[0])) return false;
+  return key.find(L'=') == std::wstring::npos && !HasLineBreak(key);
+}
+
+// A hotspot line that the reader would not read back whole and as this one
+// entry (it reads lines in pieces of kIniLinePiece characters) would hand
+// tap resolution a rectangle that the layout never had, or lose the lines
+// after it; such a line is left out, and the other hotspots keep working.
+bool ReadsBackWhole(const IniEntry& entry) {
+  return entry.key.size() + 1 + entry.value.size() + 2 <= kIniLinePiece && IsReadableKey(entry.key) &&
          !HasLineBreak(entry.value);
 }
 
@@ -43,7 +56,7 @@ std::wstring ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* pa
   text += kLineEnd;
   const std::vector<IniEntry>& entries = hotspots.Entries();
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-    if (!FitsOneLine(*entry)) continue;
+    if (!ReadsBackWhole(*entry)) continue;
     text += entry->key + L"=" + entry->value + kLineEnd;
   }
   return text;

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/unit/layout_test_support.h"
 
@@ -85,6 +87,42 @@ TEST_F(HotspotCacheTest, LeavesOutLinesTheReaderCannotReadBackWhole) {
   Write(L"Notes", true, 140, store);
   EXPECT_EQ(Cache(), "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[Notes]\r\n"
                      "Mail=10,20,100,60\r\n" + std::string(244, 'A') + "=1,2,3,4\r\n");
+}
+
+// The keys of the panel's section as the reader takes them from the cache.
+std::vector<std::wstring> KeysReadBack(const wchar_t* panel) {
+  IniFile reader;
+  EXPECT_TRUE(reader.Load(CallPath(CachePath()).c_str()));
+  std::vector<std::wstring> keys;
+  if (!reader.SelectSection(panel)) return keys;
+  for (const IniEntry* entry = reader.CurrentEntry(); entry != nullptr;
+       entry = reader.NextEntry() ? reader.CurrentEntry() : nullptr) {
+    keys.push_back(entry->key);
+  }
+  return keys;
+}
+
+// IDs that the reader would take for a section header, a comment, a cut key
+// or another key are left out; the other lines, also those written after
+// them, are read back as they were written.
+TEST_F(HotspotCacheTest, LeavesOutIdsTheReaderWouldTakeForSomethingElse) {
+  const wchar_t* unreadable[] = {L"[Evil", L"[Evil]", L";Note", L"a=b", L"=lead", L"tail=",
+                                 L" Lead", L"\tLead", L"\fLead"};
+  for (const wchar_t* id : unreadable) {
+    SCOPED_TRACE(std::string(id, id + std::wcslen(id)));
+    IniStore store;
+    store.AddEntry(L"Mail", L"10,20,100,60", L"Mail");
+    store.AddEntry(id, L"1,1,1,1", id);  // written first: the last image comes first
+    Write(L"Notes", true, 140, store);
+    EXPECT_EQ(Cache(), "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[Notes]\r\nMail=10,20,100,60\r\n");
+    EXPECT_EQ(KeysReadBack(L"Notes"), std::vector<std::wstring>{L"Mail"});
+  }
+  // Brackets, semicolons and blanks elsewhere in an ID are read back as written.
+  const std::vector<std::wstring> kept = {L"Mail]", L"a[b", L"a;b", L"Trail ", L"Two words", L"x\t"};
+  IniStore store;
+  for (const std::wstring& id : kept) store.AddEntry(id.c_str(), L"1,2,3,4", id.c_str());
+  Write(L"Notes", true, 140, store);
+  EXPECT_EQ(KeysReadBack(L"Notes"), std::vector<std::wstring>(kept.rbegin(), kept.rend()));
 }
 
 TEST_F(HotspotCacheTest, UnwritableFolderWritesNothing) {
