@@ -238,3 +238,9 @@ std::string EncodeUtf8(const wchar_t* text) {
   while (text[length] != 0) ++length;
   return EncodeUtf8(text, length);
 }
+
+std::wstring DecodeWindows1252(const unsigned char* bytes, size_t size) {
+  std::wstring text(size, L'\0');
+  DecodeCp1252Into(bytes, size, &text[0]);
+  return text;
+}

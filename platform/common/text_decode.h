@@ -38,4 +38,7 @@ std::string EncodeUtf8(const wchar_t* text, size_t length);
 std::string EncodeUtf8(const std::wstring& text);
 std::string EncodeUtf8(const wchar_t* text);  // terminated; null is the empty text
 
+// Bytes in Windows-1252 (the ANSI code page of a Western device) to UTF-16.
+std::wstring DecodeWindows1252(const unsigned char* bytes, size_t size);
+
 #endif

@@ -9,6 +9,7 @@
 namespace {
 
 const wchar_t kHeader[] = L"Windows Registry Editor Version 5.00";
+const wchar_t kHeader4[] = L"REGEDIT4";
 
 struct RootName {
   const wchar_t* longName;
@@ -17,22 +18,22 @@ struct RootName {
 const RootName kRoots[] = {{L"HKEY_LOCAL_MACHINE", L"HKLM"},
                            {L"HKEY_CURRENT_USER", L"HKCU"},
                            {L"HKEY_CLASSES_ROOT", L"HKCR"},
-                           {L"HKEY_USERS", L"HKU"}};
+                           {L"HKEY_USERS", L"HKU"},
+                           {L"HKEY_CURRENT_CONFIG", L"HKCC"}};
+
+constexpr uint32_t kRegExpandSz = 2, kRegMultiSz = 7;
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
-std::wstring TrimBlanks(const std::wstring& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
+size_t SkipBlanks(const std::wstring& text, size_t pos) {
+  while (pos < text.size() && IsBlank(text[pos])) ++pos;
+  return pos;
 }
 
-bool OnlyBlanksFrom(const std::wstring& text, size_t pos) {
-  for (; pos < text.size(); ++pos) {
-    if (!IsBlank(text[pos])) return false;
-  }
-  return true;
+// Nothing but blanks from pos, or blanks and a ; comment.
+bool OnlyCommentFrom(const std::wstring& text, size_t pos) {
+  pos = SkipBlanks(text, pos);
+  return pos >= text.size() || text[pos] == L';';
 }
 
 int HexDigit(wchar_t c) {
@@ -42,12 +43,9 @@ int HexDigit(wchar_t c) {
   return -1;
 }
 
-bool StartsWithNoCase(const std::wstring& text, size_t pos, const wchar_t* prefix) {
+bool StartsWith(const std::wstring& text, size_t pos, const wchar_t* prefix) {
   for (size_t i = 0; prefix[i] != 0; ++i, ++pos) {
-    if (pos >= text.size()) return false;
-    wchar_t c = text[pos];
-    if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
-    if (c != prefix[i]) return false;
+    if (pos >= text.size() || text[pos] != prefix[i]) return false;
   }
   return true;
 }
@@ -57,6 +55,29 @@ bool IsUnder(const std::wstring& foldedPath, const std::wstring& foldedAncestor)
          (foldedPath.size() > foldedAncestor.size() &&
           foldedPath.compare(0, foldedAncestor.size(), foldedAncestor) == 0 &&
           foldedPath[foldedAncestor.size()] == L'\\');
+}
+
+std::wstring ParentPath(const std::wstring& path) {
+  size_t slash = path.rfind(L'\\');
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+// Splits a decoded file into lines at CR LF, LF or CR; a NUL ends a line
+// (the rest up to the line end is not read).
+std::vector<std::wstring> SplitLines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of(L"\r\n", start);
+    if (end == std::wstring::npos) end = text.size();
+    std::wstring line = text.substr(start, end - start);
+    size_t nul = line.find(L'\0');
+    if (nul != std::wstring::npos) line.erase(nul);
+    lines.push_back(line);
+    start = end + 1;
+    if (end < text.size() && text[end] == L'\r' && start < text.size() && text[start] == L'\n') ++start;
+  }
+  return lines;
 }
 
 // A "..." text at line[*pos] with \\ and \" escapes; *pos ends after it.
@@ -84,87 +105,90 @@ bool ParseQuoted(const std::wstring& line, size_t* pos, std::wstring* out, std::
   return true;
 }
 
+// Comma-separated bytes of one or two hex digits; blanks may stand before a
+// byte and after the last one, and the last comma may end the data.
 bool ParseHexBytes(const std::wstring& data, std::vector<unsigned char>* bytes, std::string* what) {
   bytes->clear();
-  std::wstring digits;
-  bool any = false;
-  auto flush = [&]() {
-    if (digits.empty() || digits.size() > 2) return false;
+  size_t p = SkipBlanks(data, 0);
+  while (p < data.size()) {
     int value = 0;
-    for (wchar_t c : digits) value = value * 16 + HexDigit(c);
-    bytes->push_back((unsigned char)value);
-    digits.clear();
-    return true;
-  };
-  for (size_t i = 0; i < data.size(); ++i) {
-    wchar_t c = data[i];
-    if (IsBlank(c) || c == L'\\') continue;  // continuation marks and indents
-    if (c == L',') {
-      if (!flush()) {
-        *what = "hex data has an empty or over-long byte";
-        return false;
-      }
-      continue;
-    }
-    if (HexDigit(c) < 0) {
-      *what = "hex data may hold only hex bytes separated by commas";
+    size_t digits = 0;
+    for (; p < data.size() && HexDigit(data[p]) >= 0; ++p, ++digits) value = value * 16 + HexDigit(data[p]);
+    if (digits == 0 || digits > 2) {
+      *what = "hex data may hold only bytes of one or two hex digits separated by commas";
       return false;
     }
-    digits.push_back(c);
-    any = true;
-  }
-  if (any && !flush()) {
-    *what = "hex data has an empty or over-long byte";
-    return false;
+    bytes->push_back((unsigned char)value);
+    if (p < data.size() && data[p] == L',') {
+      p = SkipBlanks(data, p + 1);
+      continue;
+    }
+    if (SkipBlanks(data, p) < data.size()) {
+      *what = "hex data may hold only bytes of one or two hex digits separated by commas";
+      return false;
+    }
+    break;
   }
   return true;
+}
+
+// hex(2) and hex(7) data of a REGEDIT4 file is ANSI text: widened to UTF-16LE.
+std::vector<unsigned char> WidenAnsi(const std::vector<unsigned char>& narrow) {
+  std::wstring wide = DecodeWindows1252(narrow.data(), narrow.size());
+  std::vector<unsigned char> bytes;
+  for (wchar_t c : wide) {
+    bytes.push_back((unsigned char)(unsigned(c) & 0xFF));
+    bytes.push_back((unsigned char)((unsigned(c) >> 8) & 0xFF));
+  }
+  return bytes;
+}
+
+bool LongRoot(const std::wstring& first, std::wstring* root) {
+  for (const RootName& name : kRoots) {
+    if (SimSameFolded(first, name.longName)) {
+      *root = name.longName;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The rest of a key path after its root: one trailing backslash is dropped,
+// empty parts are refused.
+bool CheckRest(std::wstring* tail) {
+  if (!tail->empty() && tail->back() == L'\\') tail->pop_back();
+  if (tail->empty()) return true;
+  if ((*tail)[0] == L'\\' || tail->back() == L'\\') return false;
+  return tail->find(L"\\\\") == std::wstring::npos;
 }
 
 class Parser {
  public:
   Parser(const std::wstring& text, RegDocument* doc, RegParseError* error)
-      : doc_(doc), error_(error) {
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find(L'\n', start);
-      if (end == std::wstring::npos) end = text.size();
-      std::wstring line = text.substr(start, end - start);
-      if (!line.empty() && line.back() == L'\r') line.pop_back();
-      lines_.push_back(line);
-      start = end + 1;
-    }
-  }
+      : doc_(doc), error_(error), lines_(SplitLines(text)) {}
 
   bool Run() {
-    bool headerSeen = false;
-    for (index_ = 0; index_ < lines_.size(); ++index_) {
+    if (lines_.empty() || (lines_[0] != kHeader && lines_[0] != kHeader4)) {
+      index_ = 0;
+      return Fail("the first line must be \"Windows Registry Editor Version 5.00\" (or \"REGEDIT4\")");
+    }
+    regedit4_ = lines_[0] == kHeader4;
+    for (index_ = 1; index_ < lines_.size(); ++index_) {
       const std::wstring& line = lines_[index_];
-      if (line.size() > kMaxRegLine) return Fail("the line is too long");
-      std::wstring trimmed = TrimBlanks(line);
-      if (!headerSeen) {
-        if (trimmed.empty()) continue;
-        if (trimmed != kHeader) return Fail("the first line must be \"Windows Registry Editor Version 5.00\"");
-        headerSeen = true;
-        continue;
-      }
-      if (trimmed.empty()) continue;
+      size_t start = SkipBlanks(line, 0);
+      if (start >= line.size()) continue;
       bool ok;
-      if (trimmed[0] == L';') {
+      if (line[start] == L';') {
         ok = Comment(line);
-      } else if (trimmed[0] == L'[') {
-        ok = KeyLine(trimmed);
-      } else if (trimmed[0] == L'"' || trimmed[0] == L'@') {
-        ok = ValueLine(trimmed);
+      } else if (line[start] == L'[') {
+        ok = KeyLine(line, start);
+      } else if (line[start] == L'"' || line[start] == L'@') {
+        ok = ValueLine(line, start);
       } else {
         ok = Fail("the line is not a [key], a \"value\"=, @= or a ; comment");
       }
       if (!ok) return false;
     }
-    if (!headerSeen) {
-      index_ = 0;
-      return Fail("the file does not start with \"Windows Registry Editor Version 5.00\"");
-    }
-    doc_->trailingComments.swap(pending_);
     return true;
   }
 
@@ -175,78 +199,59 @@ class Parser {
     return false;
   }
 
-  // Held until the next line shows whether it belongs above a key or among
-  // the values of the current one.
   bool Comment(const std::wstring& line) {
-    pending_.push_back(line);
+    if (current_ != kNone) {
+      RegValue comment;
+      comment.form = RegValue::kComment;
+      comment.text = line;
+      doc_->keys[current_].values.push_back(comment);
+    } else if (!deleted_) {
+      doc_->leadingComments.push_back(line);
+    }
     return true;
   }
 
-  void FlushComments() {
-    if (current_ != kNone && !deleted_) {
-      for (const std::wstring& line : pending_) {
-        RegValue comment;
-        comment.form = RegValue::kComment;
-        comment.text = line;
-        doc_->keys[current_].values.push_back(comment);
-      }
-    }
-    pending_.clear();
-  }
-
-  bool KeyLine(const std::wstring& trimmed) {
-    if (trimmed.back() != L']') return Fail("a key line must end with ]");
-    std::wstring inner = trimmed.substr(1, trimmed.size() - 2);
+  bool KeyLine(const std::wstring& line, size_t start) {
+    size_t close = line.rfind(L']');
+    if (close == std::wstring::npos || close < start) return Fail("a key line must end with ]");
+    std::wstring inner = line.substr(start + 1, close - start - 1);
     bool deletion = !inner.empty() && inner[0] == L'-';
     if (deletion) inner.erase(0, 1);
-    std::wstring root, rest;
-    if (!SplitRegPath(inner, &root, &rest))
-      return Fail("the key must start with HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT "
-                  "or HKEY_USERS and have no empty name part");
+    size_t slash = inner.find(L'\\');
+    std::wstring root, rest = slash == std::wstring::npos ? std::wstring() : inner.substr(slash + 1);
+    if (!LongRoot(inner.substr(0, slash), &root) || !CheckRest(&rest))
+      return Fail("the key must start with HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT, "
+                  "HKEY_USERS or HKEY_CURRENT_CONFIG and have no empty name part");
     std::wstring path = rest.empty() ? root : root + L"\\" + rest;
+    valueIndex_.clear();
     if (deletion) {
-      pending_.clear();  // deletion lines are not kept, nor their comments
-      std::wstring folded = SimFoldCase(path);
-      std::vector<RegKey> kept;
-      for (RegKey& key : doc_->keys) {
-        if (!IsUnder(SimFoldCase(key.path), folded)) kept.push_back(key);
-      }
-      doc_->keys.swap(kept);
-      valueIndex_.clear();
+      DeleteRegKey(*doc_, path);
       current_ = kNone;
       deleted_ = true;
       return true;
     }
     deleted_ = false;
-    if (FindRegKey(*doc_, path) == nullptr) {
-      EnsureRegKey(*doc_, path).leadingComments.swap(pending_);
-      current_ = doc_->keys.size() - 1;
-      return true;
-    }
-    for (size_t i = 0; i < doc_->keys.size(); ++i) {
-      if (SimSameFolded(doc_->keys[i].path, path)) current_ = i;
-    }
-    FlushComments();  // a repeated section: its comments join the values
+    RegKey* existing = FindRegKey(*doc_, path);
+    if (existing == nullptr) existing = &EnsureRegKey(*doc_, path);
+    current_ = size_t(existing - doc_->keys.data());
     return true;
   }
 
-  bool ValueLine(const std::wstring& line) {
+  bool ValueLine(const std::wstring& line, size_t start) {
     if (current_ == kNone && !deleted_) return Fail("a value comes before the first [key]");
-    FlushComments();
     RegValue value;
-    size_t pos = 0;
+    size_t pos = start;
     std::string what;
-    if (line[0] == L'@') {
-      value.isDefault = true;
-      pos = 1;
+    if (line[pos] == L'@') {
+      ++pos;
     } else if (!ParseQuoted(line, &pos, &value.name, &what)) {
       return Fail(what);
     }
-    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    value.isDefault = value.name.empty();
+    pos = SkipBlanks(line, pos);
     if (pos >= line.size() || line[pos] != L'=') return Fail("the value name must be followed by =");
-    ++pos;
-    while (pos < line.size() && IsBlank(line[pos])) ++pos;
-    if (pos < line.size() && line[pos] == L'-' && OnlyBlanksFrom(line, pos + 1)) {
+    pos = SkipBlanks(line, pos + 1);
+    if (pos < line.size() && line[pos] == L'-' && OnlyCommentFrom(line, pos + 1)) {
       if (!deleted_) RemoveValue(value);
       return true;
     }
@@ -259,79 +264,108 @@ class Parser {
     std::string what;
     if (pos < line.size() && line[pos] == L'"') {
       if (!ParseQuoted(line, &pos, &value->text, &what)) return Fail(what);
-      if (!OnlyBlanksFrom(line, pos)) return Fail("text follows the closing quote of the value");
+      if (!OnlyCommentFrom(line, pos)) return Fail("text follows the closing quote of the value");
       value->form = RegValue::kString;
       value->type = 1;
       return true;
     }
-    if (StartsWithNoCase(line, pos, L"dword:")) {
-      std::wstring digits = TrimBlanks(line.substr(pos + 6));
-      if (digits.empty() || digits.size() > 8) return Fail("a dword needs 1 to 8 hex digits");
-      uint32_t number = 0;
-      for (wchar_t c : digits) {
-        if (HexDigit(c) < 0) return Fail("a dword needs 1 to 8 hex digits");
-        number = number * 16 + uint32_t(HexDigit(c));
-      }
-      value->form = RegValue::kDword;
-      value->type = 4;
-      value->number = number;
-      return true;
-    }
+    if (StartsWith(line, pos, L"dword:")) return Dword(line, pos + 6, value);
     return HexData(line, pos, value);
+  }
+
+  bool Dword(const std::wstring& line, size_t pos, RegValue* value) {
+    pos = SkipBlanks(line, pos);
+    uint32_t number = 0;
+    size_t digits = 0;
+    for (; pos < line.size() && HexDigit(line[pos]) >= 0; ++pos, ++digits)
+      number = number * 16 + uint32_t(HexDigit(line[pos]));
+    if (digits == 0 || digits > 8 || !OnlyCommentFrom(line, pos)) return Fail("a dword needs 1 to 8 hex digits");
+    value->form = RegValue::kDword;
+    value->type = 4;
+    value->number = number;
+    return true;
   }
 
   // hex:aa,bb or hex(N):aa,bb, continued on following lines after a "\".
   bool HexData(const std::wstring& line, size_t pos, RegValue* value) {
     uint32_t type = 3;
     size_t p = pos;
-    if (StartsWithNoCase(line, p, L"hex(")) {
+    if (StartsWith(line, p, L"hex(")) {
       p += 4;
       uint32_t n = 0;
       size_t digits = 0;
-      for (; p < line.size() && HexDigit(line[p]) >= 0 && digits < 8; ++p, ++digits)
+      for (; p < line.size() && HexDigit(line[p]) >= 0 && digits < 9; ++p, ++digits)
         n = n * 16 + uint32_t(HexDigit(line[p]));
-      if (digits == 0 || p + 1 >= line.size() || line[p] != L')' || line[p + 1] != L':')
+      if (digits == 0 || digits > 8 || !StartsWith(line, p, L"):"))
         return Fail("the value data is not a \"text\", dword:, hex: or hex(N):");
       type = n;
       p += 2;
-    } else if (StartsWithNoCase(line, p, L"hex:")) {
+    } else if (StartsWith(line, p, L"hex:")) {
       p += 4;
     } else {
       return Fail("the value data is not a \"text\", dword:, hex: or hex(N):");
     }
     value->rawLines.assign(1, line.substr(pos));
-    std::wstring data = line.substr(p);
-    while (!TrimBlanks(lines_[index_]).empty() && TrimBlanks(lines_[index_]).back() == L'\\') {
-      if (index_ + 1 >= lines_.size()) return Fail("the hex data continues past the end of the file");
-      ++index_;
-      if (lines_[index_].size() > kMaxRegLine) return Fail("the line is too long");
-      value->rawLines.push_back(lines_[index_]);
-      data += lines_[index_];
+    std::wstring data;
+    std::wstring segment = line.substr(p);
+    while (Continues(&segment)) {
+      data += segment;
+      if (!NextDataLine(value)) {
+        // Data cut by the end of the file: its text is not kept, so that a
+        // value written after it is not read as more data.
+        value->rawLines.clear();
+        segment.clear();
+        break;
+      }
+      segment = lines_[index_];
     }
+    data += segment;
     std::string what;
     if (!ParseHexBytes(data, &value->bytes, &what)) return Fail(what);
+    if (regedit4_ && (type == kRegExpandSz || type == kRegMultiSz)) {
+      value->bytes = WidenAnsi(value->bytes);
+      value->rawLines.clear();
+    }
     value->form = RegValue::kHex;
     value->type = type;
     return true;
   }
 
+  // Cuts a ; comment and trailing blanks off one line of hex data; true when
+  // it then ends in "\" (removed), so the data goes on.
+  static bool Continues(std::wstring* segment) {
+    size_t comment = segment->find(L';');
+    if (comment != std::wstring::npos) segment->erase(comment);
+    while (!segment->empty() && IsBlank(segment->back())) segment->pop_back();
+    if (segment->empty() || segment->back() != L'\\') return false;
+    segment->pop_back();
+    return true;
+  }
+
+  // Moves to the next line holding data, past blank and comment lines (kept
+  // with the value's text); false at the end of the file.
+  bool NextDataLine(RegValue* value) {
+    while (index_ + 1 < lines_.size()) {
+      ++index_;
+      value->rawLines.push_back(lines_[index_]);
+      size_t start = SkipBlanks(lines_[index_], 0);
+      if (start < lines_[index_].size() && lines_[index_][start] != L';') return true;
+    }
+    return false;
+  }
+
   void RemoveValue(const RegValue& value) {
-    std::vector<RegValue>& values = doc_->keys[current_].values;
-    RegValue* found = FindRegValue(doc_->keys[current_], value.isDefault ? std::wstring() : value.name);
-    if (found != nullptr) values.erase(values.begin() + (found - values.data()));
+    DeleteRegValue(doc_->keys[current_], value.name);
     valueIndex_.clear();  // positions behind the removed value moved
   }
 
   // SetRegValue for the value being read, through an index of the key's
   // values by folded name (the default value under the empty text), so that
-  // a key with many values parses in linear time. Lookups match as
-  // FindRegValue does: an empty name means the default value, and a named
-  // value with an empty name is never found.
+  // a key with many values parses in linear time.
   void SetParsedValue(const RegValue& value) {
     std::vector<RegValue>& values = doc_->keys[current_].values;
     Names& names = IndexOfCurrentKey();
-    const bool toDefault = value.isDefault || value.name.empty();
-    const std::wstring lookup = toDefault ? std::wstring() : SimFoldCase(value.name);
+    const std::wstring lookup = SimFoldCase(value.name);
     auto found = names.find(lookup);
     if (found != names.end()) {
       std::wstring spelling = values[found->second].name;
@@ -340,7 +374,7 @@ class Parser {
       return;
     }
     values.push_back(value);
-    if (value.isDefault || !value.name.empty()) names.emplace(lookup, values.size() - 1);
+    names.emplace(lookup, values.size() - 1);
   }
 
   typedef std::unordered_map<std::wstring, size_t> Names;
@@ -351,10 +385,7 @@ class Parser {
     Names& names = valueIndex_[current_];
     const std::vector<RegValue>& values = doc_->keys[current_].values;
     for (size_t i = 0; i < values.size(); ++i) {
-      const RegValue& v = values[i];
-      if (v.form == RegValue::kComment) continue;
-      if (v.isDefault) names.emplace(std::wstring(), i);
-      else if (!v.name.empty()) names.emplace(SimFoldCase(v.name), i);
+      if (values[i].form != RegValue::kComment) names.emplace(SimFoldCase(values[i].name), i);
     }
     return names;
   }
@@ -363,10 +394,10 @@ class Parser {
   RegDocument* doc_;
   RegParseError* error_;
   std::vector<std::wstring> lines_;
-  std::vector<std::wstring> pending_;  // comment lines not yet placed
   size_t index_ = 0;
   size_t current_ = kNone;
-  bool deleted_ = false;  // inside a [-KEY] section: values are ignored
+  bool deleted_ = false;   // inside a [-KEY] section: values are ignored
+  bool regedit4_ = false;  // a REGEDIT4 file
   std::unordered_map<size_t, Names> valueIndex_;  // by position in doc_->keys
 };
 
@@ -405,7 +436,7 @@ std::wstring HexLines(const RegValue& value, const std::wstring& prefix, const s
   return out;
 }
 
-std::wstring ValueText(const RegValue& value, const std::wstring& nl) {
+std::wstring ValueText(const RegValue& value, const std::wstring& nl, bool keepRaw) {
   if (value.form == RegValue::kComment) return value.text;
   std::wstring name = value.isDefault ? L"@=" : L"\"" + Escape(value.name) + L"\"=";
   switch (value.form) {
@@ -419,16 +450,15 @@ std::wstring ValueText(const RegValue& value, const std::wstring& nl) {
     default:
       break;
   }
-  if (value.rawLines.empty()) return HexLines(value, name, nl);
+  if (!keepRaw || value.rawLines.empty()) return HexLines(value, name, nl);
   std::wstring out = name + value.rawLines[0];
   for (size_t i = 1; i < value.rawLines.size(); ++i) out += nl + value.rawLines[i];
   return out;
 }
 
-bool NeedsHexForm(const std::wstring& text) {
+bool HasLoneSurrogate(const std::wstring& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned u = unsigned(text[i]) & 0xFFFF;
-    if (u < 0x20 && u != L'\t') return true;
     if (u >= 0xD800 && u <= 0xDBFF) {
       if (i + 1 >= text.size() || (unsigned(text[i + 1]) & 0xFC00) != 0xDC00) return true;
       ++i;
@@ -439,43 +469,107 @@ bool NeedsHexForm(const std::wstring& text) {
   return false;
 }
 
+bool NeedsHexForm(const std::wstring& text) {
+  for (wchar_t c : text) {
+    unsigned u = unsigned(c) & 0xFFFF;
+    if (u < 0x20 && u != L'\t') return true;
+  }
+  return HasLoneSurrogate(text);
+}
+
+std::wstring DocumentText(const RegDocument& doc, const std::wstring& nl, bool forImport) {
+  std::wstring text = std::wstring(kHeader) + nl + nl;
+  if (!forImport) {
+    for (const std::wstring& line : doc.leadingComments) text += line + nl;
+  }
+  for (const RegKey& key : doc.keys) {
+    text += L"[" + key.path + L"]" + nl;
+    for (const RegValue& value : key.values) {
+      if (forImport && value.form == RegValue::kComment) continue;
+      text += ValueText(value, nl, !forImport) + nl;
+    }
+    text += nl;
+  }
+  return text;
+}
+
+std::string Utf16Le(const std::wstring& text) {
+  std::string out = "\xFF\xFE";
+  out.reserve(2 + text.size() * 2);
+  for (wchar_t c : text) {
+    unsigned u = unsigned(c) & 0xFFFF;
+    out.push_back(char(u & 0xFF));
+    out.push_back(char(u >> 8));
+  }
+  return out;
+}
+
+// The spelling of path with each leading part that names a key of the
+// document spelled as stored.
+std::wstring StoredSpelling(const RegDocument& doc, const std::wstring& path) {
+  std::wstring folded = SimFoldCase(path);
+  size_t best = 0;
+  const std::wstring* source = nullptr;
+  for (const RegKey& key : doc.keys) {
+    std::wstring keyFolded = SimFoldCase(key.path);
+    size_t common = 0;
+    for (size_t i = 0; i <= keyFolded.size() && i <= folded.size(); ++i) {
+      bool boundary = (i == keyFolded.size() || keyFolded[i] == L'\\') && (i == folded.size() || folded[i] == L'\\');
+      if (boundary) common = i;
+      if (i == keyFolded.size() || i == folded.size() || keyFolded[i] != folded[i]) break;
+    }
+    if (common > best) {
+      best = common;
+      source = &key.path;
+    }
+  }
+  if (source == nullptr) return path;
+  return source->substr(0, best) + path.substr(best);
+}
+
 }  // namespace
 
 bool SplitRegPath(const std::wstring& path, std::wstring* root, std::wstring* rest) {
   size_t slash = path.find(L'\\');
   std::wstring first = path.substr(0, slash);
-  std::wstring folded = SimFoldCase(first);
   const RootName* match = nullptr;
   for (const RootName& name : kRoots) {
-    if (folded == SimFoldCase(name.longName) || folded == SimFoldCase(name.shortName)) match = &name;
+    if (SimSameFolded(first, name.longName) || SimSameFolded(first, name.shortName)) match = &name;
   }
   if (match == nullptr) return false;
   std::wstring tail = slash == std::wstring::npos ? std::wstring() : path.substr(slash + 1);
-  if (!tail.empty() && tail.back() == L'\\') tail.pop_back();
-  if (slash != std::wstring::npos && tail.empty() && path.size() > slash + 1) return false;
-  for (size_t i = 0; i < tail.size(); ++i) {
-    if (tail[i] == L'\\' && (i == 0 || tail[i - 1] == L'\\')) return false;
-  }
-  if (!tail.empty() && tail.back() == L'\\') return false;
+  if (!CheckRest(&tail)) return false;
   *root = match->longName;
   *rest = tail;
   return true;
 }
 
+bool RegNameIsWritable(const std::wstring& name) {
+  for (wchar_t c : name) {
+    if (c == L'\r' || c == L'\n' || c == 0) return false;
+  }
+  return !HasLoneSurrogate(name);
+}
+
 bool ParseRegBytes(const unsigned char* bytes, size_t size, RegDocument* doc, RegParseError* error) {
   *doc = RegDocument();
+  error->line = 0;
   if (size > kMaxTextFileBytes) {
-    error->line = 0;
     error->what = "the file is larger than 16 MiB";
     return false;
   }
-  if (size >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+  if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+    error->what = "a UTF-16 file must be little-endian (it starts with FE FF)";
+    return false;
+  }
+  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
     doc->encoding = RegDocument::kUtf16Le;
   else if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
     doc->encoding = RegDocument::kUtf8Bom;
   std::wstring text = DecodeText(bytes, size);
-  size_t firstEnd = text.find(L'\n');
-  doc->crlf = firstEnd == std::wstring::npos || (firstEnd > 0 && text[firstEnd - 1] == L'\r');
+  size_t firstEnd = text.find_first_of(L"\r\n");
+  doc->crlf = firstEnd == std::wstring::npos ||
+              (text[firstEnd] == L'\r' && firstEnd + 1 < text.size() && text[firstEnd + 1] == L'\n');
   Parser parser(text, doc, error);
   if (!parser.Run()) {
     *doc = RegDocument();
@@ -485,35 +579,23 @@ bool ParseRegBytes(const unsigned char* bytes, size_t size, RegDocument* doc, Re
 }
 
 std::string SerializeReg(const RegDocument& doc) {
-  const std::wstring nl = doc.crlf ? L"\r\n" : L"\n";
-  std::wstring text = std::wstring(kHeader) + nl + nl;
-  for (const RegKey& key : doc.keys) {
-    for (const std::wstring& line : key.leadingComments) text += line + nl;
-    text += L"[" + key.path + L"]" + nl;
-    for (const RegValue& value : key.values) text += ValueText(value, nl) + nl;
-    text += nl;
-  }
-  for (const std::wstring& line : doc.trailingComments) text += line + nl;
-  std::string out;
-  if (doc.encoding == RegDocument::kUtf16Le) {
-    out = "\xFF\xFE";
-    out.reserve(2 + text.size() * 2);
-    for (wchar_t c : text) {
-      unsigned u = unsigned(c) & 0xFFFF;
-      out.push_back(char(u & 0xFF));
-      out.push_back(char(u >> 8));
-    }
-    return out;
-  }
-  if (doc.encoding == RegDocument::kUtf8Bom) out = "\xEF\xBB\xBF";
+  std::wstring text = DocumentText(doc, doc.crlf ? L"\r\n" : L"\n", false);
+  if (doc.encoding == RegDocument::kUtf16Le) return Utf16Le(text);
+  std::string out = doc.encoding == RegDocument::kUtf8Bom ? "\xEF\xBB\xBF" : "";
   return out + EncodeUtf8(text);
 }
+
+std::string SerializeRegForImport(const RegDocument& doc) { return Utf16Le(DocumentText(doc, L"\r\n", true)); }
 
 RegKey* FindRegKey(RegDocument& doc, const std::wstring& path) {
   for (RegKey& key : doc.keys) {
     if (SimSameFolded(key.path, path)) return &key;
   }
   return nullptr;
+}
+
+const RegKey* FindRegKey(const RegDocument& doc, const std::wstring& path) {
+  return FindRegKey(const_cast<RegDocument&>(doc), path);
 }
 
 bool RegKeyExists(const RegDocument& doc, const std::wstring& path) {
@@ -527,9 +609,7 @@ bool RegKeyExists(const RegDocument& doc, const std::wstring& path) {
 
 RegValue* FindRegValue(RegKey& key, const std::wstring& name) {
   for (RegValue& value : key.values) {
-    if (value.form == RegValue::kComment) continue;
-    if (name.empty() ? value.isDefault : (!value.isDefault && SimSameFolded(value.name, name)))
-      return &value;
+    if (value.form != RegValue::kComment && SimSameFolded(value.name, name)) return &value;
   }
   return nullptr;
 }
@@ -537,20 +617,43 @@ RegValue* FindRegValue(RegKey& key, const std::wstring& name) {
 RegKey& EnsureRegKey(RegDocument& doc, const std::wstring& path) {
   RegKey* key = FindRegKey(doc, path);
   if (key != nullptr) return *key;
+  std::wstring spelled = StoredSpelling(doc, path);
   doc.keys.push_back(RegKey());
-  doc.keys.back().path = path;
+  doc.keys.back().path = spelled;
   return doc.keys.back();
 }
 
+bool DeleteRegKey(RegDocument& doc, const std::wstring& path) {
+  if (path.find(L'\\') == std::wstring::npos || !RegKeyExists(doc, path)) return false;
+  std::wstring folded = SimFoldCase(path);
+  std::vector<RegKey> kept;
+  for (RegKey& key : doc.keys) {
+    if (!IsUnder(SimFoldCase(key.path), folded)) kept.push_back(std::move(key));
+  }
+  doc.keys.swap(kept);
+  std::wstring parent = ParentPath(path);
+  if (parent.find(L'\\') != std::wstring::npos && !RegKeyExists(doc, parent)) EnsureRegKey(doc, parent);
+  return true;
+}
+
 void SetRegValue(RegKey& key, const RegValue& value) {
-  RegValue* existing = FindRegValue(key, value.isDefault ? std::wstring() : value.name);
+  RegValue* existing = FindRegValue(key, value.name);
   if (existing == nullptr) {
     key.values.push_back(value);
+    key.values.back().isDefault = value.name.empty();
     return;
   }
   std::wstring spelling = existing->name;
   *existing = value;
   existing->name = spelling;
+  existing->isDefault = spelling.empty();
+}
+
+bool DeleteRegValue(RegKey& key, const std::wstring& name) {
+  RegValue* found = FindRegValue(key, name);
+  if (found == nullptr) return false;
+  key.values.erase(key.values.begin() + (found - key.values.data()));
+  return true;
 }
 
 RegValue MakeRegValue(const std::wstring& name, uint32_t type, const unsigned char* data, size_t size) {
@@ -565,10 +668,9 @@ RegValue MakeRegValue(const std::wstring& name, uint32_t type, const unsigned ch
                    uint32_t(data[3]) << 24;
     return value;
   }
-  if (type == 1 && size % 2 == 0) {
+  if (type == 1 && size >= 2 && size % 2 == 0 && data[size - 1] == 0 && data[size - 2] == 0) {
     std::wstring text;
-    for (size_t i = 0; i + 1 < size; i += 2) text.push_back(wchar_t(data[i] | data[i + 1] << 8));
-    if (!text.empty() && text.back() == 0) text.pop_back();
+    for (size_t i = 0; i + 3 < size; i += 2) text.push_back(wchar_t(data[i] | data[i + 1] << 8));
     if (!NeedsHexForm(text)) {
       value.form = RegValue::kString;
       value.text = text;

@@ -8,16 +8,29 @@
 //   @="default value"
 //   "Skin"=hex(2):25,00,00,00
 //
-// Strings ("text", with \\ and \" escapes) and dwords are parsed; every other
-// kind (hex:, hex(N):, with "\" line continuations) is decoded to bytes for
-// reading and kept exactly as written when the file is rewritten. Comment
-// lines (;) are kept too. Key and value names compare without letter case.
-// [-KEY] and "name"=- lines delete while reading. HKLM, HKCU, HKCR and HKU
-// are accepted for the root names; the long names are written.
+// The reader takes what the registry editor imports and refuses, naming the
+// line, what it would skip or warn about (tests/README.md, "Registry files"):
+// - the first line is "Windows Registry Editor Version 5.00" or "REGEDIT4"
+//   exactly (in a REGEDIT4 file hex(2) and hex(7) bytes are ANSI text, which
+//   is widened); text is UTF-16LE after a byte-order mark, else UTF-8 when
+//   valid, else Windows-1252; lines end in CR LF, LF or CR; a NUL ends a line;
+// - [KEY] with a long root name (HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER,
+//   HKEY_CLASSES_ROOT, HKEY_USERS, HKEY_CURRENT_CONFIG); the key ends at the
+//   line's last "]"; [-KEY] deletes the key with its subkeys;
+// - "name"= or @= (also ""=, the default value) followed by "text" (\\ and \"
+//   escapes), dword:<1 to 8 hex digits>, hex:<bytes> or hex(<type>):<bytes>,
+//   or - (deletes the value); keywords in lower case; a ; comment may follow;
+//   hex bytes continue onto the next line after a "\", across blank and
+//   comment lines, and may end with a comma;
+// - ; comment lines, kept with the key they are read under.
+// Key and value names compare without letter case; the first spelling of a
+// key wins. Keys on the way to a key are keys too ([A\B\C] makes A and A\B).
+// Values are kept as the registry stores them: hex(N) bytes as written, with
+// or without a terminator.
 //
-// Limits: a file over kMaxTextFileBytes, a line over kMaxRegLine characters
-// and any line that is none of the above are syntax errors; a document with a
-// syntax error is refused as a whole.
+// A write keeps the file's encoding and line ends and every hex form as it
+// was written; a REGEDIT4 file is written in the 5.00 form (hex(2)/hex(7) as
+// UTF-16 bytes). A file over kMaxTextFileBytes is refused.
 #ifndef ORVA_PLATFORM_SIM_REG_FILE_H
 #define ORVA_PLATFORM_SIM_REG_FILE_H
 
@@ -25,8 +38,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-constexpr size_t kMaxRegLine = 1u << 20;
 
 struct RegValue {
   enum Form { kString, kDword, kHex, kComment };
@@ -40,11 +51,10 @@ struct RegValue {
   std::vector<std::wstring> rawLines;  // kHex: the data text as read, or empty
 };
 
-// One [key] section. Comment lines right above the [key] line stay there;
-// those among the values stay among them, in order.
+// One [key] section; comment lines read under it stay among its values, in
+// order.
 struct RegKey {
-  std::wstring path;  // long root name and the rest, as spelled in the file
-  std::vector<std::wstring> leadingComments;
+  std::wstring path;  // long root name and the rest
   std::vector<RegValue> values;
 };
 
@@ -52,7 +62,7 @@ struct RegDocument {
   enum Encoding { kUtf8, kUtf8Bom, kUtf16Le };
   Encoding encoding = kUtf8;
   bool crlf = true;
-  std::vector<std::wstring> trailingComments;  // after the last key, or in a file without keys
+  std::vector<std::wstring> leadingComments;  // above the first key
   std::vector<RegKey> keys;
 };
 
@@ -64,23 +74,39 @@ struct RegParseError {
 bool ParseRegBytes(const unsigned char* bytes, size_t size, RegDocument* doc, RegParseError* error);
 std::string SerializeReg(const RegDocument& doc);
 
+// The document in the canonical form handed to the registry editor: UTF-16LE
+// with a byte-order mark, CR LF, every hex value written from its bytes, no
+// comments.
+std::string SerializeRegForImport(const RegDocument& doc);
+
 // Splits "HKEY_LOCAL_MACHINE\A\B" or "HKLM\A\B" into the long root name and
 // the rest ("A\B"); false for an unknown root or an empty part.
 bool SplitRegPath(const std::wstring& path, std::wstring* root, std::wstring* rest);
 
+// True when the writer can write the key path, or the value name, so that the
+// reader reads it back exactly: no line break, NUL or lone surrogate.
+bool RegNameIsWritable(const std::wstring& name);
+
 // Lookups by full path with the long root name, letter case ignored.
 RegKey* FindRegKey(RegDocument& doc, const std::wstring& path);
+const RegKey* FindRegKey(const RegDocument& doc, const std::wstring& path);
 // True when the key has a section or lies above one that has (a section for
 // A\B\C means A and A\B exist too).
 bool RegKeyExists(const RegDocument& doc, const std::wstring& path);
 RegValue* FindRegValue(RegKey& key, const std::wstring& name);
-// Finds or appends the key's section.
+// Finds or appends the key's section; the parts of the path that name keys
+// already in the document take their stored spelling.
 RegKey& EnsureRegKey(RegDocument& doc, const std::wstring& path);
+// Removes the key with its subkeys; its parent stays a key. False when there
+// was no such key.
+bool DeleteRegKey(RegDocument& doc, const std::wstring& path);
 // Sets (replaces in place, keeping the stored name's spelling) or adds a value.
 void SetRegValue(RegKey& key, const RegValue& value);
+// Removes the value; false when there was none.
+bool DeleteRegValue(RegKey& key, const std::wstring& name);
 
 // Builds a value from the bytes a program passes to RegSetValueExW: REG_SZ as
-// UTF-16LE units (terminator optional), REG_DWORD as 4 little-endian bytes;
+// UTF-16LE units ending in a terminator, REG_DWORD as 4 little-endian bytes;
 // anything else, and strings that cannot be written as "text", as hex data.
 RegValue MakeRegValue(const std::wstring& name, uint32_t type, const unsigned char* data, size_t size);
 // The bytes RegQueryValueExW returns for a value.

@@ -1,16 +1,29 @@
 // The registry of the simulated device, kept in registry.reg of the state
-// folder (format in reg_file.h). Every call reads the file afresh under a
-// shared lock; every change re-reads it under an exclusive lock, applies the
-// change and replaces the file atomically, so parallel runs lose nothing.
+// folder (format in reg_file.h). The file is read and parsed once per process
+// and again only when it changed on disk (another run wrote it): a reader
+// takes a shared lock and compares the file's identity, size and times with
+// those it read. A change takes the exclusive lock, brings the document up to
+// date, applies the change and, when the file's content changes, replaces the
+// file atomically, so parallel runs lose nothing. Each replacement gets a
+// modification time later than the file it replaces, so a replaced file never
+// looks like one read before.
 // A profile with a syntax error is reported once on stderr, never rewritten,
-// and every call then fails as if the key were missing.
+// and every call then fails as if the key were missing. A key path or value
+// name that the file cannot hold (a line break, a NUL, a lone surrogate) is
+// refused by the call that would write it.
 #include "platform/sim/sim_platform.h"
 
 #include "platform/common/text_decode.h"
 #include "platform/sim/reg_file.h"
+#include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_device_state.h"
 #include "platform/common/trace_text.h"
 #include "platform/sim/whole_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -51,8 +64,14 @@ std::string ShortRoot(const std::wstring& root) {
 
 std::wstring FullPath(const OpenKey& key) { return key.path.empty() ? key.root : key.root + L"\\" + key.path; }
 
+// Key paths as written in trace lines: as they are, or in trace quoting when
+// they hold a control character, so that every line stays one line.
 std::string TracePath(const OpenKey& key) {
-  return key.path.empty() ? ShortRoot(key.root) : ShortRoot(key.root) + "\\" + EncodeUtf8(key.path);
+  std::string path = key.path.empty() ? ShortRoot(key.root) : ShortRoot(key.root) + "\\" + SimUtf8(key.path.c_str());
+  for (unsigned char c : path) {
+    if (c < 0x20 || c == 0x7F) return TraceQuote(path);
+  }
+  return path;
 }
 
 // The key a handle stands for (predefined roots have full access).
@@ -99,21 +118,117 @@ void ReportBrokenProfile(const RegParseError& error) {
           message.c_str());
 }
 
-// Reads registry.reg; a missing file is an empty registry. False (reported)
-// for a broken profile or a device that is not open.
-bool LoadProfile(RegDocument* doc) {
-  *doc = RegDocument();
-  if (!SimDeviceIsOpen()) return false;
-  std::string bytes;
-  if (!ReadWholeFile(ProfilePath(), &bytes, kMaxTextFileBytes)) return true;
-  RegParseError error;
-  if (ParseRegBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), doc, &error))
-    return true;
-  ReportBrokenProfile(error);
-  return false;
+// What identifies one version of the file on disk.
+struct FileStamp {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified = {0, 0};
+  timespec changed = {0, 0};
+
+  bool operator==(const FileStamp& other) const {
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+FileStamp StampOf(const struct stat& info) {
+  FileStamp stamp;
+  stamp.exists = true;
+  stamp.device = info.st_dev;
+  stamp.inode = info.st_ino;
+  stamp.size = info.st_size;
+  stamp.modified = info.st_mtim;
+  stamp.changed = info.st_ctim;
+  return stamp;
 }
 
-bool StoreProfile(const RegDocument& doc) { return ReplaceWholeFile(ProfilePath(), SerializeReg(doc)); }
+FileStamp StampOfPath(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? StampOf(info) : FileStamp();
+}
+
+// The document as last read or written by this process.
+struct Profile {
+  std::string path;  // of the file it was read from; empty before the first read
+  FileStamp stamp;
+  bool broken = false;
+  RegDocument doc;
+};
+
+Profile& Cached() {
+  static Profile profile;
+  return profile;
+}
+
+// Reads and parses the file into the cache (under the lock, so that the
+// stamp is the one of the bytes read); a missing file is an empty registry.
+void ReadProfile(Profile* profile) {
+  profile->path = ProfilePath();
+  profile->broken = false;
+  profile->doc = RegDocument();
+  profile->stamp = StampOfPath(profile->path);
+  std::string bytes;
+  if (!ReadWholeFile(profile->path, &bytes, kMaxTextFileBytes)) return;
+  RegParseError error;
+  if (ParseRegBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &profile->doc, &error))
+    return;
+  profile->broken = true;
+  ReportBrokenProfile(error);
+}
+
+// The registry document, up to date with the file; null (reported) for a
+// broken profile or a device that is not open. Call it under a WholeFileLock.
+RegDocument* CurrentProfile() {
+  if (!SimDeviceIsOpen()) return nullptr;
+  Profile& profile = Cached();
+  if (profile.path != ProfilePath() || !(StampOfPath(ProfilePath()) == profile.stamp)) ReadProfile(&profile);
+  return profile.broken ? nullptr : &profile.doc;
+}
+
+// Removes temporary files that writers of this profile left when they were
+// killed; called under the exclusive lock, while no other writer has one.
+void SweepTemporaryFiles() {
+  std::string folder = SimStateFolder();
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::string prefix = "registry.reg.tmp.";
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) == 0) unlink((folder + "/" + name).c_str());
+  }
+  closedir(dir);
+}
+
+// Gives the file just written a modification time later than that of the
+// file it replaced, so that no run mistakes it for the one it read before.
+bool MoveTimePast(const std::string& path, const FileStamp& replaced) {
+  FileStamp written = StampOfPath(path);
+  if (!replaced.exists || written.modified.tv_sec > replaced.modified.tv_sec ||
+      (written.modified.tv_sec == replaced.modified.tv_sec && written.modified.tv_nsec > replaced.modified.tv_nsec))
+    return true;
+  timespec later = replaced.modified;
+  if (++later.tv_nsec >= 1000000000) later = timespec{later.tv_sec + 1, 0};
+  timespec times[2] = {later, later};
+  return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+// Writes the cached document to the file, under the exclusive lock.
+bool StoreProfile() {
+  Profile& profile = Cached();
+  SweepTemporaryFiles();
+  if (!ReplaceWholeFile(ProfilePath(), SerializeReg(profile.doc))) {
+    profile.path.clear();  // the cached document holds a change the file lacks
+    return false;
+  }
+  if (MoveTimePast(ProfilePath(), profile.stamp))
+    profile.stamp = StampOfPath(ProfilePath());
+  else
+    profile.path.clear();  // read again next time
+  return true;
+}
 
 std::string TraceValue(const RegValue& value) {
   if (value.form == RegValue::kString) return "REG_SZ " + TraceQuote(EncodeUtf8(value.text));
@@ -136,12 +251,11 @@ LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD, REGSAM access, PHKEY res
   OpenKey key;
   LSTATUS status = Resolve(root, subKey, access, &key);
   if (status != ERROR_SUCCESS) return status;
-  RegDocument doc;
   {
     WholeFileLock lock(ProfilePath(), WholeFileLock::kShared);
-    if (!LoadProfile(&doc)) return ERROR_FILE_NOT_FOUND;
+    RegDocument* doc = CurrentProfile();
+    if (doc == nullptr || !RegKeyExists(*doc, FullPath(key))) return ERROR_FILE_NOT_FOUND;
   }
-  if (!RegKeyExists(doc, FullPath(key))) return ERROR_FILE_NOT_FOUND;
   *result = NewHandle(key);
   return ERROR_SUCCESS;
 }
@@ -153,14 +267,15 @@ LSTATUS RegCreateKeyExW(HKEY root, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM 
   OpenKey key;
   LSTATUS status = Resolve(root, subKey, access, &key);
   if (status != ERROR_SUCCESS) return status;
+  if (!RegNameIsWritable(key.path)) return kErrorBadPathname;
   bool created = false;
   {
     WholeFileLock lock(ProfilePath(), WholeFileLock::kExclusive);
-    RegDocument doc;
-    if (!LoadProfile(&doc)) return ERROR_FILE_NOT_FOUND;
-    if (!RegKeyExists(doc, FullPath(key))) {
-      EnsureRegKey(doc, FullPath(key));
-      if (!StoreProfile(doc)) return ERROR_ACCESS_DENIED;
+    RegDocument* doc = CurrentProfile();
+    if (doc == nullptr) return ERROR_FILE_NOT_FOUND;
+    if (!RegKeyExists(*doc, FullPath(key))) {
+      EnsureRegKey(*doc, FullPath(key));
+      if (!StoreProfile()) return ERROR_ACCESS_DENIED;
       created = true;
     }
   }
@@ -177,16 +292,18 @@ LSTATUS RegQueryValueExW(HKEY handle, LPCWSTR valueName, LPDWORD, LPDWORD type, 
   if (!LookUp(handle, &key)) return ERROR_INVALID_HANDLE;
   if (SimShouldFail(SimFault::RegQueryValueExW)) return ERROR_ACCESS_DENIED;
   if ((key.access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
-  RegDocument doc;
+  std::vector<unsigned char> bytes;
+  uint32_t valueType = 0;
   {
     WholeFileLock lock(ProfilePath(), WholeFileLock::kShared);
-    if (!LoadProfile(&doc)) return ERROR_FILE_NOT_FOUND;
+    RegDocument* doc = CurrentProfile();
+    RegKey* section = doc != nullptr ? FindRegKey(*doc, FullPath(key)) : nullptr;
+    RegValue* value = section != nullptr ? FindRegValue(*section, valueName != nullptr ? valueName : L"") : nullptr;
+    if (value == nullptr) return ERROR_FILE_NOT_FOUND;
+    bytes = RegValueBytes(*value);
+    valueType = value->type;
   }
-  RegKey* section = FindRegKey(doc, FullPath(key));
-  RegValue* value = section != nullptr ? FindRegValue(*section, valueName != nullptr ? valueName : L"") : nullptr;
-  if (value == nullptr) return ERROR_FILE_NOT_FOUND;
-  std::vector<unsigned char> bytes = RegValueBytes(*value);
-  if (type != nullptr) *type = value->type;
+  if (type != nullptr) *type = valueType;
   if (dataSize == nullptr) return ERROR_SUCCESS;
   DWORD capacity = *dataSize;
   *dataSize = DWORD(bytes.size());
@@ -204,14 +321,20 @@ LSTATUS RegSetValueExW(HKEY handle, LPCWSTR valueName, DWORD, DWORD type, const 
   if (SimShouldFail(SimFault::RegSetValueExW)) return ERROR_ACCESS_DENIED;
   if ((key.access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
   std::wstring name = valueName != nullptr ? valueName : L"";
+  if (!RegNameIsWritable(name)) return kErrorInvalidParameter;
   RegValue value = MakeRegValue(name, type, data, dataSize);
   {
     WholeFileLock lock(ProfilePath(), WholeFileLock::kExclusive);
-    RegDocument doc;
-    if (!LoadProfile(&doc)) return ERROR_FILE_NOT_FOUND;
-    if (!RegKeyExists(doc, FullPath(key))) return ERROR_FILE_NOT_FOUND;  // deleted meanwhile
-    SetRegValue(EnsureRegKey(doc, FullPath(key)), value);
-    if (!StoreProfile(doc)) return ERROR_ACCESS_DENIED;
+    RegDocument* doc = CurrentProfile();
+    if (doc == nullptr) return ERROR_FILE_NOT_FOUND;
+    if (!RegKeyExists(*doc, FullPath(key))) return ERROR_FILE_NOT_FOUND;  // deleted meanwhile
+    RegKey& section = EnsureRegKey(*doc, FullPath(key));
+    RegValue* old = FindRegValue(section, name);
+    bool same = old != nullptr && old->type == value.type && RegValueBytes(*old) == RegValueBytes(value);
+    if (!same) {
+      SetRegValue(section, value);
+      if (!StoreProfile()) return ERROR_ACCESS_DENIED;
+    }
   }
   SimTrace("reg-write " + TracePath(key) + " " + TraceQuote(valueName) + " " + TraceValue(value));
   return ERROR_SUCCESS;
@@ -220,4 +343,20 @@ LSTATUS RegSetValueExW(HKEY handle, LPCWSTR valueName, DWORD, DWORD type, const 
 LSTATUS RegCloseKey(HKEY key) {
   if (PredefinedRoot(key) != nullptr) return ERROR_SUCCESS;
   return Handles().erase(reinterpret_cast<uintptr_t>(key)) == 1 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+bool SimReadRegistry(const std::function<void(const RegDocument&)>& read) {
+  WholeFileLock lock(ProfilePath(), WholeFileLock::kShared);
+  RegDocument* doc = CurrentProfile();
+  if (doc == nullptr) return false;
+  read(*doc);
+  return true;
+}
+
+bool SimChangeRegistry(const std::function<bool(RegDocument&)>& change) {
+  WholeFileLock lock(ProfilePath(), WholeFileLock::kExclusive);
+  RegDocument* doc = CurrentProfile();
+  if (doc == nullptr) return false;
+  if (!change(*doc)) return true;
+  return StoreProfile();
 }

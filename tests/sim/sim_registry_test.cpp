@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,9 +22,15 @@ std::string Profile(const TestDevice& device) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Replaces the file as every writer of a device does (a new file renamed
+// over the old), so that a run that read the old one sees the change.
 void SetProfile(const TestDevice& device, const std::string& text) {
-  std::ofstream out(device.StateFolder() + "/registry.reg", std::ios::binary | std::ios::trunc);
-  out << text;
+  const std::string path = device.StateFolder() + "/registry.reg";
+  {
+    std::ofstream out(path + ".new", std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+  ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
 }
 
 const std::string kHead = "Windows Registry Editor Version 5.00\r\n\r\n";
@@ -213,6 +222,102 @@ TEST(SimRegistry, ParallelWritersLoseNoValue) {
     }
   }
   RegCloseKey(key);
+}
+
+}  // namespace
+
+namespace {
+
+// A key path or value name that registry.reg cannot hold is refused by the
+// call that would write it; the file stays readable and unchanged.
+TEST(SimRegistry, NamesTheFileCannotHoldAreRefused) {
+  TestDevice device;
+  ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, L"Software\\Qor", L"x", L"1"), S_OK);
+  const std::string before = Profile(device);
+  const std::wstring badPaths[] = {L"Software\\a\nb", L"Software\\a\rb", L"Software\\a\xD800"};
+  for (const std::wstring& path : badPaths) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              161);
+    EXPECT_TRUE(FAILED(RegistrySetString(HKEY_CURRENT_USER, path.c_str(), L"v", L"1")));
+  }
+  EXPECT_TRUE(FAILED(RegistrySetString(HKEY_CURRENT_USER, L"Software\\Qor", L"a\nb", L"1")));
+  EXPECT_TRUE(FAILED(RegistrySetString(HKEY_CURRENT_USER, L"Software\\Qor", L"\xDC00", L"1")));
+  EXPECT_EQ(Profile(device), before);
+  EXPECT_EQ(device.Trace(), "reg-create HKCU\\Software\\Qor\nreg-write HKCU\\Software\\Qor \"x\" REG_SZ \"1\"\n");
+  wchar_t text[8];
+  EXPECT_EQ(RegistryGetString(HKEY_CURRENT_USER, L"Software\\Qor", L"x", text, 8), S_OK);
+}
+
+// Trace lines stay one line: a key path with a control character is written
+// in trace quoting, as texts are.
+TEST(SimRegistry, TraceQuotesKeyPathsWithControlCharacters) {
+  TestDevice device;
+  ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, L"Software\\a\tb\x01", L"v", L"1"), S_OK);
+  EXPECT_EQ(device.Trace(),
+            "reg-create \"HKCU\\\\Software\\\\a\\tb\\x01\"\n"
+            "reg-write \"HKCU\\\\Software\\\\a\\tb\\x01\" \"v\" REG_SZ \"1\"\n");
+}
+
+// A change made to the file by another run is seen by the next call, and a
+// write that changes nothing leaves the file as it is.
+TEST(SimRegistry, SeesOtherRunsWritesAndSkipsWritesThatChangeNothing) {
+  TestDevice device;
+  ASSERT_EQ(RegistrySetDWORD(HKEY_CURRENT_USER, L"Software\\Qor", L"n", 1), S_OK);
+  std::string path = device.StateFolder() + "/registry.reg";
+  struct stat before;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  ASSERT_EQ(RegistrySetDWORD(HKEY_CURRENT_USER, L"Software\\Qor", L"n", 1), S_OK);
+  struct stat after;
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(device.Trace(),
+            "reg-create HKCU\\Software\\Qor\n"
+            "reg-write HKCU\\Software\\Qor \"n\" REG_DWORD 1\n"
+            "reg-write HKCU\\Software\\Qor \"n\" REG_DWORD 1\n");
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(RegistrySetDWORD(HKEY_CURRENT_USER, L"Software\\Qor", L"n", 2) == S_OK ? 0 : 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Qor", 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD value = 0, size = 4;
+  EXPECT_EQ(RegQueryValueExW(key, L"n", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  EXPECT_EQ(value, 2u);
+  RegCloseKey(key);
+
+  // Replaced by another writer with a file of the same size: still seen.
+  std::string text = Profile(device);
+  size_t at = text.find("dword:00000002");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 14, "dword:00000003");
+  SetProfile(device, text);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Qor", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(key, L"n", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  EXPECT_EQ(value, 3u);
+  RegCloseKey(key);
+}
+
+// Temporary files that a killed writer left beside registry.reg are removed
+// by the next write.
+TEST(SimRegistry, StaleTemporaryFilesAreSwept) {
+  TestDevice device;
+  const std::string stale = device.StateFolder() + "/registry.reg.tmp.999999";
+  {
+    std::ofstream out(stale, std::ios::binary);
+    out << "half a file";
+  }
+  ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, L"Software\\Qor", L"x", L"1"), S_OK);
+  EXPECT_NE(access(stale.c_str(), F_OK), 0);
+  DIR* dir = opendir(device.StateFolder().c_str());
+  ASSERT_NE(dir, nullptr);
+  while (dirent* entry = readdir(dir)) EXPECT_EQ(std::string(entry->d_name).find(".tmp."), std::string::npos);
+  closedir(dir);
 }
 
 }  // namespace

@@ -1,0 +1,157 @@
+// Dumps registry keys as the registry API returns them, for comparing Wine's
+// import of a .reg file with what the simulated device reads from it
+// (tests/README.md, "The registry differential").
+//
+//   reg_dump.exe <list file> <out folder> <key>...
+//
+// For each line of the list file (a Windows path of a .reg file): the keys are
+// deleted, "regedit /S <file>" is run and waited for, the keys are dumped to
+// <out folder>\<line number>.dump, and deleted again. One process for the
+// whole corpus keeps the run short. Keys are given as HKCU\... or HKLM\....
+//
+// Dump lines (UTF-8, LF): "key <path>" for each key below a given key, then
+// "value <name> <type> <bytes>" for each of its values, names and paths in
+// trace quoting, bytes as lower-case hex pairs ("-" for none), in the order
+// the registry enumerates them.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/common/text_decode.h"
+#include "platform/common/trace_text.h"
+
+namespace {
+
+struct Root {
+  const wchar_t* name;
+  HKEY key;
+};
+const Root kRoots[] = {{L"HKCU", HKEY_CURRENT_USER}, {L"HKLM", HKEY_LOCAL_MACHINE}};
+
+bool SplitKey(const std::wstring& text, HKEY* root, std::wstring* path) {
+  for (const Root& r : kRoots) {
+    std::wstring prefix = std::wstring(r.name) + L"\\";
+    if (text.compare(0, prefix.size(), prefix) == 0) {
+      *root = r.key;
+      *path = text.substr(prefix.size());
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Hex(const std::vector<BYTE>& bytes) {
+  if (bytes.empty()) return "-";
+  std::string out;
+  char pair[4];
+  for (BYTE b : bytes) {
+    snprintf(pair, sizeof pair, "%02x", unsigned(b));
+    out += pair;
+  }
+  return out;
+}
+
+void DumpValues(HKEY key, std::string* out) {
+  for (DWORD index = 0;; ++index) {
+    wchar_t name[16384];
+    DWORD nameLength = 16384, type = 0, size = 0;
+    LSTATUS status = RegEnumValueW(key, index, name, &nameLength, nullptr, &type, nullptr, &size);
+    if (status != ERROR_SUCCESS) break;
+    std::vector<BYTE> data(size);
+    DWORD got = size;
+    if (RegQueryValueExW(key, name, nullptr, &type, data.empty() ? nullptr : data.data(), &got) != ERROR_SUCCESS)
+      got = 0;
+    data.resize(got);
+    *out += "value " + TraceQuote(name) + " " + std::to_string(type) + " " + Hex(data) + "\n";
+  }
+}
+
+void DumpKey(HKEY root, const std::wstring& shown, const std::wstring& path, std::string* out) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  *out += "key " + TraceQuote(shown.c_str()) + "\n";
+  DumpValues(key, out);
+  std::vector<std::wstring> children;
+  for (DWORD index = 0;; ++index) {
+    wchar_t name[512];
+    DWORD length = 512;
+    if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    children.push_back(name);
+  }
+  RegCloseKey(key);
+  for (const std::wstring& child : children) DumpKey(root, shown + L"\\" + child, path + L"\\" + child, out);
+}
+
+void DeleteKeys(const std::vector<std::wstring>& keys) {
+  for (const std::wstring& text : keys) {
+    HKEY root;
+    std::wstring path;
+    if (SplitKey(text, &root, &path)) RegDeleteTreeW(root, path.c_str()), RegDeleteKeyW(root, path.c_str());
+  }
+}
+
+bool RunRegedit(const std::wstring& file) {
+  std::wstring command = L"regedit.exe /S \"" + file + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  WaitForSingleObject(process.hProcess, 60000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+std::vector<std::wstring> ReadList(const wchar_t* path) {
+  std::vector<std::wstring> lines;
+  FILE* file = _wfopen(path, L"rb");
+  if (file == nullptr) return lines;
+  std::string bytes;
+  char chunk[4096];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+  fclose(file);
+  std::wstring text = DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    std::wstring line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 4) {
+    fwprintf(stderr, L"usage: reg_dump.exe <list file> <out folder> <key>...\n");
+    return 2;
+  }
+  std::vector<std::wstring> keys(argv + 3, argv + argc);
+  std::vector<std::wstring> files = ReadList(argv[1]);
+  for (size_t i = 0; i < files.size(); ++i) {
+    DeleteKeys(keys);
+    std::string out;
+    if (!RunRegedit(files[i])) out = "regedit did not start\n";
+    for (const std::wstring& text : keys) {
+      HKEY root;
+      std::wstring path;
+      if (SplitKey(text, &root, &path)) DumpKey(root, text, path, &out);
+    }
+    DeleteKeys(keys);
+    std::wstring target = std::wstring(argv[2]) + L"\\" + std::to_wstring(i + 1) + L".dump";
+    FILE* file = _wfopen(target.c_str(), L"wb");
+    if (file == nullptr) return 1;
+    fwrite(out.data(), 1, out.size(), file);
+    fclose(file);
+  }
+  printf("dumped %u\n", unsigned(files.size()));
+  return 0;
+}
