@@ -8,14 +8,16 @@
 //   orva-device reg-export <state> <file>
 //   orva-device dump-file <.reg file> [<key>...]
 //   orva-device setting <state> <section> <key> <value>
+//   orva-device settings <state> <section>...
 //   orva-device map-path <state> <device path>
 //
 // Keys are given with short or long root names (HKLM\Software\...); the empty
 // name is the default value; a hex form is the data of a .reg hex value
 // ("hex(2):25,00,00,00"). reg-dump and dump-file print the dump format of
 // platform/sim/reg_dump.h (all keys when none is given); reg-export writes the
-// registry in the form handed to the registry editor (UTF-16LE). Texts are
-// UTF-8. Exit code 0, or 1 with a message on stderr.
+// registry in the form handed to the registry editor (UTF-16LE); settings
+// prints the entries of device.ini sections as <section> NUL <key> NUL
+// <value> lines, as the device reads them. Texts are UTF-8. Exit code 0, or 1 with a message on stderr.
 #include "platform/common/text_decode.h"
 #include "platform/sim/reg_dump.h"
 #include "platform/sim/reg_file.h"
@@ -25,6 +27,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -191,6 +194,22 @@ int Setting(int argc, char** argv) {
   return SimWriteSetting(argv[3], argv[4], argv[5]) ? 0 : Fail("device.ini could not be written");
 }
 
+int Settings(int argc, char** argv) {
+  if (argc < 3) return Fail("usage: settings <state> <section>...");
+  if (!OpenState(argv[2])) return 1;
+  for (int i = 3; i < argc; ++i) {
+    for (const auto& entry : SimSection(argv[i])) {
+      fwrite(argv[i], 1, strlen(argv[i]), stdout);
+      fputc(0, stdout);
+      fwrite(entry.first.data(), 1, entry.first.size(), stdout);
+      fputc(0, stdout);
+      fwrite(entry.second.data(), 1, entry.second.size(), stdout);
+      fputc('\n', stdout);
+    }
+  }
+  return 0;
+}
+
 int MapPath(int argc, char** argv) {
   if (argc != 4) return Fail("usage: map-path <state> <device path>");
   if (!OpenState(argv[2])) return 1;
@@ -210,6 +229,7 @@ int main(int argc, char** argv) {
   if (command == "reg-export") return RegExport(argc, argv);
   if (command == "dump-file") return DumpFile(argc, argv);
   if (command == "setting") return Setting(argc, argv);
+  if (command == "settings") return Settings(argc, argv);
   if (command == "map-path") return MapPath(argc, argv);
-  return Fail("usage: orva-device reg-set|reg-delete|reg-dump|reg-export|dump-file|setting|map-path ...");
+  return Fail("usage: orva-device reg-set|reg-delete|reg-dump|reg-export|dump-file|setting|settings|map-path ...");
 }

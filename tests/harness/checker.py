@@ -8,12 +8,12 @@ the same side-by-side printer as its own sequences."""
 
 import difflib
 
-import regfile
+import regdump
 import tracefmt
 
 
 class Observed:
-    """What one device saw. registry(key, name) gives a regfile.RegValue or
+    """What one device saw. registry(key, name) gives a regdump.Value or
     None; key_exists(key) a bool; read_file(device path) bytes or None."""
 
     def __init__(self, exit_codes, compared, trace, registry, key_exists, read_file, notes=(),
@@ -124,13 +124,7 @@ def check_sim_kinds(scenario, trace):
 
 
 def _describe(value):
-    if value is None:
-        return "missing"
-    if value.kind == "sz":
-        return tracefmt.quote(value.data)
-    if value.kind == "dword":
-        return f"dword:{value.data}"
-    return value.data
+    return "missing" if value is None else regdump.describe(value.type, value.data)
 
 
 def check_registry(scenario, observed):
@@ -138,11 +132,10 @@ def check_registry(scenario, observed):
     for key, name, kind, data in scenario.expect_reg:
         value = observed.registry(key, name)
         label = "@" if name is None else tracefmt.quote(name)
-        found = regfile.normal_raw(value.data) if value is not None and value.kind == "raw" else (
-            value.data if value is not None else None)
-        if value is None or value.kind != kind or found != data:
-            want = {"sz": tracefmt.quote(data) if kind == "sz" else "", "dword": f"dword:{data}"}.get(kind, data)
-            failures.append(f"registry {key} {label}: expected {want}, found {_describe(value)}")
+        type_, wanted = regdump.from_scenario(kind, data)
+        if value is None or value.type != type_ or value.data != wanted:
+            failures.append(f"registry {key} {label}: expected {regdump.describe(type_, wanted)}, "
+                            f"found {_describe(value)}")
     for key, name in scenario.expect_no_reg:
         if name is False:
             if observed.key_exists(key):

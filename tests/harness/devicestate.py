@@ -2,20 +2,57 @@
 
 A profile is a folder with registry.reg, device.ini and fs/. Programs run on
 a state folder: a copy of a profile with the marker file .orva-state, so a
-checked-in profile is never changed by a run."""
+checked-in profile is never changed by a run. The registry, device.ini and
+paths into fs/ are read and written by the simulated device's own code,
+through the host tool orva-device (tools/orva_device.cpp)."""
 
 import os
 import shutil
+import subprocess
 
-import regfile
+import regdump
 
 MARKER = ".orva-state"
 RECORDER_STAND_IN = b"launch recorder: under Wine this file is tests/wine/launch_recorder.exe\r\n"
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# The device.ini sections the runners read.
+SECTIONS = ("Screen", "Stylus", "Program", "Folders", "Windows", "HomeScreen", "Fail")
+
+
+class ToolError(RuntimeError):
+    pass
+
+
+def tool_path():
+    """orva-device of a host build: $ORVA_DEVICE_TOOL, else build/host or build/asan."""
+    candidates = [os.environ.get("ORVA_DEVICE_TOOL", "")] + [
+        os.path.join(REPO, "build", name, "tools", "orva-device") for name in ("host", "asan")]
+    for path in candidates:
+        if path and os.access(path, os.X_OK):
+            return path
+    raise ToolError("orva-device is not built (ninja -C build/host) and $ORVA_DEVICE_TOOL is not set")
+
+
+def use_build(build):
+    """Takes orva-device from this build folder when it has one."""
+    path = os.path.join(build, "tools", "orva-device")
+    if os.access(path, os.X_OK):
+        os.environ["ORVA_DEVICE_TOOL"] = os.path.abspath(path)
+
+
+def tool(*args):
+    """Runs orva-device; its output as bytes. ToolError with its message."""
+    done = subprocess.run([tool_path()] + [str(a) for a in args], stdin=subprocess.DEVNULL,
+                          capture_output=True)
+    if done.returncode != 0:
+        raise ToolError(done.stderr.decode("utf-8", errors="replace").strip() or f"orva-device {args[0]} failed")
+    return done.stdout
 
 
 def map_device_path(root, device_path):
     """A device path (\\Windows\\a.cpr) -> the host path below root, matching
-    existing names without letter case; missing parts keep the spelling given.
+    existing names without letter case as Windows does on drive C: (used for
+    a Wine prefix's drive_c); missing parts keep the spelling given.
     ValueError for a path that would leave root."""
     host = root
     exists = True
@@ -44,20 +81,26 @@ def _entry_no_case(folder, name):
     return matches[0] if matches else None
 
 
+def state_path(state, device_path):
+    """A device path -> the host path inside the state folder's fs/, as the
+    simulated device maps it."""
+    try:
+        return tool("map-path", state, device_path).decode("utf-8").rstrip("\n")
+    except ToolError as error:
+        raise ValueError(str(error)) from None
+
+
 # ---- device.ini -------------------------------------------------------------
 
 def read_settings(path):
-    """device.ini -> {section (folded): [(key, value)]} in file order."""
-    sections, current = {}, None
-    with open(path, "r", encoding="utf-8-sig", errors="replace") as handle:
-        for line in handle:
-            line = line.strip()
-            if line.startswith("["):
-                current = line[1:line.find("]") if "]" in line else None].strip().casefold()
-                sections.setdefault(current, [])
-            elif current is not None and line and line[0] not in ";#" and "=" in line:
-                key, _, value = line.partition("=")
-                sections[current].append((key.strip(), value.strip()))
+    """device.ini of a state folder -> {section (folded): [(key, value)]} in
+    file order, for the sections the runners read, as the device reads them."""
+    sections = {}
+    output = tool("settings", os.path.dirname(os.path.abspath(path)), *SECTIONS).decode("utf-8", "replace")
+    for line in output.split("\n"):
+        if line:
+            section, key, value = line.split("\0", 2)
+            sections.setdefault(section.casefold(), []).append((key, value))
     return sections
 
 
@@ -69,33 +112,30 @@ def setting(sections, section, key, fallback=None):
 
 
 def write_setting(path, section, key, value):
-    """Replaces the first `key` entry of [section] or adds one (and the
-    section) — the rule the simulated device itself follows."""
-    with open(path, "r", encoding="utf-8-sig", errors="replace", newline="") as handle:
-        lines = handle.read().splitlines()
-    entry = f"{key}={value}"
-    current, last_in_section, section_found = None, None, False
-    for i, line in enumerate(lines):
-        stripped = line.strip()
-        if stripped.startswith("["):
-            current = stripped[1:stripped.find("]")].strip().casefold() if "]" in stripped else None
-            if current == section.casefold():
-                section_found, last_in_section = True, i
-            continue
-        if current != section.casefold() or not stripped:
-            continue
-        last_in_section = i
-        if "=" in stripped and stripped[0] not in ";#" and \
-                stripped.partition("=")[0].strip().casefold() == key.casefold():
-            lines[i] = entry
-            break
+    """Sets one device.ini value of a state folder, as the device does."""
+    tool("setting", os.path.dirname(os.path.abspath(path)), section, key, value)
+
+
+# ---- registry ---------------------------------------------------------------
+
+def read_registry(state):
+    """The state folder's registry as a regdump.Registry; ToolError when the
+    device refuses its registry.reg (the message names the line)."""
+    return regdump.Registry.parse(tool("reg-dump", state).decode("utf-8"))
+
+
+def set_value(state, key, name, kind, data):
+    """kind 'sz' (text), 'dword' (number) or 'hex' (a .reg hex form); name
+    None is the default value."""
+    tool("reg-set", state, key, name or "", kind, data)
+
+
+def delete_registry(state, key, name=False):
+    """Deletes the key (name False) or one value (None: the default value)."""
+    if name is False:
+        tool("reg-delete", state, key)
     else:
-        if section_found:
-            lines.insert(last_in_section + 1, entry)
-        else:
-            lines += [f"[{section}]", entry]
-    with open(path, "w", encoding="utf-8", newline="") as handle:
-        handle.write("\r\n".join(lines) + "\r\n")
+        tool("reg-delete", state, key, name or "")
 
 
 # ---- state folders ----------------------------------------------------------
@@ -110,9 +150,6 @@ def make_state(profile, state):
         shutil.rmtree(state)
     shutil.copytree(profile, state, ignore=shutil.ignore_patterns("trace.log", MARKER, "*.tmp.*"))
     os.makedirs(os.path.join(state, "fs"), exist_ok=True)
-    if not os.path.exists(os.path.join(state, "registry.reg")):
-        with open(os.path.join(state, "registry.reg"), "wb") as handle:
-            handle.write(regfile.RegDocument().to_bytes())
     with open(os.path.join(state, MARKER), "w", encoding="utf-8") as handle:
         handle.write(f"copy of {os.path.abspath(profile)}\n")
 
@@ -126,39 +163,38 @@ def apply_setup(state, scenario):
     if scenario.stylus:
         write_setting(ini, "Stylus", "X", str(scenario.stylus[0]))
         write_setting(ini, "Stylus", "Y", str(scenario.stylus[1]))
-    reg_path = os.path.join(state, "registry.reg")
-    changes_registry = any(directive in ("reg", "reg-delete") for directive, *_ in scenario.setup)
-    registry = regfile.load(reg_path) if changes_registry else None
-    fs = os.path.join(state, "fs")
     for directive, *args in scenario.setup:
         if directive == "reg":
             key, name, kind, data = args
-            registry.set(key, name, kind, data)
+            set_value(state, key, name, kind, data)
         elif directive == "reg-delete":
-            key, name = args
-            if name is False:
-                registry.delete_key(key)
-            else:
-                registry.delete_value(key, name)
+            delete_registry(state, *args)
         elif directive == "file":
             path, content = args
-            host = map_device_path(fs, path)
+            host = state_path(state, path)
             os.makedirs(os.path.dirname(host), exist_ok=True)
             with open(host, "wb") as handle:
                 handle.write(RECORDER_STAND_IN if isinstance(content, str) else content)
         elif directive == "file-delete":
-            host = map_device_path(fs, args[0])
+            host = state_path(state, args[0])
             if os.path.isfile(host):
                 os.remove(host)
         elif directive == "setting":
             write_setting(ini, *args)
-    if changes_registry:
-        regfile.save(registry, reg_path)
 
 
-def read_device_file(root, device_path):
-    host = map_device_path(root, device_path)
+def read_file(host):
     if not os.path.isfile(host):
         return None
     with open(host, "rb") as handle:
         return handle.read()
+
+
+def read_device_file(root, device_path):
+    """A file of a Wine prefix's drive C: by its device path, or None."""
+    return read_file(map_device_path(root, device_path))
+
+
+def read_state_file(state, device_path):
+    """A file of the state folder's fs/ by its device path, or None."""
+    return read_file(state_path(state, device_path))

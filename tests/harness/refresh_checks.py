@@ -43,7 +43,7 @@ Command line, for a look at one run:
 import sys
 
 import checker
-import regfile
+import regdump
 import tracefmt
 
 TODAY_KEY = 'HKLM\\SOFTWARE\\Microsoft\\Today\\Items\\"Windows-Standard"'
@@ -77,12 +77,12 @@ class Effect:
 
 
 def _is_today_key(key):
-    return regfile.long_path(key).casefold() == regfile.long_path(TODAY_KEY).casefold()
+    return regdump.short_key(key).casefold() == regdump.short_key(TODAY_KEY).casefold()
 
 
 def _covers(key, path):
     """True when deleting key removes path (the key itself or a parent)."""
-    key, path = regfile.long_path(key).casefold(), regfile.long_path(path).casefold()
+    key, path = regdump.short_key(key).casefold(), regdump.short_key(path).casefold()
     return key == path or path.startswith(key + "\\")
 
 
@@ -91,10 +91,10 @@ def _enabled_of(kind, data):
     DWORD or binary data)."""
     if kind == "dword":
         return data
-    if kind == "raw" and data.startswith("hex:"):
-        parts = [p for p in data[len("hex:"):].split(",") if p]
-        if len(parts) == 4:
-            return int.from_bytes(bytes(int(p, 16) for p in parts), "little")
+    if kind == "hex":
+        type_, data = regdump.from_scenario(kind, data)
+        if type_ == 3 and len(data) == 4:
+            return int.from_bytes(data, "little")
     return None
 
 

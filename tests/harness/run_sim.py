@@ -5,7 +5,7 @@ import subprocess
 
 import checker
 import devicestate
-import regfile
+import regdump
 import suite
 import tracefmt
 
@@ -37,18 +37,18 @@ def read_trace(state):
 def observe(scn, state, exit_codes, notes):
     trace = read_trace(state)
     try:
-        registry = regfile.load(os.path.join(state, "registry.reg"))
-    except (regfile.RegSyntaxError, OSError) as error:
+        registry = devicestate.read_registry(state)
+    except devicestate.ToolError as error:
         notes.append(f"registry.reg after the run: {error}")
-        registry = regfile.RegDocument()
-    fs = os.path.join(state, "fs")
+        registry = regdump.Registry()
     return checker.Observed(
         exit_codes=exit_codes, compared=tracefmt.sim_compared(trace), trace=trace,
         registry=registry.get, key_exists=registry.key_exists,
-        read_file=lambda path: devicestate.read_device_file(fs, path), notes=notes)
+        read_file=lambda path: devicestate.read_state_file(state, path), notes=notes)
 
 
 def make_runner(build, state_root):
+    devicestate.use_build(build)
     def run_one(scn):
         state = suite.state_folder(state_root, scn.path)
         suite.prepare(scn, state)

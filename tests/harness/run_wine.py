@@ -7,8 +7,13 @@ registry imported with `reg import` in the programs' view, the special
 folders of [Folders] set where Wine keeps them, the pointer put at the
 stylus point. The home-screen stand-in plays the [Windows] section; the
 program runs through the exact launcher, which answers message boxes;
-afterwards the keys the scenario asks about are exported with `reg export`
-and the files read from drive_c."""
+afterwards the keys the scenario asks about are dumped through the registry
+API (reg_dump.exe, of the build's own bitness) and the files read from
+drive_c.
+
+The registry imported is the one the simulated device reads: orva-device
+writes it in the registry editor's form, so that a profile cannot mean one
+thing on one device and another on the other."""
 
 import os
 import shutil
@@ -18,7 +23,7 @@ import time
 import checker
 import devicestate
 import refresh_checks
-import regfile
+import regdump
 import suite
 import tracefmt
 import wine_session
@@ -77,13 +82,11 @@ class WineScenario:
             self.session.place(devicestate.map_device_path(self.session.drive_c, device_path), exe)
 
     def import_registry(self):
-        registry = regfile.load(os.path.join(self.state, "registry.reg"))
         for key, value_name in FOLDER_VALUES:
             folder = devicestate.setting(self.settings, "Folders", key)
             if folder:
-                registry.set(SHELL_FOLDERS, value_name, "sz", windows_path(folder))
-        with open(self.path("setup.reg"), "wb") as handle:
-            handle.write(registry.to_bytes("utf-16-le"))
+                devicestate.set_value(self.state, SHELL_FOLDERS, value_name, "sz", windows_path(folder))
+        devicestate.tool("reg-export", self.state, self.path("setup.reg"))
         self.session.import_reg(f"C:\\{RUN}\\setup.reg")
 
     def place_stylus(self):
@@ -166,19 +169,15 @@ class WineScenario:
         return codes
 
     def export_registry(self):
-        """The keys the scenario asks about, as `reg export` writes them."""
-        merged = regfile.RegDocument()
+        """The keys the scenario asks about, as the registry API gives them."""
         keys = []
         for key, *_ in self.scn.expect_reg + self.scn.expect_no_reg:
             if key.casefold() not in (k.casefold() for k in keys):
                 keys.append(key)
-        for number, key in enumerate(keys):
-            name = f"export-{number}.reg"
-            if self.session.export_reg(key, f"C:\\{RUN}\\{name}") and os.path.exists(self.path(name)):
-                for exported in regfile.load(self.path(name)).keys:
-                    target = merged.ensure_key(exported.path)
-                    target.values = exported.values
-        return merged
+        if not keys:
+            return regdump.Registry()
+        self.session.wine([f"{TOOLS}\\reg_dump.exe", "dump", f"C:\\{RUN}\\registry.dump"] + keys)
+        return regdump.Registry.parse(self.read("registry.dump"))
 
     def observe(self, codes, registry):
         events = self.read("events.log").splitlines()

@@ -5,7 +5,7 @@ import re
 
 import feedback_checks
 import refresh_checks
-import regfile
+import regdump
 import tracefmt
 
 # Checks that live with the subsystem they test: the parser hands each its
@@ -68,11 +68,12 @@ def _name(text):
 
 
 def _reg_data(text):
-    """'"text"' -> ('sz', text); 'dword:230' or 'dword:0xe6' -> ('dword', 230)."""
+    """'"text"' -> ('sz', text); 'dword:230' or 'dword:0xe6' -> ('dword', 230);
+    'hex(2):25,00' -> ('hex', 'hex(2):25,00')."""
     if text.startswith('"') and text.endswith('"') and len(text) >= 2:
         return "sz", tracefmt.unquote(text)
     if re.fullmatch(r"hex(\([0-9a-fA-F]+\))?:[0-9a-fA-F, ]*", text):
-        return "raw", regfile.normal_raw(text)
+        return "hex", text.replace(" ", "")
     if text.startswith("dword:"):
         number = tracefmt.number(text[len("dword:"):])
         if number <= 0xFFFFFFFF:
@@ -81,7 +82,7 @@ def _reg_data(text):
 
 
 def _reg_key(text):
-    return regfile.long_path(text)
+    return regdump.short_key(text)
 
 
 class _Parser:

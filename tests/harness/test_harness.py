@@ -1,5 +1,6 @@
-"""Tests of the harness itself: the .reg reader and writer, the scenario
-parser, the compared form of both devices, and the checker."""
+"""Tests of the harness itself: the device's files through orva-device (the
+.reg corpus shared with the C++ tests), the scenario parser, the compared
+form of both devices, and the checker."""
 
 import contextlib
 import io
@@ -14,60 +15,98 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import checker  # noqa: E402
 import devicestate  # noqa: E402
 import refresh_checks  # noqa: E402
-import regfile  # noqa: E402
+import regdump  # noqa: E402
 import scenario  # noqa: E402
 import suite  # noqa: E402
 import tracefmt  # noqa: E402
 import wine_session  # noqa: E402
 
-REG = (b"Windows Registry Editor Version 5.00\r\n\r\n; top\r\n"
-       b"[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\CHome]\r\n"
-       b"\"CPRFile\"=\"Lay\\\\out \\\"x\\\"\"\r\n"
-       b"\"Blob\"=hex(2):25,00,\\\r\n  00,00\r\n"
-       b"@=dword:000000e6\r\n\r\n"
-       b"[HKEY_CURRENT_USER\\Software\\Gone]\r\n\"a\"=\"b\"\r\n"
-       b"[-HKEY_CURRENT_USER\\Software\\Gone]\r\n")
+CORPUS = os.path.join(devicestate.REPO, "tests", "fixtures", "regfiles")
+HEAD = "Windows Registry Editor Version 5.00\r\n\r\n"
 
 
-class RegFileTest(unittest.TestCase):
-    def test_reads_strings_dwords_and_keeps_other_forms(self):
-        doc = regfile.parse(REG)
-        self.assertEqual(doc.get("HKLM\\software\\microsoft\\chome", "cprfile").data, 'Lay\\out "x"')
-        self.assertEqual(doc.get("HKLM\\Software\\Microsoft\\CHome", None).data, 230)
-        self.assertFalse(doc.key_exists("HKCU\\Software\\Gone"))
-        self.assertTrue(doc.key_exists("HKLM\\Software"))
-        again = regfile.parse(doc.to_bytes())
-        self.assertEqual(again.get("HKLM\\Software\\Microsoft\\CHome", "Blob").data,
-                         doc.get("HKLM\\Software\\Microsoft\\CHome", "Blob").data)
-        self.assertIn(b"; top\r\n", doc.to_bytes())
+def tool_or_skip(test):
+    try:
+        devicestate.tool_path()
+    except devicestate.ToolError as error:
+        test.skipTest(str(error))
 
-    def test_writes_and_deletes(self):
-        doc = regfile.parse(REG)
-        doc.set("HKCU\\Software\\Qor", "Orvalink", "dword", 230)
-        doc.set("HKLM\\Software\\Microsoft\\CHome", "CPRFILE", "sz", "New")
-        doc.delete_value("HKLM\\Software\\Microsoft\\CHome", "Blob")
-        text = doc.to_bytes().decode()
-        self.assertIn('[HKEY_CURRENT_USER\\Software\\Qor]\r\n"Orvalink"=dword:000000e6', text)
-        self.assertIn('"CPRFile"="New"', text)
-        self.assertNotIn("Blob", text)
-        doc.delete_key("HKLM\\Software\\Microsoft")
-        self.assertFalse(doc.key_exists("HKLM\\Software\\Microsoft\\CHome"))
 
-    def test_utf16_as_regedit_exports(self):
-        doc = regfile.parse(REG)
-        utf16 = doc.to_bytes("utf-16-le")
-        self.assertTrue(utf16.startswith(b"\xff\xfe"))
-        self.assertEqual(regfile.parse(utf16).get("HKLM\\Software\\Microsoft\\CHome", None).data, 230)
+def make_state_folder(root, registry=None):
+    """A minimal state folder for orva-device."""
+    profile, state = os.path.join(root, "profile"), os.path.join(root, "state")
+    os.makedirs(profile)
+    with open(os.path.join(profile, "device.ini"), "w") as handle:
+        handle.write("[Screen]\r\nwidth=480\r\nHeight=800\r\n\r\n[Other]\r\nx=1\r\n")
+    if registry is not None:
+        with open(os.path.join(profile, "registry.reg"), "wb") as handle:
+            handle.write(registry)
+    devicestate.make_state(profile, state)
+    return state
 
-    def test_refuses_broken_files_naming_the_line(self):
-        for data, line in ((b"REGEDIT9\r\n", 1),
-                           (b"Windows Registry Editor Version 5.00\r\n\"x\"=\"y\"\r\n", 2),
-                           (b"Windows Registry Editor Version 5.00\r\n[HKLM\\A]\r\n\"x\"=dword:xyz\r\n", 3),
-                           (b"Windows Registry Editor Version 5.00\r\n[NOPE\\A]\r\n", 2),
-                           (b"Windows Registry Editor Version 5.00\r\n[HKLM\\A]\r\n\"x=\"y\"\r\n", 3)):
-            with self.subTest(data=data), self.assertRaises(regfile.RegSyntaxError) as caught:
-                regfile.parse(data)
-            self.assertEqual(caught.exception.line, line)
+
+class RegistryThroughTheDeviceTest(unittest.TestCase):
+    def setUp(self):
+        tool_or_skip(self)
+
+    def test_corpus_reads_as_the_cpp_tests_expect(self):
+        names = sorted(f[:-4] for f in os.listdir(CORPUS) if f.endswith(".reg"))
+        self.assertTrue(names)
+        for name in names:
+            with self.subTest(name=name):
+                with open(os.path.join(CORPUS, name + ".expect"), encoding="utf-8") as handle:
+                    expected = handle.read()
+                path = os.path.join(CORPUS, name + ".reg")
+                if expected.startswith("refused "):
+                    with self.assertRaises(devicestate.ToolError) as caught:
+                        devicestate.tool("dump-file", path, "HKCU\\Software\\OrvaDiff")
+                    self.assertIn(f"{path}:{expected.split()[1]}:", str(caught.exception))
+                else:
+                    self.assertEqual(devicestate.tool("dump-file", path, "HKCU\\Software\\OrvaDiff").decode(),
+                                     expected)
+
+    def test_values_set_and_deleted_as_the_device_does(self):
+        with tempfile.TemporaryDirectory() as root:
+            state = make_state_folder(root)  # no registry.reg: an empty registry
+            devicestate.set_value(state, "HKLM\\Software\\Microsoft\\CHome", "CPRFile", "sz", 'Lay\\out "x"')
+            devicestate.set_value(state, "HKLM\\Software\\Microsoft\\CHome", None, "dword", 230)
+            devicestate.set_value(state, "HKCU\\Software\\Qor", "Blob", "hex", "hex(2):25,00,00,00")
+            devicestate.set_value(state, "HKCU\\Software\\Qor\\Sub\\Deeper", "x", "sz", "a\nb")
+            devicestate.delete_registry(state, "HKCU\\Software\\Qor\\Sub\\Deeper")
+            registry = devicestate.read_registry(state)
+            self.assertEqual(registry.get("HKEY_LOCAL_MACHINE\\software\\microsoft\\chome", "cprfile"),
+                             regdump.Value("CPRFile", 1, 'Lay\\out "x"\0'.encode("utf-16-le")))
+            self.assertEqual(registry.get("HKLM\\Software\\Microsoft\\CHome", None).data, b"\xe6\0\0\0")
+            self.assertEqual(registry.get("HKCU\\Software\\Qor", "blob"), regdump.Value("Blob", 2, b"%\0\0\0"))
+            self.assertTrue(registry.key_exists("HKCU\\Software\\Qor\\Sub"))
+            self.assertFalse(registry.key_exists("HKCU\\Software\\Qor\\Sub\\Deeper"))
+            devicestate.delete_registry(state, "HKCU\\Software\\Qor", "Blob")
+            self.assertIsNone(devicestate.read_registry(state).get("HKCU\\Software\\Qor", "Blob"))
+            with self.assertRaises(devicestate.ToolError):
+                devicestate.set_value(state, "HKCU\\Software\\a\nb", "x", "sz", "1")
+
+    def test_the_import_for_wine_is_what_the_device_reads(self):
+        profile = ("REGEDIT4\r\n\r\n; c\r\n[HKEY_CURRENT_USER\\Software\\OrvaDiff]\r\n"
+                   '""="d"\r\n"x"=hex(2):41,00\r\n"h"=hex:01,\\\r\n; c\r\n  02,\r\n').encode("latin-1")
+        with tempfile.TemporaryDirectory() as root:
+            state = make_state_folder(root, profile)
+            export = os.path.join(root, "setup.reg")
+            devicestate.tool("reg-export", state, export)
+            with open(export, "rb") as handle:
+                self.assertTrue(handle.read().startswith(b"\xff\xfe" + HEAD.encode("utf-16-le")))
+            keys = "HKCU\\Software\\OrvaDiff"
+            self.assertEqual(devicestate.tool("dump-file", export, keys), devicestate.tool("reg-dump", state, keys))
+            self.assertEqual(devicestate.read_registry(state).get(keys, None).data, "d\0".encode("utf-16-le"))
+
+    def test_a_profile_the_device_refuses_is_not_imported(self):
+        for profile, line in ((HEAD + "[HKCU\\Software\\Qor]\r\n", 3),
+                              (HEAD + "[HKEY_CURRENT_USER\\Q]\r\n\"a\"=\"C:\\x\"\r\n", 4)):
+            with self.subTest(profile=profile), tempfile.TemporaryDirectory() as root:
+                state = make_state_folder(root, profile.encode())
+                with self.assertRaises(devicestate.ToolError) as caught:
+                    devicestate.tool("reg-export", state, os.path.join(root, "setup.reg"))
+                self.assertIn(f"registry.reg:{line}: ", str(caught.exception))
+                self.assertFalse(os.path.exists(os.path.join(root, "setup.reg")))
 
 
 def parse_scenario(text):
@@ -92,10 +131,10 @@ class ScenarioTest(unittest.TestCase):
             'expect-no-reg HKLM\\Software\\Microsoft\\CHome\\Notes "OrvalinkPage"\n'
             'expect-no-reg HKLM\\Software\\Y\n')
         self.assertEqual((scn.screen, scn.stylus), ((800, 480), (5, -3)))
-        self.assertEqual(scn.setup[0], ("reg", "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\CHome\\My Panel",
+        self.assertEqual(scn.setup[0], ("reg", "HKLM\\Software\\Microsoft\\CHome\\My Panel",
                                         "Pages", "sz", "Page1;Page2"))
         self.assertEqual(scn.setup[1][2:], (None, "dword", 16))
-        self.assertEqual(scn.setup[2], ("reg-delete", "HKEY_LOCAL_MACHINE\\Software\\X", False))
+        self.assertEqual(scn.setup[2], ("reg-delete", "HKLM\\Software\\X", False))
         self.assertEqual(scn.setup[3], ("file", "\\Windows\\a b.txt", b"x\r\n"))
         self.assertEqual(scn.runs, [("Orvalink", ' #GOTO "a  b"  ')])
         self.assertEqual(scn.expect, ['message-box "Missing parameters !" "#GOTO Error"'])
@@ -136,7 +175,7 @@ class ComparedFormTest(unittest.TestCase):
 
 class CheckerTest(unittest.TestCase):
     def observed(self, compared, registry=None, files=None):
-        doc = registry or regfile.RegDocument()
+        doc = registry or regdump.Registry()
         return checker.Observed([0], compared, [], doc.get, doc.key_exists,
                                 lambda path: (files or {}).get(path))
 
@@ -180,8 +219,8 @@ class WholeTraceTest(unittest.TestCase):
                 'sim-expect sleep 600\n')
 
     def failures(self, trace):
-        observed = checker.Observed([0], [], trace, regfile.RegDocument().get,
-                                    regfile.RegDocument().key_exists, lambda path: None)
+        observed = checker.Observed([0], [], trace, regdump.Registry().get,
+                                    regdump.Registry().key_exists, lambda path: None)
         return checker.check(parse_scenario(self.SCENARIO), observed, "sim")
 
     def test_order_and_every_line_count(self):
@@ -234,6 +273,33 @@ class RefreshChecksTest(unittest.TestCase):
         self.assertEqual(found, ["line 3: expect-enabled must follow an `expect send` line"])
 
 
+class RegistryCheckTest(unittest.TestCase):
+    DUMP = ('key "HKCU\\\\Software\\\\Qor"\nvalue "Orvalink" 4 e6000000\nvalue "" 1 61000000\n'
+            'value "Bin" 2 25000000\nkey "HKCU\\\\Software\\\\Qor\\\\Sub"\n')
+
+    def check(self, lines):
+        scn = parse_scenario("device d\nrun Orvalink x\n" + lines)
+        registry = regdump.Registry.parse(self.DUMP)
+        return checker.check(scn, checker.Observed([0], [], [], registry.get, registry.key_exists,
+                                                   lambda path: None), "sim")
+
+    def test_values_compare_by_type_and_bytes(self):
+        self.assertEqual(self.check('expect-reg HKCU\\Software\\QOR "orvalink" = dword:0xe6\n'
+                                    'expect-reg HKEY_CURRENT_USER\\Software\\Qor @ = "a"\n'
+                                    'expect-reg HKCU\\Software\\Qor "Bin" = hex(2):25,00,00,00\n'
+                                    'expect-no-reg HKCU\\Software\\Qor "Other"\n'
+                                    'expect-no-reg HKCU\\Software\\Nowhere\n'), [])
+        failures = self.check('expect-reg HKCU\\Software\\Qor "Orvalink" = "230"\n'
+                              'expect-reg HKCU\\Software\\Qor "Bin" = hex:25,00,00,00\n'
+                              'expect-no-reg HKCU\\Software\\Qor\\sub\n'
+                              'expect-no-reg HKCU\\Software\\Qor @\n')
+        self.assertEqual(failures, [
+            'registry HKCU\\Software\\Qor "Orvalink": expected "230", found dword:230',
+            'registry HKCU\\Software\\Qor "Bin": expected hex:25,00,00,00, found hex(2):25,00,00,00',
+            'registry HKCU\\Software\\Qor\\sub: expected no such key, found it',
+            'registry HKCU\\Software\\Qor @: expected no value, found "a"'])
+
+
 class DeviceStateTest(unittest.TestCase):
     def test_paths_ignore_case_and_stay_inside(self):
         with tempfile.TemporaryDirectory() as root:
@@ -244,16 +310,25 @@ class DeviceStateTest(unittest.TestCase):
                 devicestate.map_device_path(root, "\\Windows\\..\\..\\etc")
 
     def test_settings_replace_the_first_entry_or_add(self):
+        tool_or_skip(self)
         with tempfile.TemporaryDirectory() as root:
-            ini = os.path.join(root, "device.ini")
-            with open(ini, "w") as handle:
-                handle.write("[Screen]\r\nwidth=480\r\nHeight=800\r\n\r\n[Other]\r\nx=1\r\n")
+            ini = os.path.join(make_state_folder(root), "device.ini")
             devicestate.write_setting(ini, "screen", "Width", "800")
             devicestate.write_setting(ini, "Screen", "Depth", "16")
             devicestate.write_setting(ini, "Stylus", "X", "5")
             settings = devicestate.read_settings(ini)
             self.assertEqual(settings["screen"], [("Width", "800"), ("Height", "800"), ("Depth", "16")])
             self.assertEqual(devicestate.setting(settings, "STYLUS", "x"), "5")
+            with open(ini, "rb") as handle:
+                self.assertIn(b"[Other]\r\nx=1\r\n", handle.read())
+
+    def test_device_paths_map_into_fs_as_the_device_maps_them(self):
+        tool_or_skip(self)
+        with tempfile.TemporaryDirectory() as root:
+            state = make_state_folder(root)
+            os.makedirs(os.path.join(state, "fs", "windows"))
+            self.assertEqual(devicestate.state_path(state, "\\Windows\\A.cpr"),
+                             os.path.join(os.path.realpath(state), "fs", "windows", "A.cpr"))
 
     def test_a_state_folder_is_a_copy_with_its_marker(self):
         with tempfile.TemporaryDirectory() as root:

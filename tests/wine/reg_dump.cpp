@@ -2,11 +2,13 @@
 // import of a .reg file with what the simulated device reads from it
 // (tests/README.md, "The registry differential").
 //
-//   reg_dump.exe <list file> <out folder> <key>...
+//   reg_dump.exe dump <out file> <key>...
+//   reg_dump.exe import-each <list file> <out folder> <key>...
 //
-// For each line of the list file (a Windows path of a .reg file): the keys are
-// deleted, "regedit /S <file>" is run and waited for, the keys are dumped to
-// <out folder>\<line number>.dump, and deleted again. One process for the
+// dump writes the keys (with their subkeys) to the out file. import-each, for
+// each line of the list file (a Windows path of a .reg file): deletes the
+// keys, runs "regedit /S <file>" and waits for it, dumps the keys to
+// <out folder>\<line number>.dump and deletes them again; one process for the
 // whole corpus keeps the run short. Keys are given as HKCU\... or HKLM\....
 //
 // Dump lines (UTF-8, LF): "key <path>" for each key below a given key, then
@@ -127,31 +129,41 @@ std::vector<std::wstring> ReadList(const wchar_t* path) {
   return lines;
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv) {
-  if (argc < 4) {
-    fwprintf(stderr, L"usage: reg_dump.exe <list file> <out folder> <key>...\n");
-    return 2;
+std::string DumpKeys(const std::vector<std::wstring>& keys) {
+  std::string out;
+  for (const std::wstring& text : keys) {
+    HKEY root;
+    std::wstring path;
+    if (SplitKey(text, &root, &path)) DumpKey(root, text, path, &out);
   }
-  std::vector<std::wstring> keys(argv + 3, argv + argc);
-  std::vector<std::wstring> files = ReadList(argv[1]);
+  return out;
+}
+
+bool WriteAll(const std::wstring& path, const std::string& bytes) {
+  FILE* file = _wfopen(path.c_str(), L"wb");
+  if (file == nullptr) return false;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return fclose(file) == 0 && ok;
+}
+
+int ImportEach(const wchar_t* list, const wchar_t* folder, const std::vector<std::wstring>& keys) {
+  std::vector<std::wstring> files = ReadList(list);
   for (size_t i = 0; i < files.size(); ++i) {
     DeleteKeys(keys);
-    std::string out;
-    if (!RunRegedit(files[i])) out = "regedit did not start\n";
-    for (const std::wstring& text : keys) {
-      HKEY root;
-      std::wstring path;
-      if (SplitKey(text, &root, &path)) DumpKey(root, text, path, &out);
-    }
+    std::string out = RunRegedit(files[i]) ? DumpKeys(keys) : "regedit did not start\n";
     DeleteKeys(keys);
-    std::wstring target = std::wstring(argv[2]) + L"\\" + std::to_wstring(i + 1) + L".dump";
-    FILE* file = _wfopen(target.c_str(), L"wb");
-    if (file == nullptr) return 1;
-    fwrite(out.data(), 1, out.size(), file);
-    fclose(file);
+    if (!WriteAll(std::wstring(folder) + L"\\" + std::to_wstring(i + 1) + L".dump", out)) return 1;
   }
   printf("dumped %u\n", unsigned(files.size()));
   return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::wstring mode = argc > 1 ? argv[1] : L"";
+  if (mode == L"dump" && argc >= 4) return WriteAll(argv[2], DumpKeys({argv + 3, argv + argc})) ? 0 : 1;
+  if (mode == L"import-each" && argc >= 5) return ImportEach(argv[2], argv[3], {argv + 4, argv + argc});
+  fwprintf(stderr, L"usage: reg_dump.exe dump <out file> <key>... | import-each <list file> <out folder> <key>...\n");
+  return 2;
 }

@@ -1,0 +1,166 @@
+"""The registry differential: each .reg file of a corpus (the checked-in
+tests/fixtures/regfiles and files from the seeded generator reg_corpus) is
+read by the simulated device's reader (orva-device dump-file) and imported
+by the registry editor under Wine (regedit /S, in one reg_dump.exe process
+that dumps HKCU\\Software\\OrvaDiff through the registry API after each
+import). The two dumps must be the same, up to the order of keys and values
+(which the registry API does not fix) and the named exceptions below."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+
+import devicestate
+import reg_corpus
+import regdump
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+CORPUS = os.path.join(REPO, "tests", "fixtures", "regfiles")
+KEY = "HKCU\\Software\\OrvaDiff"
+
+# Differences accepted on purpose, each with its reason. A file takes part
+# in an exception when the generator marked it with the exception's name, or
+# (checked-in files) when its name is listed.
+EXCEPTIONS = {
+    "refused-line": (
+        "The file holds a line that the registry editor skips or imports with a warning (an unknown "
+        "escape, a keyword in capitals, a value line that does not parse, an abbreviated root, an "
+        "empty key name part ...). The reader refuses such a file as a whole, naming the line "
+        "(tests/README.md, \"Registry files\"); what the editor made of the rest is not compared.",
+        ()),
+    "unterminated": (
+        "Wine's regedit appends a terminator to hex(1), hex(2) and hex(7) data that lacks one (and "
+        "rewrites an odd byte count); Windows stores hex data as written, as the reader does. Such "
+        "a value compares equal when Wine's bytes are the reader's followed by NUL bytes.",
+        ("strings_without_terminator", "hex_spacing")),
+    "utf8-text": (
+        "A file without a byte-order mark is read as UTF-8 when it is valid UTF-8, the device's rule "
+        "for every text file; the registry editor reads it in the ANSI code page. The Wine scenario "
+        "runner imports the reader's UTF-16 rewrite, so both devices see the same text.",
+        ("utf8_text",)),
+}
+
+
+def exceptions_of(name, tags):
+    return set(tags) | {e for e, (_, files) in EXCEPTIONS.items() if name in files}
+
+
+def corpus_files(seed, count, folder):
+    """Writes the corpus into folder; [(name, path, tags)]."""
+    files = []
+    for name in sorted(f[:-4] for f in os.listdir(CORPUS) if f.endswith(".reg")):
+        tags = {"refused-line"} if name.endswith("_refused") else set()
+        files.append((name, os.path.join(CORPUS, name + ".reg"), tags))
+    for name, data, tags in reg_corpus.generate(seed, count):
+        path = os.path.join(folder, name + ".reg")
+        with open(path, "wb") as handle:
+            handle.write(data)
+        files.append((name, path, tags))
+    return files
+
+
+def read_with_reader(path):
+    """The reader's dump as a Registry, or None when it refuses the file."""
+    try:
+        return regdump.Registry.parse(devicestate.tool("dump-file", path, KEY).decode("utf-8"))
+    except devicestate.ToolError:
+        return None
+
+
+def import_with_regedit(build, files, folder):
+    """Wine's dumps, one Registry per file, from one reg_dump.exe process."""
+    listing = os.path.join(folder, "list.txt")
+    with open(listing, "w", encoding="utf-8") as handle:
+        for _, path, _ in files:
+            handle.write("Z:" + os.path.abspath(path).replace("/", "\\") + "\n")
+    out = os.path.join(folder, "wine")
+    os.makedirs(out, exist_ok=True)
+    helper = os.path.join(build, "wine-helpers", "reg_dump.exe")
+    subprocess.run([os.path.join(HERE, "wine-exec"), "--prefix", os.path.join(build, "regdiff-prefix"), helper,
+                    "import-each", "Z:" + listing.replace("/", "\\"), "Z:" + out.replace("/", "\\"), KEY],
+                   check=True, stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
+    dumps = []
+    for number in range(1, len(files) + 1):
+        with open(os.path.join(out, f"{number}.dump"), encoding="utf-8") as handle:
+            dumps.append(regdump.Registry.parse(handle.read()))
+    return dumps
+
+
+def normal(registry):
+    """{folded key: sorted [(folded name, spelling, type, bytes)]} (spellings of keys compared
+    apart)."""
+    return {k: sorted((v.name.casefold(), v.name, v.type, v.data) for v in values)
+            for k, (_, values) in registry.keys.items()}
+
+
+def same_value(ours, wine, allowed):
+    if ours == wine:
+        return True
+    if "unterminated" in allowed and ours[:3] == wine[:3] and ours[2] in (1, 2, 7):
+        if len(ours[3]) % 2:
+            return True
+        return wine[3].startswith(ours[3]) and not wine[3][len(ours[3]):].strip(b"\0")
+    return False
+
+
+def differences(ours, wine, allowed):
+    """Texts saying how the two dumps differ; empty when they agree."""
+    if ours is None:
+        return [] if "refused-line" in allowed else ["the reader refuses a file the registry editor imports"]
+    if "refused-line" in allowed:
+        return ["the reader reads a file with a line the registry editor skips"]
+    if "utf8-text" in allowed:
+        return []
+    found = []
+    a, b = normal(ours), normal(wine)
+    for key in sorted(set(a) | set(b)):
+        if key not in a or key not in b:
+            found.append(f"key {key}: only {'the reader' if key in a else 'regedit'} has it")
+            continue
+        spelled_a, spelled_b = ours.keys[key][0], wine.keys[key][0]
+        if spelled_a != spelled_b:
+            found.append(f"key {key}: spelled {spelled_a!r} by the reader, {spelled_b!r} by regedit")
+        va, vb = a[key], b[key]
+        if len(va) != len(vb) or not all(same_value(x, y, allowed) for x, y in zip(va, vb)):
+            found.append(f"key {key}: values differ\n      reader:  {va}\n      regedit: {vb}")
+    return found
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default=os.path.join(REPO, "build", "win"), help="Windows build folder")
+    parser.add_argument("--host", default=os.path.join(REPO, "build", "host"), help="host build folder")
+    parser.add_argument("--seed", type=int, default=20261222)
+    parser.add_argument("--count", type=int, default=250, help="generated files")
+    args = parser.parse_args(argv)
+    devicestate.use_build(args.host)
+    folder = os.path.join(args.build, "reg-differential")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    files = corpus_files(args.seed, args.count, folder)
+    wine = import_with_regedit(args.build, files, folder)
+    passed = failed = 0
+    used = {}
+    for (name, path, tags), theirs in zip(files, wine):
+        allowed = exceptions_of(name, tags)
+        found = differences(read_with_reader(path), theirs, allowed)
+        if found:
+            failed += 1
+            print(f"FAIL {name} ({os.path.relpath(path, REPO)})")
+            for text in found:
+                print("    " + text)
+        else:
+            passed += 1
+            for e in allowed:
+                used[e] = used.get(e, 0) + 1
+    for name, (reason, _) in EXCEPTIONS.items():
+        print(f"exception {name} ({used.get(name, 0)} files): {reason}")
+    print(f"registry differential: {passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
