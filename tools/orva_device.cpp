@@ -35,6 +35,10 @@ namespace {
 
 const std::vector<std::wstring> kAllRoots = {L"HKLM", L"HKCU", L"HKCR", L"HKU", L"HKCC"};
 
+std::wstring Wide(const std::string& utf8) {
+  return DecodeUtf8(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
+}
+
 int Fail(const std::string& message) {
   fprintf(stderr, "orva-device: %s\n", message.c_str());
   return 1;
@@ -59,23 +63,23 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 
 bool LongKey(const std::string& text, std::wstring* path) {
   std::wstring root, rest;
-  if (!SplitRegPath(SimWide(text), &root, &rest)) return false;
+  if (!SplitRegPath(Wide(text), &root, &rest)) return false;
   *path = rest.empty() ? root : root + L"\\" + rest;
   return true;
 }
 
 std::vector<std::wstring> Keys(int argc, char** argv, int first) {
   std::vector<std::wstring> keys;
-  for (int i = first; i < argc; ++i) keys.push_back(SimWide(argv[i]));
+  for (int i = first; i < argc; ++i) keys.push_back(Wide(argv[i]));
   return keys.empty() ? kAllRoots : keys;
 }
 
 // A value from the command line; false with *error set when it is not one.
 bool MakeValue(const std::string& name, const std::string& kind, const std::string& data, RegValue* value,
                std::string* error) {
-  std::wstring wideName = SimWide(name);
+  std::wstring wideName = Wide(name);
   if (kind == "sz") {
-    std::wstring text = SimWide(data);
+    std::wstring text = Wide(data);
     std::vector<unsigned char> bytes;
     for (wchar_t c : text) {
       bytes.push_back((unsigned char)(unsigned(c) & 0xFF));
@@ -131,7 +135,7 @@ int RegSet(int argc, char** argv) {
   RegValue value;
   std::string error;
   if (!LongKey(argv[3], &key)) return Fail(std::string("not a registry key: ") + argv[3]);
-  if (!RegNameIsWritable(key) || !RegNameIsWritable(SimWide(argv[4])))
+  if (!RegNameIsWritable(key) || !RegNameIsWritable(Wide(argv[4])))
     return Fail("a registry file cannot hold this key or value name");
   if (!MakeValue(argv[4], argv[5], argv[6], &value, &error)) return Fail(error);
   if (!OpenState(argv[2])) return 1;
@@ -150,7 +154,7 @@ int RegDelete(int argc, char** argv) {
   bool ok = SimChangeRegistry([&](RegDocument& doc) {
     if (argc == 4) return DeleteRegKey(doc, key);
     RegKey* section = FindRegKey(doc, key);
-    return section != nullptr && DeleteRegValue(*section, SimWide(argv[4]));
+    return section != nullptr && DeleteRegValue(*section, Wide(argv[4]));
   });
   return ok ? 0 : Fail("the registry of " + std::string(argv[2]) + " could not be changed");
 }
@@ -214,7 +218,7 @@ int MapPath(int argc, char** argv) {
   if (argc != 4) return Fail("usage: map-path <state> <device path>");
   if (!OpenState(argv[2])) return 1;
   std::string host;
-  if (!SimMapPath(SimWide(argv[3]).c_str(), &host)) return Fail(std::string("the path leaves the device: ") + argv[3]);
+  if (!SimMapPath(Wide(argv[3]).c_str(), &host)) return Fail(std::string("the path leaves the device: ") + argv[3]);
   printf("%s\n", host.c_str());
   return 0;
 }

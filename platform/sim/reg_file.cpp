@@ -21,7 +21,7 @@ const RootName kRoots[] = {{L"HKEY_LOCAL_MACHINE", L"HKLM"},
                            {L"HKEY_USERS", L"HKU"},
                            {L"HKEY_CURRENT_CONFIG", L"HKCC"}};
 
-constexpr uint32_t kRegExpandSz = 2, kRegMultiSz = 7;
+constexpr uint32_t kRegSz = 1, kRegExpandSz = 2, kRegMultiSz = 7;
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
@@ -62,18 +62,14 @@ std::wstring ParentPath(const std::wstring& path) {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
-// Splits a decoded file into lines at CR LF, LF or CR; a NUL ends a line
-// (the rest up to the line end is not read).
+// Splits a decoded file into lines at CR LF, LF or CR.
 std::vector<std::wstring> SplitLines(const std::wstring& text) {
   std::vector<std::wstring> lines;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find_first_of(L"\r\n", start);
     if (end == std::wstring::npos) end = text.size();
-    std::wstring line = text.substr(start, end - start);
-    size_t nul = line.find(L'\0');
-    if (nul != std::wstring::npos) line.erase(nul);
-    lines.push_back(line);
+    lines.push_back(text.substr(start, end - start));
     start = end + 1;
     if (end < text.size() && text[end] == L'\r' && start < text.size() && text[start] == L'\n') ++start;
   }
@@ -132,7 +128,8 @@ bool ParseHexBytes(const std::wstring& data, std::vector<unsigned char>* bytes, 
   return true;
 }
 
-// hex(2) and hex(7) data of a REGEDIT4 file is ANSI text: widened to UTF-16LE.
+// hex(1), hex(2) and hex(7) data of a REGEDIT4 file is ANSI text: widened to
+// UTF-16LE.
 std::vector<unsigned char> WidenAnsi(const std::vector<unsigned char>& narrow) {
   std::wstring wide = DecodeWindows1252(narrow.data(), narrow.size());
   std::vector<unsigned char> bytes;
@@ -322,7 +319,7 @@ class Parser {
     data += segment;
     std::string what;
     if (!ParseHexBytes(data, &value->bytes, &what)) return Fail(what);
-    if (regedit4_ && (type == kRegExpandSz || type == kRegMultiSz)) {
+    if (regedit4_ && (type == kRegSz || type == kRegExpandSz || type == kRegMultiSz)) {
       value->bytes = WidenAnsi(value->bytes);
       value->rawLines.clear();
     }
@@ -567,6 +564,8 @@ bool ParseRegBytes(const unsigned char* bytes, size_t size, RegDocument* doc, Re
   else if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
     doc->encoding = RegDocument::kUtf8Bom;
   std::wstring text = DecodeText(bytes, size);
+  size_t nul = text.find(L'\0');
+  if (nul != std::wstring::npos) text.erase(nul);  // as the registry editor, nothing after a NUL is read
   size_t firstEnd = text.find_first_of(L"\r\n");
   doc->crlf = firstEnd == std::wstring::npos ||
               (text[firstEnd] == L'\r' && firstEnd + 1 < text.size() && text[firstEnd + 1] == L'\n');
@@ -626,12 +625,12 @@ RegKey& EnsureRegKey(RegDocument& doc, const std::wstring& path) {
 bool DeleteRegKey(RegDocument& doc, const std::wstring& path) {
   if (path.find(L'\\') == std::wstring::npos || !RegKeyExists(doc, path)) return false;
   std::wstring folded = SimFoldCase(path);
+  std::wstring parent = StoredSpelling(doc, ParentPath(path));  // while the keys below still spell it
   std::vector<RegKey> kept;
   for (RegKey& key : doc.keys) {
     if (!IsUnder(SimFoldCase(key.path), folded)) kept.push_back(std::move(key));
   }
   doc.keys.swap(kept);
-  std::wstring parent = ParentPath(path);
   if (parent.find(L'\\') != std::wstring::npos && !RegKeyExists(doc, parent)) EnsureRegKey(doc, parent);
   return true;
 }

@@ -11,9 +11,9 @@
 // The reader takes what the registry editor imports and refuses, naming the
 // line, what it would skip or warn about (tests/README.md, "Registry files"):
 // - the first line is "Windows Registry Editor Version 5.00" or "REGEDIT4"
-//   exactly (in a REGEDIT4 file hex(2) and hex(7) bytes are ANSI text, which
-//   is widened); text is UTF-16LE after a byte-order mark, else UTF-8 when
-//   valid, else Windows-1252; lines end in CR LF, LF or CR; a NUL ends a line;
+//   exactly (in a REGEDIT4 file hex(1), hex(2) and hex(7) bytes are ANSI
+//   text, which is widened); text is UTF-16LE after a byte-order mark, else UTF-8 when
+//   valid, else Windows-1252; lines end in CR LF, LF or CR; nothing after a NUL is read;
 // - [KEY] with a long root name (HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER,
 //   HKEY_CLASSES_ROOT, HKEY_USERS, HKEY_CURRENT_CONFIG); the key ends at the
 //   line's last "]"; [-KEY] deletes the key with its subkeys;
@@ -29,8 +29,8 @@
 // or without a terminator.
 //
 // A write keeps the file's encoding and line ends and every hex form as it
-// was written; a REGEDIT4 file is written in the 5.00 form (hex(2)/hex(7) as
-// UTF-16 bytes). A file over kMaxTextFileBytes is refused.
+// was written; a REGEDIT4 file is written in the 5.00 form (its string data
+// as UTF-16 bytes). A file over kMaxTextFileBytes is refused.
 #ifndef ORVA_PLATFORM_SIM_REG_FILE_H
 #define ORVA_PLATFORM_SIM_REG_FILE_H
 

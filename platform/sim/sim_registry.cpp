@@ -67,7 +67,7 @@ std::wstring FullPath(const OpenKey& key) { return key.path.empty() ? key.root :
 // Key paths as written in trace lines: as they are, or in trace quoting when
 // they hold a control character, so that every line stays one line.
 std::string TracePath(const OpenKey& key) {
-  std::string path = key.path.empty() ? ShortRoot(key.root) : ShortRoot(key.root) + "\\" + SimUtf8(key.path.c_str());
+  std::string path = key.path.empty() ? ShortRoot(key.root) : ShortRoot(key.root) + "\\" + EncodeUtf8(key.path);
   for (unsigned char c : path) {
     if (c < 0x20 || c == 0x7F) return TraceQuote(path);
   }

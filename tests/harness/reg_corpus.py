@@ -106,8 +106,8 @@ class Writer:
         text = self.name()
         if type_ == 7:
             text += "\0" + self.name()
-        raw = text.encode("latin-1") if regedit4 and type_ in (2, 7) else text.encode("utf-16-le")
-        unit = b"\0" if regedit4 and type_ in (2, 7) else b"\0\0"
+        raw = text.encode("latin-1") if regedit4 else text.encode("utf-16-le")
+        unit = b"\0" if regedit4 else b"\0\0"
         terminators = 2 if type_ == 7 else 1
         if r.random() < 0.15:
             self.tags.add("unterminated")
@@ -122,8 +122,8 @@ class Writer:
         kind = r.random()
         comment = r.choice(["", "", "", " ;c", ";c"])
         if kind < 0.3:
-            text = self.name() + (r.choice(['\\"', "\\\\", "\t", " "]) if r.random() < 0.3 else "")
-            self.lines.append(f'{left}{eq}"{text}"{comment}')
+            text = self.name() + (r.choice(['"', "\\", "\t", " "]) if r.random() < 0.3 else "")
+            self.lines.append(f"{left}{eq}{self.quoted(text)}{comment}")
         elif kind < 0.5:
             digits = f"{r.getrandbits(32):0{r.randint(1, 8)}x}"[-8:]
             self.lines.append(f"{left}{eq}dword:{digits}{comment}")
@@ -133,6 +133,7 @@ class Writer:
             type_ = r.choice([3, 3, 1, 2, 7, 0, 4, 11, 0x100])
             if type_ in (1, 2, 7):
                 data = self.string_bytes(regedit4, type_)
+                self.tags.add("string-hex")
             else:
                 data = bytes(r.getrandbits(8) for _ in range(r.randint(0, 40)))
             form = "hex:" if type_ == 3 else f"hex({type_:x}):"
@@ -170,6 +171,8 @@ def generate(seed, count):
         text = newline.join(writer.lines) + newline
         if regedit4 or rng.random() < 0.2:
             data = text.encode("latin-1")  # ANSI; the generated names are ASCII
+            if not regedit4 and "string-hex" in writer.tags:
+                writer.tags.add("ansi-5")
         else:
             data = b"\xff\xfe" + text.encode("utf-16-le")
         files.append((f"gen{number:04d}", data, writer.tags))

@@ -36,6 +36,12 @@ EXCEPTIONS = {
         "rewrites an odd byte count); Windows stores hex data as written, as the reader does. Such "
         "a value compares equal when Wine's bytes are the reader's followed by NUL bytes.",
         ("strings_without_terminator", "hex_spacing")),
+    "ansi-5": (
+        "In a file without a byte-order mark Wine's regedit widens hex(1), hex(2) and hex(7) data byte "
+        "by byte as ANSI text also under the 5.00 header; the 5.00 form's string data is UTF-16 as "
+        "written, and only a REGEDIT4 file's is ANSI, which the reader follows. Such a value compares "
+        "equal when Wine's bytes are the reader's widened.",
+        ()),
     "utf8-text": (
         "A file without a byte-order mark is read as UTF-8 when it is valid UTF-8, the device's rule "
         "for every text file; the registry editor reads it in the ANSI code page. The Wine scenario "
@@ -79,9 +85,13 @@ def import_with_regedit(build, files, folder):
     out = os.path.join(folder, "wine")
     os.makedirs(out, exist_ok=True)
     helper = os.path.join(build, "wine-helpers", "reg_dump.exe")
-    subprocess.run([os.path.join(HERE, "wine-exec"), "--prefix", os.path.join(build, "regdiff-prefix"), helper,
-                    "import-each", "Z:" + listing.replace("/", "\\"), "Z:" + out.replace("/", "\\"), KEY],
-                   check=True, stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
+    wine_exec = [os.path.join(HERE, "wine-exec"), "--prefix", os.path.join(os.path.abspath(build), "regdiff-prefix")]
+    try:
+        subprocess.run(wine_exec + [helper, "import-each", "Z:" + listing.replace("/", "\\"),
+                                    "Z:" + out.replace("/", "\\"), KEY],
+                       check=True, stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
+    finally:
+        subprocess.run(wine_exec + ["--shutdown"], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
     dumps = []
     for number in range(1, len(files) + 1):
         with open(os.path.join(out, f"{number}.dump"), encoding="utf-8") as handle:
@@ -99,10 +109,17 @@ def normal(registry):
 def same_value(ours, wine, allowed):
     if ours == wine:
         return True
-    if "unterminated" in allowed and ours[:3] == wine[:3] and ours[2] in (1, 2, 7):
-        if len(ours[3]) % 2:
+    if ours[:3] != wine[:3] or ours[2] not in (1, 2, 7):
+        return False
+    data = ours[3]
+    if "ansi-5" in allowed:
+        data = bytes(x for b in data for x in (b, 0))
+        if data == wine[3]:
             return True
-        return wine[3].startswith(ours[3]) and not wine[3][len(ours[3]):].strip(b"\0")
+    if "unterminated" in allowed:
+        if len(data) % 2:
+            return True
+        return wine[3].startswith(data) and not wine[3][len(data):].strip(b"\0")
     return False
 
 
@@ -120,7 +137,8 @@ def differences(ours, wine, allowed):
         if key not in a or key not in b:
             found.append(f"key {key}: only {'the reader' if key in a else 'regedit'} has it")
             continue
-        spelled_a, spelled_b = ours.keys[key][0], wine.keys[key][0]
+        # Below the corpus's key, each part is spelled as the file first spells it.
+        spelled_a, spelled_b = ours.keys[key][0][len(KEY):], wine.keys[key][0][len(KEY):]
         if spelled_a != spelled_b:
             found.append(f"key {key}: spelled {spelled_a!r} by the reader, {spelled_b!r} by regedit")
         va, vb = a[key], b[key]
@@ -137,7 +155,7 @@ def main(argv=None):
     parser.add_argument("--count", type=int, default=250, help="generated files")
     args = parser.parse_args(argv)
     devicestate.use_build(args.host)
-    folder = os.path.join(args.build, "reg-differential")
+    folder = os.path.abspath(os.path.join(args.build, "reg-differential"))
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     files = corpus_files(args.seed, args.count, folder)

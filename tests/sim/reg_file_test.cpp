@@ -84,6 +84,9 @@ TEST(RegFile, KeysOnTheWayToAKeyOutliveItsDeletion) {
   RegDocument again = ParseOk(SerializeReg(doc));
   EXPECT_TRUE(RegKeyExists(again, L"HKEY_CURRENT_USER\\Software\\T\\a"));
   EXPECT_FALSE(DeleteRegKey(again, L"HKEY_CURRENT_USER\\Software\\T\\nothing"));
+  // The key kept is spelled as it was, whatever the deletion's spelling.
+  RegDocument spelled = ParseOk(kHead + "[HKEY_USERS\\T\\Ab\\c]\r\n[-HKEY_USERS\\t\\AB\\C]\r\n");
+  EXPECT_EQ(DumpRegDocument(spelled, {L"HKU\\T"}), "key \"HKU\\\\T\"\nkey \"HKU\\\\T\\\\Ab\"\n");
   EXPECT_EQ(SerializeReg(again), SerializeReg(doc));
 }
 
@@ -173,7 +176,7 @@ TEST(RegFile, ReadsWhatTheRegistryEditorImports) {
       {"comments after data", "\"a\"=\"1\";c\r\n\"b\"=dword: 2 ;c\r\n\"c\"=hex:03 ;c\r\n",
        "value \"a\" 1 31000000\nvalue \"b\" 4 02000000\nvalue \"c\" 3 03\n"},
       {"blanks around =", "  \"a\" =  \"1\"  \r\n@ = dword:1\r\n", "value \"a\" 1 31000000\nvalue \"\" 4 01000000\n"},
-      {"a NUL ends the line", std::string("\"a\"=\"1\"\0junk\r\n", 15), "value \"a\" 1 31000000\n"},
+      {"a NUL ends the file", std::string("\"a\"=\"1\"\0junk\r\n\"b\"=\"2\"\r\n", 24), "value \"a\" 1 31000000\n"},
       {"strings without terminator", "\"a\"=hex(1):41,00\r\n\"b\"=hex(1):41\r\n\"c\"=hex(2):\r\n\"d\"=hex(7):41,00\r\n",
        "value \"a\" 1 4100\nvalue \"b\" 1 41\nvalue \"c\" 2 -\nvalue \"d\" 7 4100\n"},
       {"control characters in a text", "\"a\"=\"x\ty\x01\"\r\n", "value \"a\" 1 78000900790001000000\n"},
@@ -186,13 +189,13 @@ TEST(RegFile, ReadsWhatTheRegistryEditorImports) {
   }
 }
 
-// A REGEDIT4 file is ANSI text: its strings and its hex(2)/hex(7) bytes are
-// widened; a write gives the 5.00 form with the same values.
+// A REGEDIT4 file is ANSI text: its strings and its hex(1)/hex(2)/hex(7)
+// bytes are widened; a write gives the 5.00 form with the same values.
 TEST(RegFile, RegEdit4FilesAreAnsiWithNarrowStringData) {
   std::string text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\T]\r\n\"s\"=\"\xE9\"\r\n"
-                     "\"x\"=hex(2):25,80,00\r\n\"b\"=hex:e9\r\n";
+                     "\"x\"=hex(2):25,80,00\r\n\"y\"=hex(1):41,00\r\n\"b\"=hex:e9\r\n";
   std::string dump = "key \"HKCU\\\\Software\\\\T\"\nvalue \"s\" 1 e9000000\n"
-                     "value \"x\" 2 2500ac200000\nvalue \"b\" 3 e9\n";
+                     "value \"x\" 2 2500ac200000\nvalue \"y\" 1 41000000\nvalue \"b\" 3 e9\n";
   EXPECT_EQ(Dump(text), dump);
   std::string written = SerializeReg(ParseOk(text));
   EXPECT_EQ(written.compare(0, kHead.size(), kHead), 0) << written;
