@@ -9,8 +9,8 @@ definition file with an action per hotspot, and the registry with an image
 value per hotspot, as a real panel has), one tap builds the hotspot cache and
 writes the page value, and then the same tap (cache current, page value
 unchanged) runs under `valgrind --tool=callgrind`, as does the empty program
-(bench/empty_program.cpp: Orvalink's link, the device opened, wWinMain
-returning at once). Prints instruction counts (Ir, the whole process) and
+(bench/empty_program.cpp: Orvalink's code and libraries, the device opened,
+wWinMain returning at once). Prints instruction counts (Ir, the whole process) and
 their ratio, and wall-time medians of plain runs; the ratio is the figure."""
 
 import argparse

@@ -4,6 +4,7 @@
 #include "platform/sim/sim_device_state.h"
 
 #include <cstdio>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -23,15 +24,17 @@ const RootName kRoots[] = {{L"HKEY_LOCAL_MACHINE", L"HKLM"},
 
 constexpr uint32_t kRegSz = 1, kRegExpandSz = 2, kRegMultiSz = 7;
 
+typedef std::wstring_view Line;  // a line of the decoded file, without its end
+
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
-size_t SkipBlanks(const std::wstring& text, size_t pos) {
+size_t SkipBlanks(Line text, size_t pos) {
   while (pos < text.size() && IsBlank(text[pos])) ++pos;
   return pos;
 }
 
 // Nothing but blanks from pos, or blanks and a ; comment.
-bool OnlyCommentFrom(const std::wstring& text, size_t pos) {
+bool OnlyCommentFrom(Line text, size_t pos) {
   pos = SkipBlanks(text, pos);
   return pos >= text.size() || text[pos] == L';';
 }
@@ -43,7 +46,7 @@ int HexDigit(wchar_t c) {
   return -1;
 }
 
-bool StartsWith(const std::wstring& text, size_t pos, const wchar_t* prefix) {
+bool StartsWith(Line text, size_t pos, const wchar_t* prefix) {
   for (size_t i = 0; prefix[i] != 0; ++i, ++pos) {
     if (pos >= text.size() || text[pos] != prefix[i]) return false;
   }
@@ -63,39 +66,42 @@ std::wstring ParentPath(const std::wstring& path) {
 }
 
 // Splits a decoded file into lines at CR LF, LF or CR.
-std::vector<std::wstring> SplitLines(const std::wstring& text) {
-  std::vector<std::wstring> lines;
+std::vector<Line> SplitLines(const std::wstring& text) {
+  std::vector<Line> lines;
+  const wchar_t* data = text.data();
+  const size_t size = text.size();
   size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of(L"\r\n", start);
-    if (end == std::wstring::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
+  while (start < size) {
+    size_t end = start;
+    while (end < size && data[end] != L'\r' && data[end] != L'\n') ++end;
+    lines.emplace_back(data + start, end - start);
     start = end + 1;
-    if (end < text.size() && text[end] == L'\r' && start < text.size() && text[start] == L'\n') ++start;
+    if (end < size && data[end] == L'\r' && start < size && data[start] == L'\n') ++start;
   }
   return lines;
 }
 
 // A "..." text at line[*pos] with \\ and \" escapes; *pos ends after it.
-bool ParseQuoted(const std::wstring& line, size_t* pos, std::wstring* out, std::string* what) {
+bool ParseQuoted(Line line, size_t* pos, std::wstring* out, std::string* what) {
   size_t p = *pos + 1;
   out->clear();
+  out->reserve(line.size() - p);
   for (;;) {
-    if (p >= line.size()) {
+    size_t stop = p;
+    while (stop < line.size() && line[stop] != L'"' && line[stop] != L'\\') ++stop;
+    if (stop >= line.size()) {
       *what = "a quoted text is not closed";
       return false;
     }
-    wchar_t c = line[p++];
-    if (c == L'"') break;
-    if (c == L'\\') {
-      if (p < line.size() && (line[p] == L'\\' || line[p] == L'"')) {
-        out->push_back(line[p++]);
-        continue;
-      }
-      *what = "a backslash in a quoted text must be written \\\\ (or \\\" for a quote)";
-      return false;
+    out->append(line.data() + p, stop - p);
+    p = stop + 1;
+    if (line[stop] == L'"') break;
+    if (p < line.size() && (line[p] == L'\\' || line[p] == L'"')) {
+      out->push_back(line[p++]);
+      continue;
     }
-    out->push_back(c);
+    *what = "a backslash in a quoted text must be written \\\\ (or \\\" for a quote)";
+    return false;
   }
   *pos = p;
   return true;
@@ -103,7 +109,7 @@ bool ParseQuoted(const std::wstring& line, size_t* pos, std::wstring* out, std::
 
 // Comma-separated bytes of one or two hex digits; blanks may stand before a
 // byte and after the last one, and the last comma may end the data.
-bool ParseHexBytes(const std::wstring& data, std::vector<unsigned char>* bytes, std::string* what) {
+bool ParseHexBytes(Line data, std::vector<unsigned char>* bytes, std::string* what) {
   bytes->clear();
   size_t p = SkipBlanks(data, 0);
   while (p < data.size()) {
@@ -165,13 +171,13 @@ class Parser {
       : doc_(doc), error_(error), lines_(SplitLines(text)) {}
 
   bool Run() {
-    if (lines_.empty() || (lines_[0] != kHeader && lines_[0] != kHeader4)) {
+    if (lines_.empty() || (lines_[0] != Line(kHeader) && lines_[0] != Line(kHeader4))) {
       index_ = 0;
       return Fail("the first line must be \"Windows Registry Editor Version 5.00\" (or \"REGEDIT4\")");
     }
-    regedit4_ = lines_[0] == kHeader4;
+    regedit4_ = lines_[0] == Line(kHeader4);
     for (index_ = 1; index_ < lines_.size(); ++index_) {
-      const std::wstring& line = lines_[index_];
+      Line line = lines_[index_];
       size_t start = SkipBlanks(line, 0);
       if (start >= line.size()) continue;
       bool ok;
@@ -196,27 +202,27 @@ class Parser {
     return false;
   }
 
-  bool Comment(const std::wstring& line) {
+  bool Comment(Line line) {
     if (current_ != kNone) {
       RegValue comment;
       comment.form = RegValue::kComment;
-      comment.text = line;
+      comment.text = std::wstring(line);
       doc_->keys[current_].values.push_back(comment);
     } else if (!deleted_) {
-      doc_->leadingComments.push_back(line);
+      doc_->leadingComments.emplace_back(line);
     }
     return true;
   }
 
-  bool KeyLine(const std::wstring& line, size_t start) {
+  bool KeyLine(Line line, size_t start) {
     size_t close = line.rfind(L']');
     if (close == std::wstring::npos || close < start) return Fail("a key line must end with ]");
-    std::wstring inner = line.substr(start + 1, close - start - 1);
+    Line inner = line.substr(start + 1, close - start - 1);
     bool deletion = !inner.empty() && inner[0] == L'-';
-    if (deletion) inner.erase(0, 1);
+    if (deletion) inner.remove_prefix(1);
     size_t slash = inner.find(L'\\');
-    std::wstring root, rest = slash == std::wstring::npos ? std::wstring() : inner.substr(slash + 1);
-    if (!LongRoot(inner.substr(0, slash), &root) || !CheckRest(&rest))
+    std::wstring root, rest = slash == Line::npos ? std::wstring() : std::wstring(inner.substr(slash + 1));
+    if (!LongRoot(std::wstring(inner.substr(0, slash)), &root) || !CheckRest(&rest))
       return Fail("the key must start with HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT, "
                   "HKEY_USERS or HKEY_CURRENT_CONFIG and have no empty name part");
     std::wstring path = rest.empty() ? root : root + L"\\" + rest;
@@ -234,7 +240,7 @@ class Parser {
     return true;
   }
 
-  bool ValueLine(const std::wstring& line, size_t start) {
+  bool ValueLine(Line line, size_t start) {
     if (current_ == kNone && !deleted_) return Fail("a value comes before the first [key]");
     RegValue value;
     size_t pos = start;
@@ -253,11 +259,11 @@ class Parser {
       return true;
     }
     if (!ValueData(line, pos, &value)) return false;
-    if (!deleted_) SetParsedValue(value);
+    if (!deleted_) SetParsedValue(std::move(value));
     return true;
   }
 
-  bool ValueData(const std::wstring& line, size_t pos, RegValue* value) {
+  bool ValueData(Line line, size_t pos, RegValue* value) {
     std::string what;
     if (pos < line.size() && line[pos] == L'"') {
       if (!ParseQuoted(line, &pos, &value->text, &what)) return Fail(what);
@@ -270,7 +276,7 @@ class Parser {
     return HexData(line, pos, value);
   }
 
-  bool Dword(const std::wstring& line, size_t pos, RegValue* value) {
+  bool Dword(Line line, size_t pos, RegValue* value) {
     pos = SkipBlanks(line, pos);
     uint32_t number = 0;
     size_t digits = 0;
@@ -284,7 +290,7 @@ class Parser {
   }
 
   // hex:aa,bb or hex(N):aa,bb, continued on following lines after a "\".
-  bool HexData(const std::wstring& line, size_t pos, RegValue* value) {
+  bool HexData(Line line, size_t pos, RegValue* value) {
     uint32_t type = 3;
     size_t p = pos;
     if (StartsWith(line, p, L"hex(")) {
@@ -302,9 +308,9 @@ class Parser {
     } else {
       return Fail("the value data is not a \"text\", dword:, hex: or hex(N):");
     }
-    value->rawLines.assign(1, line.substr(pos));
+    value->rawLines.assign(1, std::wstring(line.substr(pos)));
     std::wstring data;
-    std::wstring segment = line.substr(p);
+    std::wstring segment(line.substr(p));
     while (Continues(&segment)) {
       data += segment;
       if (!NextDataLine(value)) {
@@ -314,7 +320,7 @@ class Parser {
         segment.clear();
         break;
       }
-      segment = lines_[index_];
+      segment = std::wstring(lines_[index_]);
     }
     data += segment;
     std::string what;
@@ -344,7 +350,7 @@ class Parser {
   bool NextDataLine(RegValue* value) {
     while (index_ + 1 < lines_.size()) {
       ++index_;
-      value->rawLines.push_back(lines_[index_]);
+      value->rawLines.emplace_back(lines_[index_]);
       size_t start = SkipBlanks(lines_[index_], 0);
       if (start < lines_[index_].size() && lines_[index_][start] != L';') return true;
     }
@@ -359,18 +365,18 @@ class Parser {
   // SetRegValue for the value being read, through an index of the key's
   // values by folded name (the default value under the empty text), so that
   // a key with many values parses in linear time.
-  void SetParsedValue(const RegValue& value) {
+  void SetParsedValue(RegValue&& value) {
     std::vector<RegValue>& values = doc_->keys[current_].values;
     Names& names = IndexOfCurrentKey();
     const std::wstring lookup = SimFoldCase(value.name);
     auto found = names.find(lookup);
     if (found != names.end()) {
-      std::wstring spelling = values[found->second].name;
-      values[found->second] = value;
-      values[found->second].name = spelling;
+      std::wstring spelling = std::move(values[found->second].name);
+      values[found->second] = std::move(value);
+      values[found->second].name = std::move(spelling);
       return;
     }
-    values.push_back(value);
+    values.push_back(std::move(value));
     names.emplace(lookup, values.size() - 1);
   }
 
@@ -390,7 +396,7 @@ class Parser {
   static constexpr size_t kNone = size_t(-1);
   RegDocument* doc_;
   RegParseError* error_;
-  std::vector<std::wstring> lines_;
+  std::vector<Line> lines_;
   size_t index_ = 0;
   size_t current_ = kNone;
   bool deleted_ = false;   // inside a [-KEY] section: values are ignored
