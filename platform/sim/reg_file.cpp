@@ -83,27 +83,34 @@ std::vector<Line> SplitLines(const std::wstring& text) {
 
 // A "..." text at line[*pos] with \\ and \" escapes; *pos ends after it.
 bool ParseQuoted(Line line, size_t* pos, std::wstring* out, std::string* what) {
-  size_t p = *pos + 1;
-  out->clear();
-  out->reserve(line.size() - p);
-  for (;;) {
-    size_t stop = p;
-    while (stop < line.size() && line[stop] != L'"' && line[stop] != L'\\') ++stop;
-    if (stop >= line.size()) {
-      *what = "a quoted text is not closed";
-      return false;
+  size_t p = *pos + 1, end = p;
+  bool escaped = false;
+  while (end < line.size() && line[end] != L'"') {
+    if (line[end] == L'\\') {
+      if (end + 1 >= line.size() || (line[end + 1] != L'\\' && line[end + 1] != L'"')) {
+        *what = end + 1 >= line.size() ? "a quoted text is not closed"
+                                       : "a backslash in a quoted text must be written \\\\ (or \\\" for a quote)";
+        return false;
+      }
+      escaped = true;
+      ++end;
     }
-    out->append(line.data() + p, stop - p);
-    p = stop + 1;
-    if (line[stop] == L'"') break;
-    if (p < line.size() && (line[p] == L'\\' || line[p] == L'"')) {
-      out->push_back(line[p++]);
-      continue;
-    }
-    *what = "a backslash in a quoted text must be written \\\\ (or \\\" for a quote)";
+    ++end;
+  }
+  if (end >= line.size()) {
+    *what = "a quoted text is not closed";
     return false;
   }
-  *pos = p;
+  out->assign(line.data() + p, end - p);
+  if (escaped) {
+    size_t kept = 0;
+    for (size_t i = 0; i < out->size(); ++i, ++kept) {
+      if ((*out)[i] == L'\\') ++i;
+      (*out)[kept] = (*out)[i];
+    }
+    out->resize(kept);
+  }
+  *pos = end + 1;
   return true;
 }
 

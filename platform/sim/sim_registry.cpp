@@ -158,9 +158,11 @@ struct Profile {
   RegDocument doc;
 };
 
+// Never destroyed: a process that ends does not free what the system takes
+// back anyway.
 Profile& Cached() {
-  static Profile profile;
-  return profile;
+  static Profile* profile = new Profile;
+  return *profile;
 }
 
 // Reads and parses the file into the cache (under the lock, so that the
