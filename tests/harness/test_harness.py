@@ -379,6 +379,32 @@ class WineViewTest(unittest.TestCase):
                 self.assertEqual(session.view, view)
 
 
+class KeptPrefixTest(unittest.TestCase):
+    """wine-exec's kept prefix is made anew when Wine or the word size changed:
+    a prefix made before 32-bit Wine was installed fails for every program."""
+
+    def test_made_with_this_wine_and_word_size(self):
+        original = wine_session.wine_setup
+        wine_session.wine_setup = lambda: "wine-8.0 with-wine32"
+        try:
+            with tempfile.TemporaryDirectory() as folder:
+                prefix = os.path.join(folder, "wineprefix")
+                session = wine_session.SharedSession(prefix, 64)
+                self.assertFalse(session.made_with_this_wine())  # nothing there yet
+                os.makedirs(prefix)
+                open(os.path.join(prefix, "system.reg"), "w").close()
+                for marker, same in (("wine-8.0 with-wine32 win64\n", True), ("wine-8.0 win64\n", False),
+                                     ("wine-8.0 with-wine32 win32\n", False)):
+                    with open(prefix + ".setup", "w") as handle:
+                        handle.write(marker)
+                    with self.subTest(marker=marker):
+                        self.assertEqual(session.made_with_this_wine(), same)
+                os.remove(os.path.join(prefix, "system.reg"))
+                self.assertFalse(session.made_with_this_wine())
+        finally:
+            wine_session.wine_setup = original
+
+
 class FlakyTest(unittest.TestCase):
     """Under Wine a failing test runs once more; one that then passes counts
     as passed and is named as flaky."""
