@@ -11,13 +11,19 @@
 // attribute values as a DOM getAttribute returns them. Neither reads anything
 // but the named file: no network, no DTD, no external entity.
 //
-// A document that cannot be loaded leaves no root; every search on it then
-// finds nothing and every text is empty. Loading refuses, leaving no root:
-//   - files that are not well-formed XML (namespace errors included);
-//   - documents with a document type declaration (DTDs are never read, so
-//     entity declarations can neither expand nor name outside files);
+// Both read the file themselves and hand their parser the text decoded and
+// checked by rules they share (layout_text.h), so both take and refuse the
+// same files. A document that cannot be loaded leaves no root; every search
+// on it then finds nothing and every text is empty. Loading refuses, leaving
+// no root:
+//   - files that are not well-formed XML with namespaces (layout_check.h);
+//   - document type declarations that declare anything or name an external
+//     subset (DTDs are never read, so entity declarations can neither expand
+//     nor name outside files); a bare <!DOCTYPE Layout> is taken;
 //   - files larger than kMaxLayoutBytes and elements nested deeper than
-//     kMaxLayoutDepth, so memory stays bounded;
+//     kMaxLayoutDepth (the root counting as one), so memory stays bounded;
+//   - encodings other than those of layout_decoding.h, and bytes not valid
+//     in the file's encoding;
 //   - paths that do not fit the loader's path buffer.
 // Refusal() says why, in the same kinds on both builds.
 #ifndef ORVA_LAYOUTCACHE_XML_DOCUMENT_H

@@ -1,8 +1,9 @@
-// The XML layer on the host: libxml2. The file is read through the device's
-// file calls and parsed from memory, without network access, without entity
-// substitution, without DTD loading and with libxml2's default limits on
-// (no XML_PARSE_HUGE: depth at most kMaxLayoutDepth). A document type
-// declaration stops the parser before its internal subset is read.
+// The XML layer on the host: libxml2. The layout's text (layout_text.h: read
+// through the device's file calls, decoded and checked) is parsed from
+// memory as UTF-8, without network access, without entity substitution,
+// without DTD loading and with libxml2's default limits on. The shared check
+// takes no document type declaration through, so one reaching the parser
+// stops it before its internal subset is read.
 //
 // Nodes belong to the document, so cursors hold plain pointers; copying one
 // costs nothing.
@@ -14,12 +15,13 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <vector>
 
+#include "layoutcache/layout_text.h"
 #include "platform/common/text_decode.h"
-#include "platform/platform.h"
 
-static_assert(kMaxLayoutDepth == 256, "libxml2 without XML_PARSE_HUGE stops at depth 256");
+// libxml2 without XML_PARSE_HUGE takes 257 levels: the shared check's bound
+// of kMaxLayoutDepth is the one that holds.
+static_assert(kMaxLayoutDepth <= 256, "libxml2 without XML_PARSE_HUGE stops after depth 257");
 
 namespace {
 
@@ -85,23 +87,6 @@ int32_t CountChildNodes(const xmlNode* element) {
   return count;
 }
 
-enum class ReadResult { kRead, kMissing, kTooLarge };
-
-ReadResult ReadLayoutBytes(const wchar_t* path, std::vector<char>* bytes) {
-  FILE* file = OpenDeviceFile(path, "rb");
-  if (file == nullptr) return ReadResult::kMissing;
-  long size = (fseek(file, 0, SEEK_END) == 0) ? ftell(file) : -1;
-  ReadResult result = size < 0 || fseek(file, 0, SEEK_SET) != 0 ? ReadResult::kMissing
-                      : static_cast<unsigned long>(size) > kMaxLayoutBytes ? ReadResult::kTooLarge
-                                                                           : ReadResult::kRead;
-  if (result == ReadResult::kRead) {
-    bytes->resize(static_cast<size_t>(size));
-    if (fread(bytes->data(), 1, bytes->size(), file) != bytes->size()) result = ReadResult::kMissing;
-  }
-  fclose(file);
-  return result;
-}
-
 // Set by the document type callback: where the declaration stood.
 struct ParseMarks {
   bool documentType = false;
@@ -147,7 +132,7 @@ XmlRefusal RefusalOfParser(xmlParserCtxtPtr parser, const ParseMarks& marks) {
 }
 
 // Parses the bytes; on a refusal returns null and fills refusal.
-xmlDocPtr ParseLayout(const std::vector<char>& bytes, XmlRefusal* refusal) {
+xmlDocPtr ParseLayout(const std::string& text, XmlRefusal* refusal) {
   xmlParserCtxtPtr parser = xmlNewParserCtxt();
   if (parser == nullptr) {
     refusal->kind = XmlRefusalKind::kParserUnavailable;
@@ -157,8 +142,8 @@ xmlDocPtr ParseLayout(const std::vector<char>& bytes, XmlRefusal* refusal) {
   parser->sax->internalSubset = RefuseDocumentType;
   parser->_private = &marks;
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  xmlDocPtr document = xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()),
-                                         nullptr, nullptr, options);
+  xmlDocPtr document = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()),
+                                         nullptr, "UTF-8", options);
   const bool refused = marks.documentType || !parser->wellFormed || !parser->nsWellFormed ||
                        document == nullptr;
   if (refused) *refusal = RefusalOfParser(parser, marks);
@@ -240,13 +225,9 @@ bool XmlDocument::Load(const wchar_t* path) {
   refusal_ = XmlRefusal();
   if (impl_->document != nullptr) xmlFreeDoc(impl_->document);
   impl_->document = nullptr;
-  std::vector<char> bytes;
-  const ReadResult read = ReadLayoutBytes(path, &bytes);
-  if (read != ReadResult::kRead) {
-    Refuse(read == ReadResult::kTooLarge ? XmlRefusalKind::kTooLarge : XmlRefusalKind::kMissingFile);
-    return false;
-  }
-  impl_->document = ParseLayout(bytes, &refusal_);
+  std::string text;
+  if (!ReadLayoutText(path, &text, &refusal_)) return false;
+  impl_->document = ParseLayout(text, &refusal_);
   xmlNode* root = impl_->document ? xmlDocGetRootElement(impl_->document) : nullptr;
   if (root == nullptr) {
     if (refusal_.kind == XmlRefusalKind::kNone) Refuse(XmlRefusalKind::kNotWellFormed);

@@ -1,13 +1,14 @@
 // The XML layer on Windows: the MSXML DOM document through COM.
 //
 // Status codes are not examined: a failed call shows up as a missing object,
-// and every missing object is treated as absence. On top of the plain DOM
-// calls the document is told never to read anything but the named file:
-// no external resolution, no validation, DTDs prohibited, and the depth limit
-// of the host build. The size limit is checked on the file before the load,
-// in bytes as on the host. A component that ignores the DTD prohibition (Wine's
-// msxml3 does) is caught after the load: a document that came with a document
-// type leaves no root.
+// and every missing object is treated as absence. The layer reads and checks
+// the file itself (layout_text.h), as the host build does, and hands the
+// component the decoded text (loadXML), so both builds parse the same text by
+// the same rules. The document is still told never to read anything else:
+// no external resolution, no validation, DTDs prohibited, and a depth limit
+// just beyond the shared check's. A component that ignores the DTD
+// prohibition (Wine's msxml3 does) is caught after the load: a document that
+// came with a document type leaves no root.
 #include "layoutcache/xml_document.h"
 
 #include <windows.h>
@@ -16,6 +17,9 @@
 #include <msxml2.h>
 
 #include <new>
+#include <string>
+
+#include "layoutcache/layout_text.h"
 
 namespace {
 
@@ -82,7 +86,7 @@ void ConfigureSafeLoading(IXMLDOMDocument* document) {
   document->QueryInterface(kIidDomDocument2, reinterpret_cast<void**>(&document2));
   if (document2 == nullptr) return;
   SetBoolProperty(document2, L"ProhibitDTD", true);
-  SetNumberProperty(document2, L"MaxElementDepth", kMaxLayoutDepth);
+  SetNumberProperty(document2, L"MaxElementDepth", kMaxLayoutDepth + 1);
   ReleaseObject(document2);
 }
 
@@ -99,18 +103,14 @@ void AddRefHandle(XmlNode* handle) {
   if (handle != nullptr) reinterpret_cast<IUnknown*>(handle)->AddRef();
 }
 
-// The file must exist and be within the size limit, in bytes as on the host.
-XmlRefusalKind CheckLayoutFile(const wchar_t* path) {
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return XmlRefusalKind::kMissingFile;
-  LARGE_INTEGER size;
-  size.QuadPart = 0;
-  BOOL known = GetFileSizeEx(file, &size);
-  CloseHandle(file);
-  if (!known) return XmlRefusalKind::kMissingFile;
-  return size.QuadPart <= static_cast<LONGLONG>(kMaxLayoutBytes) ? XmlRefusalKind::kNone
-                                                                 : XmlRefusalKind::kTooLarge;
+// The text as a component string; null when it cannot be had.
+BSTR ComponentStringOf(const std::string& text) {
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (units <= 0) return nullptr;
+  BSTR string = SysAllocStringLen(nullptr, static_cast<UINT>(units));
+  if (string == nullptr) throw XmlOutOfMemory();
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), string, units);
+  return string;
 }
 
 std::wstring TextOf(BSTR text) {
@@ -283,19 +283,12 @@ bool XmlDocument::Load(const wchar_t* path) {
     Refuse(XmlRefusalKind::kPathTooLong);
     return false;
   }
-  const XmlRefusalKind fileRefusal = CheckLayoutFile(widePath);
-  if (fileRefusal != XmlRefusalKind::kNone) {
-    Refuse(fileRefusal);
-    return false;
-  }
-
-  VARIANT source;
-  VariantInit(&source);
-  source.vt = VT_BSTR;
-  source.bstrVal = SysAllocString(widePath);
+  std::string text;
+  if (!ReadLayoutText(widePath, &text, &refusal_)) return false;
+  BSTR source = ComponentStringOf(text);
   VARIANT_BOOL success = VARIANT_FALSE;
-  document->load(source, &success);
-  VariantClear(&source);
+  document->loadXML(source, &success);
+  SysFreeString(source);
 
   if (HasDocumentType(document)) {
     Refuse(XmlRefusalKind::kDocumentType);

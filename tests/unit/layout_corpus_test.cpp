@@ -88,9 +88,10 @@ TEST_F(LayoutCorpusTest, HugeAndDeepLayoutsWriteNothing) {
   };
   EXPECT_EQ(Build(withBeforeEnd("<!--" + std::string(kMaxLayoutBytes, 'x') + "-->")), kPreviousCache);
   EXPECT_EQ(Build(withBeforeEnd(nested(kMaxLayoutDepth + 44))), kPreviousCache);
+  EXPECT_EQ(Build(withBeforeEnd(nested(kMaxLayoutDepth))), kPreviousCache);  // 257 levels with the root
   EXPECT_EQ(Build(withBeforeEnd(nested(100000))), kPreviousCache);
-  // Just within both limits, the same layout builds.
-  const std::string withinLimits = withBeforeEnd(nested(kMaxLayoutDepth - 2));
+  // Just within both limits (256 levels with the root), the same layout builds.
+  const std::string withinLimits = withBeforeEnd(nested(kMaxLayoutDepth - 1));
   EXPECT_EQ(Build(withinLimits + std::string(kMaxLayoutBytes - withinLimits.size(), ' ')),
             layout_test::Fixture("corpus/example.dat"));
 }
