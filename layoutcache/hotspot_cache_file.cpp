@@ -4,11 +4,10 @@
 // a half-written cache that would look newer than the layout and be trusted.
 #include "layoutcache/hotspot_cache_file.h"
 
-#include <atomic>
 #include <cstdio>
-#include <random>
 #include <string>
 
+#include "layoutcache/cache_temporary_files.h"
 #include "platform/common/text_decode.h"
 #include "platform/common/wide_text.h"
 #include "platform/platform.h"
@@ -62,19 +61,6 @@ std::wstring ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* pa
   return text;
 }
 
-// A name no other writer uses at the same time: runs of the program are
-// separate processes, so a random part tells them apart, and a counter tells
-// apart the writes of one process.
-std::wstring TemporaryPathBeside(const wchar_t* path) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device random;
-  const unsigned high = random();
-  const unsigned low = random();
-  wchar_t suffix[64];
-  FormatText(suffix, 64, L".%08x%08x%04x.tmp", high, low, (counter++) & 0xFFFFu);
-  return std::wstring(path) + suffix;
-}
-
 bool WriteWholeFile(const wchar_t* path, const std::string& bytes) {
   FILE* file = OpenDeviceFile(path, "wb");
   if (file == nullptr) return false;
@@ -83,12 +69,24 @@ bool WriteWholeFile(const wchar_t* path, const std::string& bytes) {
   return written;
 }
 
+// The current time, as file times count it.
+FILETIME Now() {
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  FILETIME time = {};
+  SystemTimeToFileTime(&now, &time);
+  return time;
+}
+
 }  // namespace
 
-void WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
+bool WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
                        const wchar_t* panelName, const IniStore& hotspots) {
   const std::string bytes = EncodeUtf8(ComposeCacheText(titanium, pluginHeight, panelName, hotspots));
+  // Before writing a copy more: the files of writers that died mid-write.
+  SweepStaleTemporaryFiles(path, Now());
   const std::wstring temporary = TemporaryPathBeside(path);
-  if (WriteWholeFile(temporary.c_str(), bytes) && ReplaceDeviceFile(temporary.c_str(), path)) return;
+  if (WriteWholeFile(temporary.c_str(), bytes) && ReplaceDeviceFile(temporary.c_str(), path)) return true;
   RemoveDeviceFile(temporary.c_str());
+  return false;
 }

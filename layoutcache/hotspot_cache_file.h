@@ -6,8 +6,8 @@
 
 // Writes the whole file (UTF-8, no byte-order mark, CR LF line ends) to a
 // temporary file beside path and moves it over path. Entries are written from
-// the last to the first.
-void WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
+// the last to the first. False when the file could not be written.
+bool WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
                        const wchar_t* panelName, const IniStore& hotspots);
 
 #endif

@@ -1,5 +1,6 @@
 // Screen, stylus, module path, special folders, message boxes and pauses of
-// the simulated device, answered from device.ini and written to the trace.
+// the simulated device, answered from device.ini and written to the trace;
+// its clock is the host's.
 #include "platform/sim/sim_platform.h"
 
 #include "platform/common/wide_text.h"
@@ -7,6 +8,9 @@
 #include "platform/sim/sim_device_state.h"
 #include "platform/common/trace_text.h"
 
+#include "platform/sim/sim_file_time.h"
+
+#include <ctime>
 #include <string>
 
 namespace {
@@ -70,3 +74,51 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
 
 // Recorded, not waited for: runs stay fast and the trace shows the pauses.
 void Sleep(DWORD milliseconds) { SimTrace("sleep " + std::to_string(milliseconds)); }
+
+void GetSystemTime(LPSYSTEMTIME time) {
+  if (time == nullptr) return;
+  struct timespec now = {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct tm parts = {};
+  gmtime_r(&now.tv_sec, &parts);
+  time->wYear = WORD(parts.tm_year + 1900);
+  time->wMonth = WORD(parts.tm_mon + 1);
+  time->wDayOfWeek = WORD(parts.tm_wday);
+  time->wDay = WORD(parts.tm_mday);
+  time->wHour = WORD(parts.tm_hour);
+  time->wMinute = WORD(parts.tm_min);
+  time->wSecond = WORD(parts.tm_sec);
+  time->wMilliseconds = WORD(now.tv_nsec / 1000000);
+}
+
+namespace {
+
+int DaysInMonth(int year, int month) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
+// Fails, as on Windows, for a field out of its range; wDayOfWeek is ignored.
+BOOL SystemTimeToFileTime(const SYSTEMTIME* time, LPFILETIME fileTime) {
+  if (time == nullptr || fileTime == nullptr) return FALSE;
+  if (time->wYear < 1601 || time->wYear > 30827 || time->wMonth < 1 || time->wMonth > 12 ||
+      time->wDay < 1 || time->wDay > DaysInMonth(time->wYear, time->wMonth) || time->wHour > 23 ||
+      time->wMinute > 59 || time->wSecond > 59 || time->wMilliseconds > 999) {
+    return FALSE;
+  }
+  struct tm parts = {};
+  parts.tm_year = time->wYear - 1900;
+  parts.tm_mon = time->wMonth - 1;
+  parts.tm_mday = time->wDay;
+  parts.tm_hour = time->wHour;
+  parts.tm_min = time->wMinute;
+  parts.tm_sec = time->wSecond;
+  struct timespec moment = {};
+  moment.tv_sec = timegm(&parts);
+  moment.tv_nsec = long(time->wMilliseconds) * 1000000;
+  SimToFileTime(moment, fileTime);
+  return TRUE;
+}

@@ -9,6 +9,7 @@
 #include "platform/device_files.h"
 #include "platform/sim/sim_device_state.h"
 #include "platform/sim/sim_file_sharing.h"
+#include "platform/sim/sim_file_time.h"
 #include "platform/common/trace_text.h"
 
 #include <fcntl.h>
@@ -23,9 +24,6 @@
 
 namespace {
 
-// Seconds from 1601-01-01 (FILETIME's epoch) to 1970-01-01.
-constexpr uint64_t kEpochDifference = 11644473600ull;
-
 std::map<uintptr_t, int>& OpenFiles() {
   static std::map<uintptr_t, int> files;
   return files;
@@ -39,15 +37,6 @@ std::mutex& OpenFilesMutex() {
 bool IsDirectory(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-void ToFileTime(const struct timespec& time, LPFILETIME out) {
-  if (out == nullptr) return;
-  uint64_t ticks = 0;
-  if (time.tv_sec >= -int64_t(kEpochDifference))
-    ticks = (uint64_t(time.tv_sec + int64_t(kEpochDifference))) * 10000000ull + uint64_t(time.tv_nsec) / 100;
-  out->dwLowDateTime = DWORD(ticks & 0xFFFFFFFFu);
-  out->dwHighDateTime = DWORD(ticks >> 32);
 }
 
 bool MapForUse(const wchar_t* devicePath, std::string* hostPath) {
@@ -90,9 +79,9 @@ BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILE
   if (found == OpenFiles().end() || SimShouldFail(SimFault::GetFileTime)) return FALSE;
   struct stat info;
   if (fstat(found->second, &info) != 0) return FALSE;
-  ToFileTime(info.st_mtim, creation);
-  ToFileTime(info.st_atim, lastAccess);
-  ToFileTime(info.st_mtim, lastWrite);
+  SimToFileTime(info.st_mtim, creation);
+  SimToFileTime(info.st_atim, lastAccess);
+  SimToFileTime(info.st_mtim, lastWrite);
   return TRUE;
 }
 

@@ -8,8 +8,10 @@
 // Each group of calls is implemented in its own file of platform/sim:
 //   sim_rect.cpp      rectangles
 //   sim_registry.cpp  registry, kept in the device's registry.reg
-//   sim_device.cpp    screen, cursor, module path, special folders, message box, Sleep
+//   sim_device.cpp    screen, cursor, module path, special folders, message box,
+//                     Sleep, the clock
 //   sim_files.cpp     files and file times, with Windows' sharing rules
+//   sim_find_files.cpp  FindFirstFileW / FindNextFileW
 //   sim_windows.cpp   windows and messages, the simulated home screen
 //   sim_gdi.cpp       device contexts and drawing
 //   sim_shell.cpp     ShellExecuteEx, SHLoadImageFile, cursors
@@ -180,6 +182,30 @@ BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILE
 LONG CompareFileTime(const FILETIME* a, const FILETIME* b);
 BOOL CloseHandle(HANDLE handle);
 
+#define MAX_PATH 260
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+
+struct WIN32_FIND_DATAW {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD dwReserved0;
+  DWORD dwReserved1;
+  WCHAR cFileName[MAX_PATH];
+  WCHAR cAlternateFileName[14];
+};
+typedef WIN32_FIND_DATAW* LPWIN32_FIND_DATAW;
+
+// The files of one folder whose names match the last part of `pattern`
+// ("*" any run of characters, "?" any one; letter case ignored, as the
+// device's names are). cFileName is the name alone, without the folder.
+HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW found);
+BOOL FindNextFileW(HANDLE search, LPWIN32_FIND_DATAW found);
+BOOL FindClose(HANDLE search);
+
 // ---- Device: screen, cursor, module, folders, boxes (sim_device.cpp) --------
 
 #define SM_CXSCREEN 0
@@ -189,6 +215,22 @@ int GetSystemMetrics(int index);
 BOOL GetCursorPos(LPPOINT point);
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD capacity);
 void Sleep(DWORD milliseconds);
+
+struct SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;
+  WORD wDayOfWeek;
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+};
+typedef SYSTEMTIME* LPSYSTEMTIME;
+
+// The host's clock, in UTC, as the device's.
+void GetSystemTime(LPSYSTEMTIME time);
+BOOL SystemTimeToFileTime(const SYSTEMTIME* time, LPFILETIME fileTime);
 
 #define CSIDL_MYMUSIC 0x000d
 #define CSIDL_MYVIDEO 0x000e

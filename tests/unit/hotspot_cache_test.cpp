@@ -2,6 +2,7 @@
 // cache staying whole when a writer dies or two writers race.
 #include "layoutcache/hotspot_cache_builder.h"
 #include "layoutcache/hotspot_cache_file.h"
+#include "layoutcache/cache_temporary_files.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@ using layout_test::CallPath;
 using layout_test::CachePath;
 using layout_test::LayoutPath;
 using layout_test::SetLastWriteTime;
+using layout_test::TestFileName;
 
 const char kExampleCache[] =
     "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[Notes]\r\n"
@@ -130,6 +132,62 @@ TEST_F(HotspotCacheTest, UnwritableFolderWritesNothing) {
   WriteHotspotCache(CallPath(L"\\LcNoSuchFolder\\Notes_480x800.dat").c_str(), true, 1, L"Notes",
                     store);
   EXPECT_FALSE(device_.FileExists(L"\\LcNoSuchFolder\\Notes_480x800.dat"));
+}
+
+// `seconds` after 2020-01-01 as a file time, as SetLastWriteTime sets them.
+FILETIME FileTimeAt(int seconds) {
+  const uint64_t ticks = (uint64_t(1577836800 + seconds) + 11644473600ull) * 10000000ull;
+  FILETIME time;
+  time.dwLowDateTime = DWORD(ticks);
+  time.dwHighDateTime = DWORD(ticks >> 32);
+  return time;
+}
+
+// Temporary files of this cache that no live writer can still be about to
+// move (last written 30 s or more before now) are removed; nothing else is.
+TEST_F(HotspotCacheTest, SweepRemovesOnlyStaleTemporaryFilesOfThisCache) {
+  const std::wstring cache = CachePath();
+  struct Case {
+    std::wstring path;
+    int writtenAt;  // seconds after 2020-01-01; the sweep runs at 100
+    bool removed;
+  };
+  const Case cases[] = {
+      {cache + L".0123456789abcdef0123.tmp", 0, true},
+      {cache + L".0123456789abcdef0124.tmp", 70, true},    // exactly 30 s
+      {cache + L".0123456789ABCDEF0125.TMP", 10, true},    // letter case ignored
+      {cache + L".0123456789abcdef0126.tmp", 71, false},   // a live writer's
+      {cache + L".0123456789abcdef0127.tmp", 500, false},  // written after now
+      {cache + L".notourshexadecimal.tmp", 0, false},
+      {cache + L".0123456789abcdef012.tmp", 0, false},     // one digit short
+      {L"\\Windows\\LcOther" + TestFileName(".dat") + L".0123456789abcdef0128.tmp", 0, false},
+      {cache, 0, false},
+  };
+  for (const Case& c : cases) {
+    device_.WriteFile(c.path, "left behind");
+    SetLastWriteTime(c.path, c.writtenAt);
+  }
+  SweepStaleTemporaryFiles(CallPath(cache).c_str(), FileTimeAt(100));
+  for (const Case& c : cases) {
+    EXPECT_EQ(device_.FileExists(c.path), !c.removed) << std::string(c.path.begin(), c.path.end());
+    device_.RemoveFile(c.path);
+  }
+}
+
+// A writer first sweeps what killed writers left, then writes its own file.
+TEST_F(HotspotCacheTest, WritingSweepsStaleTemporaryFilesFirst) {
+  const std::wstring stale = CachePath() + L".00000000000000000001.tmp";
+  const std::wstring live = CachePath() + L".00000000000000000002.tmp";
+  device_.WriteFile(stale, "killed mid-write");
+  SetLastWriteTime(stale, 0);
+  device_.WriteFile(live, "another tap is writing this");
+  IniStore store;
+  store.AddEntry(L"Mail", L"10,20,100,60", L"Mail");
+  Write(L"Notes", true, 140, store);
+  EXPECT_FALSE(device_.FileExists(stale));
+  EXPECT_TRUE(device_.FileExists(live));
+  EXPECT_NE(Cache().find("Mail=10,20,100,60"), std::string::npos);
+  device_.RemoveFile(live);
 }
 
 class HotspotCacheBuilderTest : public HotspotCacheTest {
