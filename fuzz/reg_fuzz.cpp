@@ -72,5 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const RegDocument again = Reread(written);
   FUZZ_CHECK(again.encoding == doc.encoding && again.crlf == doc.crlf);
   FUZZ_CHECK(Contents(again) == Contents(doc));
+  FUZZ_CHECK(SerializeReg(again) == written);
   return 0;
 }
