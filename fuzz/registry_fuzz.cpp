@@ -7,6 +7,7 @@
 // whose first unit is the type (low byte; 0x100 set: the data has an odd
 // byte count) and whose other units are the data bytes, two at a time.
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -28,9 +29,16 @@ TestDevice* Device() {
   return device.get();
 }
 
+// Replaces a file of the state folder by a new one (a new file, so that the
+// simulated registry, which rereads its file only when it changed on disk,
+// sees each input start afresh).
 void WriteStateFile(const std::string& name, const std::string& bytes) {
-  std::ofstream out(Device()->StateFolder() + "/" + name, std::ios::binary | std::ios::trunc);
-  out << bytes;
+  const std::string path = Device()->StateFolder() + "/" + name;
+  {
+    std::ofstream out(path + ".new", std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  std::rename((path + ".new").c_str(), path.c_str());
 }
 
 std::vector<std::wstring> Fields(const uint8_t* data, size_t size) {
