@@ -370,34 +370,76 @@ class Parser {
   }
 
   // SetRegValue for the value being read, through an index of the key's
-  // values by folded name (the default value under the empty text), so that
-  // a key with many values parses in linear time.
+  // values by name, so that a key with many values parses in linear time.
   void SetParsedValue(RegValue&& value) {
     std::vector<RegValue>& values = doc_->keys[current_].values;
-    Names& names = IndexOfCurrentKey();
-    const std::wstring lookup = SimFoldCase(value.name);
-    auto found = names.find(lookup);
-    if (found != names.end()) {
-      std::wstring spelling = std::move(values[found->second].name);
-      values[found->second] = std::move(value);
-      values[found->second].name = std::move(spelling);
+    ValueIndex& index = IndexOfCurrentKey();
+    size_t found = index.Find(values, value.name);
+    if (found != kNone) {
+      std::wstring spelling = std::move(values[found].name);
+      values[found] = std::move(value);
+      values[found].name = std::move(spelling);
       return;
     }
     values.push_back(std::move(value));
-    names.emplace(lookup, values.size() - 1);
+    index.Add(values, values.size() - 1);
   }
 
-  typedef std::unordered_map<std::wstring, size_t> Names;
+  // Positions of a key's values, hashed by name without letter case (open
+  // addressing; a slot holds a position + 1, 0 when free).
+  class ValueIndex {
+   public:
+    size_t Find(const std::vector<RegValue>& values, const std::wstring& name) const {
+      if (slots_.empty()) return kNone;
+      for (size_t slot = Hash(name) & (slots_.size() - 1);; slot = (slot + 1) & (slots_.size() - 1)) {
+        if (slots_[slot] == 0) return kNone;
+        if (SimSameFolded(values[slots_[slot] - 1].name, name)) return slots_[slot] - 1;
+      }
+    }
+    void Add(const std::vector<RegValue>& values, size_t position) {
+      if (2 * (count_ + 1) > slots_.size()) Grow(values);
+      Place(values, position);
+      ++count_;
+    }
 
-  Names& IndexOfCurrentKey() {
+   private:
+    // Equal names without letter case hash alike: ASCII letters count in
+    // lower case, every other unit that the device folds counts as one.
+    static size_t Hash(const std::wstring& name) {
+      size_t hash = 14695981039346656037ull;
+      for (wchar_t c : name) {
+        unsigned u = unsigned(c);
+        unsigned unit = u < 0x80 ? ((u >= 'A' && u <= 'Z') ? u + 32 : u) : 0x80;
+        hash = (hash ^ unit) * 1099511628211ull;
+      }
+      return hash;
+    }
+    void Place(const std::vector<RegValue>& values, size_t position) {
+      size_t slot = Hash(values[position].name) & (slots_.size() - 1);
+      while (slots_[slot] != 0) slot = (slot + 1) & (slots_.size() - 1);
+      slots_[slot] = uint32_t(position + 1);
+    }
+    void Grow(const std::vector<RegValue>& values) {
+      std::vector<uint32_t> old;
+      old.swap(slots_);
+      slots_.assign(old.empty() ? 16 : old.size() * 2, 0);
+      for (uint32_t entry : old) {
+        if (entry != 0) Place(values, entry - 1);
+      }
+    }
+    std::vector<uint32_t> slots_;
+    size_t count_ = 0;
+  };
+
+  ValueIndex& IndexOfCurrentKey() {
     auto known = valueIndex_.find(current_);
     if (known != valueIndex_.end()) return known->second;
-    Names& names = valueIndex_[current_];
+    ValueIndex& index = valueIndex_[current_];
     const std::vector<RegValue>& values = doc_->keys[current_].values;
     for (size_t i = 0; i < values.size(); ++i) {
-      if (values[i].form != RegValue::kComment) names.emplace(SimFoldCase(values[i].name), i);
+      if (values[i].form != RegValue::kComment && index.Find(values, values[i].name) == kNone) index.Add(values, i);
     }
-    return names;
+    return index;
   }
 
   static constexpr size_t kNone = size_t(-1);
@@ -408,7 +450,7 @@ class Parser {
   size_t current_ = kNone;
   bool deleted_ = false;   // inside a [-KEY] section: values are ignored
   bool regedit4_ = false;  // a REGEDIT4 file
-  std::unordered_map<size_t, Names> valueIndex_;  // by position in doc_->keys
+  std::unordered_map<size_t, ValueIndex> valueIndex_;  // by position in doc_->keys
 };
 
 std::wstring Escape(const std::wstring& text) {
