@@ -7,6 +7,7 @@
 //   orva-device reg-dump <state> [<key>...]
 //   orva-device reg-export <state> <file>
 //   orva-device dump-file <.reg file> [<key>...]
+//   orva-device export-file <.reg file> <file>
 //   orva-device setting <state> <section> <key> <value>
 //   orva-device settings <state> <section>...
 //   orva-device map-path <state> <device path>
@@ -14,8 +15,9 @@
 // Keys are given with short or long root names (HKLM\Software\...); the empty
 // name is the default value; a hex form is the data of a .reg hex value
 // ("hex(2):25,00,00,00"). reg-dump and dump-file print the dump format of
-// platform/sim/reg_dump.h (all keys when none is given); reg-export writes the
-// registry in the form handed to the registry editor (UTF-16LE); settings
+// platform/sim/reg_dump.h (all keys when none is given); reg-export and
+// export-file write the registry, or a .reg file as the device reads it, in
+// the form handed to the registry editor (UTF-16LE); settings
 // prints the entries of device.ini sections as <section> NUL <key> NUL
 // <value> lines, as the device reads them. Texts are UTF-8. Exit code 0, or 1 with a message on stderr.
 #include "platform/common/text_decode.h"
@@ -178,18 +180,32 @@ int RegExport(int argc, char** argv) {
   return WriteFile(argv[3], bytes) ? 0 : Fail(std::string("cannot write ") + argv[3]);
 }
 
+// Reads a .reg file as the device does; false (reported) when it is refused.
+bool ReadRegFile(const char* path, RegDocument* doc) {
+  std::string bytes;
+  if (!ReadFile(path, &bytes)) {
+    Fail(std::string("cannot read ") + path);
+    return false;
+  }
+  RegParseError error;
+  if (ParseRegBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), doc, &error)) return true;
+  fprintf(stderr, "%s:%zu: %s\n", path, error.line, error.what.c_str());
+  return false;
+}
+
 int DumpFile(int argc, char** argv) {
   if (argc < 3) return Fail("usage: dump-file <.reg file> [<key>...]");
-  std::string bytes;
-  if (!ReadFile(argv[2], &bytes)) return Fail(std::string("cannot read ") + argv[2]);
   RegDocument doc;
-  RegParseError error;
-  if (!ParseRegBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &doc, &error)) {
-    fprintf(stderr, "%s:%zu: %s\n", argv[2], error.line, error.what.c_str());
-    return 1;
-  }
+  if (!ReadRegFile(argv[2], &doc)) return 1;
   fputs(DumpRegDocument(doc, Keys(argc, argv, 3)).c_str(), stdout);
   return 0;
+}
+
+int ExportFile(int argc, char** argv) {
+  if (argc != 4) return Fail("usage: export-file <.reg file> <file>");
+  RegDocument doc;
+  if (!ReadRegFile(argv[2], &doc)) return 1;
+  return WriteFile(argv[3], SerializeRegForImport(doc)) ? 0 : Fail(std::string("cannot write ") + argv[3]);
 }
 
 int Setting(int argc, char** argv) {
@@ -232,8 +248,9 @@ int main(int argc, char** argv) {
   if (command == "reg-dump") return RegDump(argc, argv);
   if (command == "reg-export") return RegExport(argc, argv);
   if (command == "dump-file") return DumpFile(argc, argv);
+  if (command == "export-file") return ExportFile(argc, argv);
   if (command == "setting") return Setting(argc, argv);
   if (command == "settings") return Settings(argc, argv);
   if (command == "map-path") return MapPath(argc, argv);
-  return Fail("usage: orva-device reg-set|reg-delete|reg-dump|reg-export|dump-file|setting|settings|map-path ...");
+  return Fail("usage: orva-device reg-set|reg-delete|reg-dump|reg-export|dump-file|export-file|setting|settings|map-path ...");
 }

@@ -4,7 +4,12 @@ read by the simulated device's reader (orva-device dump-file) and imported
 by the registry editor under Wine (regedit /S, in one reg_dump.exe process
 that dumps HKCU\\Software\\OrvaDiff through the registry API after each
 import). The two dumps must be the same, up to the order of keys and values
-(which the registry API does not fix) and the named exceptions below."""
+(which the registry API does not fix) and the named exceptions below.
+
+Each file the reader accepts is also rewritten as the Wine scenario runner
+imports a profile (orva-device export-file) and that rewrite imported too:
+it must mean to the registry editor exactly what the reader read, with no
+exception but Wine's terminators."""
 
 import argparse
 import os
@@ -76,11 +81,21 @@ def read_with_reader(path):
         return None
 
 
+def rewrite_for_import(path, folder, name):
+    """The file as the Wine runner would import it, or None when refused."""
+    out = os.path.join(folder, name + ".import.reg")
+    try:
+        devicestate.tool("export-file", path, out)
+    except devicestate.ToolError:
+        return None
+    return out
+
+
 def import_with_regedit(build, files, folder):
     """Wine's dumps, one Registry per file, from one reg_dump.exe process."""
     listing = os.path.join(folder, "list.txt")
     with open(listing, "w", encoding="utf-8") as handle:
-        for _, path, _ in files:
+        for _, path, *_ in files:
             handle.write("Z:" + os.path.abspath(path).replace("/", "\\") + "\n")
     out = os.path.join(folder, "wine")
     os.makedirs(out, exist_ok=True)
@@ -159,15 +174,22 @@ def main(argv=None):
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     files = corpus_files(args.seed, args.count, folder)
-    wine = import_with_regedit(args.build, files, folder)
+    checks = []  # (label, path, reader's dump or None, allowed exceptions)
+    for name, path, tags in files:
+        allowed = exceptions_of(name, tags)
+        ours = read_with_reader(path)
+        checks.append((name, path, ours, allowed))
+        rewrite = rewrite_for_import(path, folder, name) if ours is not None else None
+        if rewrite is not None:
+            checks.append((name + " as imported", rewrite, ours, allowed & {"unterminated"}))
+    wine = import_with_regedit(args.build, checks, folder)
     passed = failed = 0
     used = {}
-    for (name, path, tags), theirs in zip(files, wine):
-        allowed = exceptions_of(name, tags)
-        found = differences(read_with_reader(path), theirs, allowed)
+    for (label, path, ours, allowed), theirs in zip(checks, wine):
+        found = differences(ours, theirs, allowed)
         if found:
             failed += 1
-            print(f"FAIL {name} ({os.path.relpath(path, REPO)})")
+            print(f"FAIL {label} ({os.path.relpath(path, REPO)})")
             for text in found:
                 print("    " + text)
         else:

@@ -321,3 +321,39 @@ TEST(SimRegistry, StaleTemporaryFilesAreSwept) {
 }
 
 }  // namespace
+
+namespace {
+
+// String data without a terminator comes back from RegQueryValueExW as it is
+// stored; reading it as a string gives its text, as on the device.
+TEST(SimRegistry, StringsWithoutTerminatorReadAsStoredAndAsText) {
+  TestDevice device;
+  SetProfile(device, kHead + "[HKEY_CURRENT_USER\\Software\\T]\r\n\"a\"=hex(1):41,00,42,00\r\n"
+                             "\"odd\"=hex(1):41,00,42\r\n");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\T", 0, KEY_READ, &key), ERROR_SUCCESS);
+  BYTE data[8] = {};
+  DWORD type = 0, size = sizeof data;
+  EXPECT_EQ(RegQueryValueExW(key, L"a", nullptr, &type, data, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, DWORD(REG_SZ));
+  EXPECT_EQ(size, 4u);
+  RegCloseKey(key);
+  wchar_t text[8];
+  EXPECT_EQ(RegistryGetString(HKEY_CURRENT_USER, L"Software\\T", L"a", text, 8), S_OK);
+  EXPECT_EQ(std::wstring(text), L"AB");
+  EXPECT_EQ(RegistryGetString(HKEY_CURRENT_USER, L"Software\\T", L"odd", text, 8), S_OK);
+  EXPECT_EQ(std::wstring(text), L"A");  // the half unit at the end is no character
+
+  // Written by a program without a terminator: stored and returned so.
+  const BYTE ab[] = {'a', 0, 'b', 0};
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\T", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExW(key, L"w", 0, REG_SZ, ab, sizeof ab), ERROR_SUCCESS);
+  size = sizeof data;
+  EXPECT_EQ(RegQueryValueExW(key, L"w", nullptr, &type, data, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 4u);
+  RegCloseKey(key);
+}
+
+}  // namespace
