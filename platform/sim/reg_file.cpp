@@ -122,7 +122,9 @@ bool ParseHexBytes(Line data, std::vector<unsigned char>* bytes, std::string* wh
   while (p < data.size()) {
     int value = 0;
     size_t digits = 0;
-    for (; p < data.size() && HexDigit(data[p]) >= 0; ++p, ++digits) value = value * 16 + HexDigit(data[p]);
+    for (; p < data.size() && HexDigit(data[p]) >= 0; ++p, ++digits) {
+      if (digits < 2) value = value * 16 + HexDigit(data[p]);  // a longer byte is refused below
+    }
     if (digits == 0 || digits > 2) {
       *what = "hex data may hold only bytes of one or two hex digits separated by commas";
       return false;

@@ -243,6 +243,7 @@ TEST(RegFile, RefusesWhatTheRegistryEditorDoesNotImport) {
       {"empty byte", kHead + "[HKEY_USERS\\X]\r\n\"a\"=hex:01,,02\r\n", 4},
       {"leading comma", kHead + "[HKEY_USERS\\X]\r\n\"a\"=hex:,01\r\n", 4},
       {"three-digit byte", kHead + "[HKEY_USERS\\X]\r\n\"a\"=hex:001\r\n", 4},
+      {"many-digit byte", kHead + "[HKEY_USERS\\X]\r\n\"a\"=hex:cccccccccccccccccccccccc\r\n", 4},
       {"nine-digit type", kHead + "[HKEY_USERS\\X]\r\n\"a\"=hex(100000000):01\r\n", 4},
       {"continued into a value", kHead + "[HKEY_USERS\\X]\r\n\"a\"=hex:01,\\\r\n\"b\"=\"1\"\r\n", 5},
       {"unknown kind", kHead + "[HKEY_USERS\\X]\r\n\"a\"=qword:1\r\n", 4},
