@@ -22,12 +22,15 @@ bool ReadLastWriteTime(const wchar_t* path, FILETIME* lastWrite) {
 
 // Equal times rebuild. A layout whose time cannot be read also rebuilds: a
 // layout the loader cannot read either writes nothing, so the cache stays.
+// A cache written for the panel's name in another letter case (the same
+// file) is rebuilt too: that panel's layer ID is another one.
 bool CacheIsCurrent(const HotspotCacheRequest& request) {
   FILETIME cacheTime = {};
   FILETIME layoutTime = {};
   if (!ReadLastWriteTime(request.cachePath, &cacheTime)) return false;
   if (!ReadLastWriteTime(request.layoutPath, &layoutTime)) return false;
-  return CompareFileTime(&cacheTime, &layoutTime) > 0;
+  return CompareFileTime(&cacheTime, &layoutTime) > 0 &&
+         HotspotCacheIsFor(request.cachePath, request.panelName);
 }
 
 // The hotspots are the direct children of the page layer tagged exactly

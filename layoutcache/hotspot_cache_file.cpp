@@ -42,17 +42,19 @@ bool ReadsBackWhole(const IniEntry& entry) {
          !HasLineBreak(entry.value);
 }
 
+// The panel section's heading, and the empty line that ends the header
+// before it.
+std::wstring PanelHeading(const wchar_t* panelName) {
+  return std::wstring(kLineEnd) + L"[" + panelName + L"]" + kLineEnd;
+}
+
 std::wstring ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* panelName,
                               const IniStore& hotspots) {
   wchar_t header[kIniTextResult];
   FormatText(header, kIniTextResult, L"[Titanium]\r\ntitanium=%d\r\npluginheight=%d\r\n",
              titanium ? 1 : 0, pluginHeight);
   std::wstring text = header;
-  text += kLineEnd;
-  text += L"[";
-  text += panelName;
-  text += L"]";
-  text += kLineEnd;
+  text += PanelHeading(panelName);
   const std::vector<IniEntry>& entries = hotspots.Entries();
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
     if (!ReadsBackWhole(*entry)) continue;
@@ -89,4 +91,17 @@ bool WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
   if (WriteWholeFile(temporary.c_str(), bytes) && ReplaceDeviceFile(temporary.c_str(), path)) return true;
   RemoveDeviceFile(temporary.c_str());
   return false;
+}
+
+bool HotspotCacheIsFor(const wchar_t* path, const wchar_t* panelName) {
+  // The header before the heading is at most 52 bytes.
+  const std::string heading = EncodeUtf8(PanelHeading(panelName));
+  std::string head(64 + heading.size(), '\0');
+  FILE* file = OpenDeviceFile(path, "rb");
+  if (file == nullptr) return false;
+  head.resize(fread(&head[0], 1, head.size(), file));
+  fclose(file);
+  // The header's lines end in CR LF; the first CR LF CR LF ends its last.
+  const size_t end = head.find("\r\n\r\n");
+  return end != std::string::npos && head.compare(end + 2, heading.size(), heading) == 0;
 }

@@ -10,4 +10,10 @@
 bool WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
                        const wchar_t* panelName, const IniStore& hotspots);
 
+// True when the cache at path was written for panelName: its panel section
+// heading, the line after the header's empty line, is "[<panelName>]" letter
+// for letter. The file system ignores letter case, so "NOTES" and "Notes"
+// share one cache file, while the layout's layer IDs do not.
+bool HotspotCacheIsFor(const wchar_t* path, const wchar_t* panelName);
+
 #endif

@@ -33,6 +33,10 @@ using layout_test::LayoutPath;
 using layout_test::SetLastWriteTime;
 using layout_test::TestFileName;
 
+// A cache of the Notes panel that no layout of these tests gives.
+const char kOldCache[] =
+    "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[Notes]\r\nOld=1,1,1,1\r\n";
+
 const char kExampleCache[] =
     "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[Notes]\r\n"
     "Phone=130,20,100,60\r\nMail=10,20,100,60\r\n";
@@ -202,7 +206,7 @@ class HotspotCacheBuilderTest : public HotspotCacheTest {
     HotspotCacheTest::TearDown();
   }
   void WriteOldCache(int secondsAfterLayout) {
-    device_.WriteFile(CachePath(), "old cache");
+    device_.WriteFile(CachePath(), kOldCache);
     SetLastWriteTime(CachePath(), 100 + secondsAfterLayout);
   }
 };
@@ -215,7 +219,7 @@ TEST_F(HotspotCacheBuilderTest, BuildsAMissingCache) {
 TEST_F(HotspotCacheBuilderTest, KeepsACacheNewerThanTheLayout) {
   WriteOldCache(1);
   BuildHotspotCache(layout_test::BuildRequest());
-  EXPECT_EQ(Cache(), "old cache");
+  EXPECT_EQ(Cache(), kOldCache);
 }
 
 TEST_F(HotspotCacheBuilderTest, RebuildsACacheAsOldAsOrOlderThanTheLayout) {
@@ -226,11 +230,55 @@ TEST_F(HotspotCacheBuilderTest, RebuildsACacheAsOldAsOrOlderThanTheLayout) {
   }
 }
 
+// "NOTES" and "Notes" share one cache file, but only "NotesExpanded" is in
+// the layout: a cache is trusted only by the panel name it was written for.
+TEST_F(HotspotCacheBuilderTest, ACacheWrittenForTheNameInOtherLetterCaseIsRebuilt) {
+  const char kUpperCache[] = "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[NOTES]\r\n";
+  layout_test::SetBuildInputs(L"NOTES");
+  BuildHotspotCache(layout_test::BuildRequest());
+  EXPECT_EQ(Cache(), kUpperCache);
+  SetLastWriteTime(CachePath(), 200);  // newer than the layout
+  layout_test::SetBuildInputs(L"Notes");
+  BuildHotspotCache(layout_test::BuildRequest());
+  EXPECT_EQ(Cache(), kExampleCache);
+  SetLastWriteTime(CachePath(), 200);
+  layout_test::SetBuildInputs(L"NOTES");
+  BuildHotspotCache(layout_test::BuildRequest());
+  EXPECT_EQ(Cache(), kUpperCache);
+}
+
+TEST_F(HotspotCacheTest, TellsThePanelACacheWasWrittenFor) {
+  struct Case {
+    const char* bytes;
+    const wchar_t* panel;
+    bool isFor;
+  };
+  const Case cases[] = {
+      {kExampleCache, L"Notes", true},
+      {kExampleCache, L"NOTES", false},
+      {kExampleCache, L"Note", false},
+      {kExampleCache, L"Notes]", false},
+      {"[Titanium]\r\ntitanium=0\r\npluginheight=-2147483648\r\n\r\n[Notes]\r\n", L"Notes", true},
+      {"[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[Titanium]\r\nA=1,2,3,4\r\n", L"Titanium", true},
+      {"[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[N\xC3\xB6tes]\r\n", L"N\x00F6tes", true},
+      {"[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[N\xC3\xB6tes]\r\n", L"N\x00D6tes", false},
+      {"[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[Notes]", L"Notes", false},  // cut
+      {"[Notes]\r\nMail=10,20,100,60\r\n", L"Notes", false},
+      {"", L"Notes", false},
+  };
+  for (const Case& c : cases) {
+    device_.WriteFile(CachePath(), c.bytes);
+    EXPECT_EQ(HotspotCacheIsFor(CallPath(CachePath()).c_str(), c.panel), c.isFor) << "case " << &c - cases;
+  }
+  device_.RemoveFile(CachePath());
+  EXPECT_FALSE(HotspotCacheIsFor(CallPath(CachePath()).c_str(), L"Notes"));
+}
+
 TEST_F(HotspotCacheBuilderTest, KeepsTheCacheWhenTheLayoutCannotBeRead) {
   WriteOldCache(-1);
   device_.RemoveFile(LayoutPath());
   BuildHotspotCache(layout_test::BuildRequest());
-  EXPECT_EQ(Cache(), "old cache");
+  EXPECT_EQ(Cache(), kOldCache);
 }
 
 // A tap that holds the cache open for reading keeps another tap from moving
@@ -285,10 +333,10 @@ void RemoveTemporaryFiles() {
 }
 
 TEST_F(HotspotCacheTest, FailedMoveKeepsOldCacheAndRemovesTheTemporaryFile) {
-  device_.WriteFile(CachePath(), "old cache");
+  device_.WriteFile(CachePath(), kOldCache);
   device_.SetSetting("Fail", "ReplaceDeviceFile", "1");
   Write(L"Notes", true, 1, IniStore());
-  EXPECT_EQ(Cache(), "old cache");
+  EXPECT_EQ(Cache(), kOldCache);
   EXPECT_EQ(TemporaryFilesBesideCache(), "");
 }
 
