@@ -24,11 +24,9 @@ bool ReadLastWriteTime(const wchar_t* path, FILETIME* lastWrite) {
 // layout the loader cannot read either writes nothing, so the cache stays.
 // A cache written for the panel's name in another letter case (the same
 // file) is rebuilt too: that panel's layer ID is another one.
-bool CacheIsCurrent(const HotspotCacheRequest& request) {
+bool CacheIsCurrent(const HotspotCacheRequest& request, bool layoutKnown, const FILETIME& layoutTime) {
   FILETIME cacheTime = {};
-  FILETIME layoutTime = {};
-  if (!ReadLastWriteTime(request.cachePath, &cacheTime)) return false;
-  if (!ReadLastWriteTime(request.layoutPath, &layoutTime)) return false;
+  if (!ReadLastWriteTime(request.cachePath, &cacheTime) || !layoutKnown) return false;
   return CompareFileTime(&cacheTime, &layoutTime) > 0 &&
          HotspotCacheIsFor(request.cachePath, request.panelName);
 }
@@ -49,7 +47,8 @@ void CollectHotspots(const XmlCursor& pageLayer, HotspotCollector* hotspots) {
   }
 }
 
-void RebuildHotspotCache(const HotspotCacheRequest& request) {
+// True when a cache was written.
+bool RebuildHotspotCache(const HotspotCacheRequest& request) {
   IniStore store;
   XmlDocument document;
   document.Load(request.layoutPath);
@@ -61,7 +60,7 @@ void RebuildHotspotCache(const HotspotCacheRequest& request) {
     listView = document.FindChild(root, L"BronzeListView", L"ID", L"HomeNav");
     titanium = false;
   }
-  if (!listView.HasElement()) return;
+  if (!listView.HasElement()) return false;
 
   const XmlCursor focusLayer = document.FindChild(listView, L"Layer", L"ID", L"Focus");
   const int32_t pluginHeight = focusLayer.AttributeInt(L"Height", 0);
@@ -72,12 +71,29 @@ void RebuildHotspotCache(const HotspotCacheRequest& request) {
   HotspotCollector hotspots;
   CollectHotspots(pageLayer, &hotspots);
   hotspots.MoveInto(&store);
-  WriteHotspotCache(request.cachePath, titanium, pluginHeight, request.panelName, store);
+  return WriteHotspotCache(request.cachePath, titanium, pluginHeight, request.panelName, store);
+}
+
+bool LayoutStillAt(const HotspotCacheRequest& request, const FILETIME& layoutTime) {
+  FILETIME now = {};
+  return ReadLastWriteTime(request.layoutPath, &now) && CompareFileTime(&now, &layoutTime) == 0;
 }
 
 }  // namespace
 
+// The layout's time is read before it is parsed. A layout replaced while it
+// is parsed would leave a cache of the old one that looks newer than the new
+// one, trusted until the layout changed again: when the layout's time has
+// changed by the time the cache is in place, that cache is removed and built
+// once more from the layout now there; if that one too is replaced meanwhile,
+// no cache is left, and the next tap builds it.
 void BuildHotspotCache(const HotspotCacheRequest& request) {
-  if (CacheIsCurrent(request)) return;
-  RebuildHotspotCache(request);
+  FILETIME layoutTime = {};
+  bool layoutKnown = ReadLastWriteTime(request.layoutPath, &layoutTime);
+  if (CacheIsCurrent(request, layoutKnown, layoutTime)) return;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!RebuildHotspotCache(request) || !layoutKnown || LayoutStillAt(request, layoutTime)) return;
+    RemoveDeviceFile(request.cachePath);
+    layoutKnown = ReadLastWriteTime(request.layoutPath, &layoutTime);
+  }
 }

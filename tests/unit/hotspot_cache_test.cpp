@@ -274,6 +274,65 @@ TEST_F(HotspotCacheTest, TellsThePanelACacheWasWrittenFor) {
   EXPECT_FALSE(HotspotCacheIsFor(CallPath(CachePath()).c_str(), L"Notes"));
 }
 
+// A layout of the Notes panel with `count` images whose IDs start with tag.
+std::string ManyImagesLayout(const std::string& tag, int count) {
+  std::string layout =
+      "<Layout><TitaniumListView ID=\"HomeNav\"><Layer ID=\"Focus\" Height=\"140\"/></TitaniumListView>"
+      "<Layer ID=\"NotesExpanded\"><Layer ID=\"Page\">\n";
+  for (int i = 0; i < count; ++i) {
+    layout += "<Image ID=\"" + tag + std::to_string(i) + "\" Left=\"1\" Top=\"2\" Width=\"3\" Height=\"4\"/>\n";
+  }
+  return layout + "</Layer></Layer></Layout>\n";
+}
+
+bool TemporaryFileShows(const std::wstring& cachePath) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((cachePath + L".*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
+// A layout replaced while a rebuild parses it (here: the moment the rebuild
+// writes its temporary file) must not leave a cache of the old layout that
+// the next tap trusts: after the next build the cache is the new layout's.
+TEST_F(HotspotCacheBuilderTest, ALayoutReplacedDuringARebuildIsNotCachedAsTheOldOne) {
+  const std::string oldLayout = ManyImagesLayout("Old", 4000);
+  const std::string newLayout = ManyImagesLayout("New", 4000);
+  device_.WriteFile(LayoutPath(), newLayout);
+  BuildHotspotCache(layout_test::BuildRequest());
+  const std::string newCache = Cache();
+  ASSERT_NE(newCache.find("New0="), std::string::npos);
+
+  const std::wstring replacement = LayoutPath() + L".new";
+  int replacedMidway = 0;
+  for (int trial = 0; trial < 8; ++trial) {
+    device_.RemoveFile(CachePath());
+    device_.WriteFile(LayoutPath(), oldLayout);
+    SetLastWriteTime(LayoutPath(), 100);
+    device_.WriteFile(replacement, newLayout);  // written now: newer than the old layout
+    std::atomic<bool> built{false};
+    bool replaced = false;
+    std::thread homeScreen([&] {
+      while (!built && !TemporaryFileShows(CallPath(CachePath()))) {
+      }
+      replaced = !built && ReplaceDeviceFile(CallPath(replacement).c_str(), CallPath(LayoutPath()).c_str());
+    });
+    BuildHotspotCache(layout_test::BuildRequest());
+    built = true;
+    homeScreen.join();
+    if (replaced) {
+      ++replacedMidway;
+    } else {  // the rebuild was done first: the new layout comes after it
+      device_.WriteFile(replacement, newLayout);
+      ASSERT_TRUE(ReplaceDeviceFile(CallPath(replacement).c_str(), CallPath(LayoutPath()).c_str()));
+    }
+    BuildHotspotCache(layout_test::BuildRequest());  // the next tap
+    EXPECT_TRUE(Cache() == newCache) << "trial " << trial << (replaced ? ": replaced mid-way" : "");
+  }
+  RecordProperty("replacedMidway", replacedMidway);
+}
+
 TEST_F(HotspotCacheBuilderTest, KeepsTheCacheWhenTheLayoutCannotBeRead) {
   WriteOldCache(-1);
   device_.RemoveFile(LayoutPath());
