@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -377,6 +378,31 @@ class WineViewTest(unittest.TestCase):
                 pe_file(helpers, "exact_launcher.exe", machine)
                 session = wine_session.WineSession(os.path.join(helpers, "work"), helpers)
                 self.assertEqual(session.view, view)
+
+
+class XvfbTest(unittest.TestCase):
+    @unittest.skipIf(shutil.which("Xvfb") is None, "needs Xvfb")
+    def test_runs_started_at_once_get_displays_of_their_own(self):
+        started, errors = [], []
+
+        def start():
+            try:
+                started.append(wine_session.Xvfb(64, 64))
+            except wine_session.WineError as error:
+                errors.append(error)
+
+        threads = [threading.Thread(target=start) for _ in range(4)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        try:
+            self.assertEqual(errors, [])
+            self.assertEqual(len({x.display for x in started}), 4, [x.display for x in started])
+            self.assertEqual([x.process.poll() for x in started], [None] * 4)
+        finally:
+            for xvfb in started:
+                xvfb.stop()
 
 
 class KeptPrefixTest(unittest.TestCase):

@@ -24,6 +24,7 @@ shared by the test programs, ended by a watchdog when idle."""
 
 import fcntl
 import os
+import select
 import shutil
 import signal
 import struct
@@ -68,7 +69,12 @@ def helpers_bits(helpers):
 
 class Xvfb:
     """A virtual X display; `detached` ones outlive this process (in a
-    session of their own), for SharedSession."""
+    session of their own), for SharedSession.
+
+    A display counts as ours only when our own server says it is ready on it
+    (-displayfd): another server's socket of the same number, started by a
+    run beside this one, would otherwise pass for ours, and two runs would
+    share one pointer and one screen."""
 
     def __init__(self, width, height, display=None, detached=False):
         self.size = (width, height)
@@ -79,19 +85,36 @@ class Xvfb:
             if display is None and (os.path.exists(f"/tmp/.X{number}-lock")
                                     or os.path.exists(f"/tmp/.X11-unix/X{number}")):
                 continue
-            process = subprocess.Popen(
-                ["Xvfb", f":{number}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                start_new_session=detached)
-            deadline = time.monotonic() + 10
-            while time.monotonic() < deadline and process.poll() is None:
-                if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                    self.process, self.display = process, number
-                    return
-                time.sleep(0.05)
-            _stop(process)
+            if self._try(number, width, height, detached):
+                return
         raise WineError(f"could not start Xvfb {width}x{height}" +
                         (f" on :{display}" if display is not None else ""))
+
+    def _try(self, number, width, height, detached):
+        ready, tell = os.pipe()
+        try:
+            process = subprocess.Popen(
+                ["Xvfb", f":{number}", "-displayfd", str(tell), "-screen", "0", f"{width}x{height}x24",
+                 "-nolisten", "tcp"], pass_fds=(tell,),
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                start_new_session=detached)
+        finally:
+            os.close(tell)
+        said = b""
+        deadline = time.monotonic() + 10
+        with os.fdopen(ready, "rb", buffering=0) as pipe:
+            while not said.endswith(b"\n") and time.monotonic() < deadline:
+                if not select.select([pipe], [], [], max(0.0, deadline - time.monotonic()))[0]:
+                    break
+                chunk = pipe.read(16)
+                if not chunk:  # the server ended: the display was taken
+                    break
+                said += chunk
+        if said.strip() == str(number).encode() and process.poll() is None:
+            self.process, self.display = process, number
+            return True
+        _stop(process)
+        return False
 
     def stop(self):
         if self.process:
