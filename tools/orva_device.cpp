@@ -11,6 +11,7 @@
 //   orva-device setting <state> <section> <key> <value>
 //   orva-device settings <state> <section>...
 //   orva-device map-path <state> <device path>
+//   orva-device fold-repaints < lines
 //
 // Keys are given with short or long root names (HKLM\Software\...); the empty
 // name is the default value; a hex form is the data of a .reg hex value
@@ -19,8 +20,12 @@
 // export-file write the registry, or a .reg file as the device reads it, in
 // the form handed to the registry editor (UTF-16LE); settings
 // prints the entries of device.ini sections as <section> NUL <key> NUL
-// <value> lines, as the device reads them. Texts are UTF-8. Exit code 0, or 1 with a message on stderr.
+// <value> lines, as the device reads them; fold-repaints copies its input
+// lines with each run of invalidations or repaints of one window folded into
+// one repaint, as a real window paints (platform/sim/home_screen_model.h).
+// Texts are UTF-8. Exit code 0, or 1 with a message on stderr.
 #include "platform/common/text_decode.h"
+#include "platform/sim/home_screen_model.h"
 #include "platform/sim/reg_dump.h"
 #include "platform/sim/reg_file.h"
 #include "platform/sim/sim_device_state.h"
@@ -239,6 +244,23 @@ int MapPath(int argc, char** argv) {
   return 0;
 }
 
+int FoldRepaints() {
+  std::vector<std::string> lines;
+  std::string line;
+  int c;
+  while ((c = getchar()) != EOF) {
+    if (c != '\n') {
+      line += char(c);
+      continue;
+    }
+    lines.push_back(line);
+    line.clear();
+  }
+  if (!line.empty()) lines.push_back(line);
+  for (const std::string& folded : home_model::FoldRepaints(lines)) printf("%s\n", folded.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,5 +274,7 @@ int main(int argc, char** argv) {
   if (command == "setting") return Setting(argc, argv);
   if (command == "settings") return Settings(argc, argv);
   if (command == "map-path") return MapPath(argc, argv);
-  return Fail("usage: orva-device reg-set|reg-delete|reg-dump|reg-export|dump-file|export-file|setting|settings|map-path ...");
+  if (command == "fold-repaints") return FoldRepaints();
+  return Fail("usage: orva-device reg-set|reg-delete|reg-dump|reg-export|dump-file|export-file|setting|settings|"
+              "map-path|fold-repaints ...");
 }

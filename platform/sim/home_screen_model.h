@@ -192,6 +192,48 @@ inline std::string SendLine(const std::string& window, unsigned message, unsigne
          (key ? KeyName(wParam) : std::to_string(wParam)) + " " + std::to_string(lParam);
 }
 
+// Folds repaints as a real window paints: a run of "invalidate <window> ..."
+// or "repaint <window> ..." lines of one window, with no other line between
+// them, becomes one "repaint <window> erase=<e>", e being 1 when any of them
+// asked for erasing (the update region keeps every erase request until the
+// next WM_PAINT; a real window may also paint between two invalidations that
+// come in quick succession). Other lines pass unchanged and end a run.
+inline std::vector<std::string> SpaceFields(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t at = 0;
+  while ((at = line.find_first_not_of(' ', at)) != std::string::npos) {
+    size_t end = line.find(' ', at);
+    fields.push_back(line.substr(at, end == std::string::npos ? end : end - at));
+    at = end;
+  }
+  return fields;
+}
+
+inline std::vector<std::string> FoldRepaints(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  std::string runWindow;
+  bool runErase = false;
+  for (const std::string& line : lines) {
+    std::vector<std::string> fields = SpaceFields(line);
+    bool paint = fields.size() >= 3 && (fields[0] == "invalidate" || fields[0] == "repaint");
+    if (!paint) {
+      runWindow.clear();
+      out.push_back(line);
+      continue;
+    }
+    bool erase = fields.back() == "erase=1";
+    if (!runWindow.empty() && fields[1] == runWindow) {
+      runErase = runErase || erase;
+      out.back() = "repaint " + runWindow + " erase=" + (runErase ? "1" : "0");
+      continue;
+    }
+    runWindow = fields[1];
+    runErase = erase;
+    out.push_back("repaint " + runWindow + " erase=" + (erase ? "1" : "0"));
+  }
+  return out;
+}
+
 }  // namespace home_model
 
 #endif

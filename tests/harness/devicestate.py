@@ -42,8 +42,13 @@ def use_build(build):
 
 def tool(*args):
     """Runs orva-device; its output as bytes. ToolError with its message."""
-    done = subprocess.run([tool_path()] + [str(a) for a in args], stdin=subprocess.DEVNULL,
-                          capture_output=True)
+    return tool_with_input(None, *args)
+
+
+def tool_with_input(data, *args):
+    """Runs orva-device with data (bytes) as its input; its output as bytes."""
+    done = subprocess.run([tool_path()] + [str(a) for a in args], input=data,
+                          stdin=subprocess.DEVNULL if data is None else None, capture_output=True)
     if done.returncode != 0:
         raise ToolError(done.stderr.decode("utf-8", errors="replace").strip() or f"orva-device {args[0]} failed")
     return done.stdout

@@ -107,25 +107,13 @@ def launch_line(path, params):
 
 def fold_repaints(lines):
     """A run of `invalidate` lines of one window becomes one `repaint` line
-    (erase=1 when any of them asked for erasing), as a window repaints once.
-    Runs of `repaint` lines that a real window logged fold the same way: it
-    may paint between two invalidations that come in quick succession."""
-    out, run_window, run_erase = [], None, 0
-    for line in lines:
-        fields = split_fields(line)
-        if fields and fields[0] in ("invalidate", "repaint") and len(fields) >= 3:
-            window = fields[1]
-            erase = 1 if fields[-1] == "erase=1" else 0
-            if run_window == window:
-                run_erase = max(run_erase, erase)
-                out[-1] = f"repaint {window} erase={run_erase}"
-            else:
-                run_window, run_erase = window, erase
-                out.append(f"repaint {window} erase={erase}")
-            continue
-        run_window = None
-        out.append(line)
-    return out
+    (erase=1 when any of them asked for erasing), as a window repaints once;
+    runs of `repaint` lines that a real window logged fold the same way. The
+    simulated device's own fold does it (orva-device fold-repaints), the one
+    the unit tests of page switching use too."""
+    import devicestate  # it reads trace lines with this module
+    text = "".join(line + "\n" for line in lines)
+    return devicestate.tool_with_input(text.encode("utf-8"), "fold-repaints").decode("utf-8").splitlines()
 
 
 def sim_compared(trace_lines):

@@ -50,21 +50,12 @@ class HomeTree {
     std::string trace = device_.Trace();
     std::istringstream lines(trace.substr(seen_));
     seen_ = trace.size();
-    Lines result;
-    std::string line, runWindow;
+    Lines picked;
+    std::string line;
     while (std::getline(lines, line)) {
-      if (line.rfind("send ", 0) == 0) {
-        result.push_back(line);
-        runWindow.clear();
-      } else if (line.rfind("invalidate ", 0) == 0) {
-        std::string window = line.substr(11, line.find(' ', 11) - 11);
-        bool erase = line.compare(line.size() - 7, 7, "erase=1") == 0;
-        if (window != runWindow) result.push_back("repaint " + window + " erase=0");
-        if (erase) result.back() = "repaint " + window + " erase=1";
-        runWindow = window;
-      }
+      if (line.rfind("send ", 0) == 0 || line.rfind("invalidate ", 0) == 0) picked.push_back(line);
     }
-    return result;
+    return home_model::FoldRepaints(picked);
   }
 
  private:
