@@ -16,9 +16,6 @@ const wchar_t kBenchLayoutPath[] = L"\\Windows\\Layout_480x800.cpr";
 
 namespace {
 
-constexpr int kColumns = 40;
-constexpr int kCell = 12;
-
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -35,19 +32,6 @@ std::string RegistryProfile() {
 }
 
 }  // namespace
-
-std::string BenchHotspotName(int index) { return "Hotspot" + std::to_string(index); }
-
-std::string BenchLayout(int hotspots) {
-  std::string xml =
-      "<Layout><TitaniumListView ID=\"HomeNav\"><Layer ID=\"Focus\" Height=\"140\"/>"
-      "</TitaniumListView><Layer ID=\"NotesExpanded\"><Layer ID=\"Page\">\r\n";
-  for (int i = 0; i < hotspots; ++i) {
-    xml += "<Image ID=\"" + BenchHotspotName(i) + "\" Left=\"" + std::to_string((i % kColumns) * kCell) +
-           "\" Top=\"" + std::to_string((i / kColumns) * kCell) + "\" Width=\"10\" Height=\"10\"/>\r\n";
-  }
-  return xml + "</Layer></Layer></Layout>\r\n";
-}
 
 std::string BenchDefinition(int hotspots) {
   std::string text = "[Page1]\r\ndefault=\\Windows\\default.exe\r\n";

@@ -12,14 +12,14 @@
 
 #include <string>
 
+#include "bench/bench_layout.h"
+
 // Device paths of the three files a cached tap reads.
 extern const wchar_t kBenchSettingsPath[];
 extern const wchar_t kBenchCachePath[];
 extern const wchar_t kBenchDefinitionPath[];
 extern const wchar_t kBenchLayoutPath[];
 
-std::string BenchHotspotName(int index);
-std::string BenchLayout(int hotspots);
 std::string BenchDefinition(int hotspots);
 
 class BenchDevice {

@@ -59,6 +59,15 @@ bool IsNameCharacter(uint32_t c) {
   return c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
+// The ASCII name characters, looked up per byte: most names are ASCII.
+struct AsciiNameCharacters {
+  AsciiNameCharacters() {
+    for (uint32_t c = 0; c < 0x80; ++c) is[c] = IsNameCharacter(c);
+  }
+  bool is[0x80];
+};
+const AsciiNameCharacters kAsciiName;
+
 int DigitIn(unsigned char c, bool hex) {
   if (c >= '0' && c <= '9') return c - '0';
   if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -72,6 +81,7 @@ enum class Reference { kCharacter, kEntity, kMalformed, kUndefined, kForbiddenCh
 struct Name {
   size_t begin = 0;
   size_t length = 0;
+  bool colon = false;  // the name holds a ':'
 };
 
 struct Attribute {
@@ -161,18 +171,21 @@ class Checker {
   }
 
   bool Markup() {
-    if (At("<!--")) return Comment();
-    if (At("<![CDATA[")) {
-      if (open_.empty()) return Fail(XmlRefusalKind::kNotWellFormed, pos_, L"a CDATA section outside the root element");
-      return CData();
+    const unsigned char next = pos_ + 1 < size_ ? p_[pos_ + 1] : 0;
+    if (next == '!') {
+      if (At("<!--")) return Comment();
+      if (At("<![CDATA[")) {
+        if (open_.empty()) return Fail(XmlRefusalKind::kNotWellFormed, pos_, L"a CDATA section outside the root element");
+        return CData();
+      }
+      if (At("<!DOCTYPE")) return DocumentType();
+      return Fail(XmlRefusalKind::kNotWellFormed, pos_, L"markup \"<!\" of no known kind");
     }
-    if (At("<!DOCTYPE")) return DocumentType();
-    if (At("<?")) return ProcessingInstruction();
-    if (At("</")) {
+    if (next == '?') return ProcessingInstruction();
+    if (next == '/') {
       if (open_.empty()) return Fail(XmlRefusalKind::kNotWellFormed, pos_, L"an end tag without its start tag");
       return EndTag();
     }
-    if (At("<!")) return Fail(XmlRefusalKind::kNotWellFormed, pos_, L"markup \"<!\" of no known kind");
     if (rootSeen_ && open_.empty()) {
       return Fail(XmlRefusalKind::kNotWellFormed, pos_, L"a second root element");
     }
@@ -405,15 +418,34 @@ class Checker {
 
   bool CheckAttributesOnce(size_t start, const Name& element) {
     if (attributes_.size() < 2) return true;
-    names_.clear();
-    for (const Attribute& attribute : attributes_) names_.push_back(ViewOf(attribute.name));
-    const View* twice = FindDuplicate(&names_);
+    const View* twice = nullptr;
+    if (attributes_.size() <= 8) {
+      for (size_t i = 0; i < attributes_.size() && twice == nullptr; ++i) {
+        for (size_t j = i + 1; j < attributes_.size(); ++j) {
+          if (attributes_[i].name.length == attributes_[j].name.length &&
+              ViewOf(attributes_[i].name) == ViewOf(attributes_[j].name)) {
+            names_.assign(1, ViewOf(attributes_[i].name));
+            twice = &names_[0];
+            break;
+          }
+        }
+      }
+    } else {
+      names_.clear();
+      for (const Attribute& attribute : attributes_) names_.push_back(ViewOf(attribute.name));
+      twice = FindDuplicate(&names_);
+    }
     if (twice == nullptr) return true;
     return Fail(XmlRefusalKind::kNotWellFormed, start,
                 L"attribute " + WideOf(twice->data(), twice->size()) + L" appears twice in <" + Text(element) + L">");
   }
 
   bool CheckNamespaces(size_t start, const Name& element) {
+    bool plain = !element.colon;
+    for (const Attribute& attribute : attributes_) {
+      plain = plain && !attribute.name.colon && ViewOf(attribute.name) != "xmlns";
+    }
+    if (plain) return true;  // no prefix used, none declared, no default namespace
     for (const Attribute& attribute : attributes_) {
       if (!TakeDeclaration(start, attribute)) return false;
     }
@@ -522,21 +554,32 @@ class Checker {
 
   bool TakeName(Name* name) {
     name->begin = pos_;
-    if (!NameEnd(&pos_)) return false;
+    if (!NameEnd(&pos_, &name->colon)) return false;
     name->length = pos_ - name->begin;
     return true;
   }
 
   // Moves *at past the name that starts there; false when none does.
-  bool NameEnd(size_t* at) const {
+  bool NameEnd(size_t* at, bool* colon = nullptr) const {
     size_t i = *at;
     if (i >= size_) return false;
     size_t length = 0;
     if (!IsNameStart(CodePointAt(p_ + i, &length))) return false;
-    for (i += length; i < size_; i += length) {
-      if (!IsNameCharacter(CodePointAt(p_ + i, &length))) break;
+    bool sawColon = p_[i] == ':';
+    for (i += length; i < size_;) {
+      const unsigned char c = p_[i];
+      if (c < 0x80) {
+        if (!kAsciiName.is[c]) break;
+        sawColon = sawColon || c == ':';
+        ++i;
+      } else if (IsNameCharacter(CodePointAt(p_ + i, &length))) {
+        i += length;
+      } else {
+        break;
+      }
     }
     *at = i;
+    if (colon != nullptr) *colon = sawColon;
     return true;
   }
 

@@ -46,6 +46,15 @@ bool IsXmlCharacter(uint32_t c) {
   return c != 0xFFFE && c != 0xFFFF;
 }
 
+// True when all eight bytes of w are printable ASCII (0x20..0x7F). A byte
+// below 0x20 borrows in the subtraction and sets its high bit; a borrow may
+// also flag the byte above it, which only sends those bytes the slow way.
+bool AllPrintableAscii(uint64_t w) {
+  const uint64_t high = 0x8080808080808080ull;
+  const uint64_t below = (w - 0x2020202020202020ull) & ~w & high;
+  return ((w & high) | below) == 0;
+}
+
 std::wstring CharacterText(uint32_t c) {
   wchar_t text[48];
   FormatText(text, 48, L"character U+%04X is not allowed in XML", static_cast<unsigned>(c));
@@ -107,6 +116,11 @@ class Decoder {
     const size_t size = text_->size();
     size_t i = 0;
     while (i < size) {
+      uint64_t word;
+      if (size - i >= 8 && (std::memcpy(&word, p + i, 8), AllPrintableAscii(word))) {
+        i += 8;
+        continue;
+      }
       const unsigned char c = p[i];
       if (c >= 0x20 && c < 0x80) {
         ++i;

@@ -9,30 +9,54 @@
 
 namespace {
 
-int DigitValue(wchar_t c) {
-  if (c >= L'0' && c <= L'9') return c - L'0';
-  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+template <typename Char>
+int DigitValue(Char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return 99;
 }
 
-}  // namespace
+const wchar_t* SkipBlanks(const wchar_t* p) {
+  while (IsBlank(*p)) ++p;
+  return p;
+}
+
+// UTF-8 text: the blanks beyond ASCII are two- and three-byte characters.
+const char* SkipBlanks(const char* text) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  for (;;) {
+    if (*p < 0x80) {
+      if (*p == 0 || !IsBlank(wchar_t(*p))) break;
+      ++p;
+    } else if ((p[0] & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80 &&
+               IsBlank(wchar_t(((p[0] & 0x1F) << 6) | (p[1] & 0x3F)))) {
+      p += 2;
+    } else if ((p[0] & 0xF0) == 0xE0 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 &&
+               IsBlank(wchar_t(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)))) {
+      p += 3;
+    } else {
+      break;
+    }
+  }
+  return reinterpret_cast<const char*>(p);
+}
 
 // Base detection follows strtol with base 0: "0x" needs a hexadecimal digit
 // after it to count as a prefix, otherwise the "0" alone is the number.
-bool ReadAutoBaseInt(const wchar_t* text, int32_t* value) {
-  const wchar_t* p = text;
-  while (IsBlank(*p)) ++p;
+template <typename Char>
+bool ReadNumber(const Char* text, int32_t* value) {
+  const Char* p = SkipBlanks(text);
   bool negative = false;
-  if (*p == L'+' || *p == L'-') {
-    negative = (*p == L'-');
+  if (*p == '+' || *p == '-') {
+    negative = (*p == '-');
     ++p;
   }
   int base = 10;
-  if (p[0] == L'0' && (p[1] == L'x' || p[1] == L'X') && DigitValue(p[2]) < 16) {
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2]) < 16) {
     base = 16;
     p += 2;
-  } else if (p[0] == L'0') {
+  } else if (p[0] == '0') {
     base = 8;
   }
   if (DigitValue(*p) >= base) return false;
@@ -46,19 +70,13 @@ bool ReadAutoBaseInt(const wchar_t* text, int32_t* value) {
   return true;
 }
 
-int32_t XmlCursor::AttributeInt(const wchar_t* name, int32_t defaultValue) const {
-  int32_t value = 0;
-  return ReadAutoBaseInt(Attribute(name).c_str(), &value) ? value : defaultValue;
-}
+}  // namespace
+
+bool ReadAutoBaseInt(const wchar_t* text, int32_t* value) { return ReadNumber(text, value); }
+bool ReadAutoBaseInt(const char* text, int32_t* value) { return ReadNumber(text, value); }
 
 bool XmlCursor::AtEnd(const XmlCursor& parent) const {
-  return parent.element_ == nullptr || position_ == parent.childCount_;
-}
-
-void XmlCursor::Next() {
-  if (position_ == -1) return;
-  ++position_;
-  TakeNodeAtPosition();
+  return parent.element_ == nullptr || (walking_ && node_ == nullptr);
 }
 
 const wchar_t* XmlRefusalKindText(XmlRefusalKind kind) {
@@ -88,7 +106,7 @@ XmlCursor XmlDocument::FindChild(XmlCursor parent, std::wstring tag, std::wstrin
                                  std::wstring attributeValue) const {
   if (!parent.HasElement()) return XmlCursor();
   for (XmlCursor child = parent.FirstChild(); !child.AtEnd(parent); child.Next()) {
-    if (child.TagName() == tag && child.Attribute(attributeName.c_str()) == attributeValue) {
+    if (child.HasTag(tag.c_str()) && child.Attribute(attributeName.c_str()) == attributeValue) {
       return child;
     }
   }

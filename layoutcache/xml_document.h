@@ -66,7 +66,8 @@ const wchar_t* XmlRefusalKindText(XmlRefusalKind kind);
 struct XmlNode;
 
 // A value that stands on one node among the children of its parent. Copying a
-// cursor takes a further reference on the objects it holds (COM rules).
+// cursor takes a further reference on the objects it holds (COM rules). A walk
+// goes from each node to its next sibling, so walking n children costs n.
 class XmlCursor {
  public:
   XmlCursor() = default;  // the empty cursor
@@ -74,17 +75,21 @@ class XmlCursor {
   XmlCursor& operator=(const XmlCursor& other);
   ~XmlCursor();
 
-  // A cursor on position 0 of this element's child nodes; the empty cursor
-  // when this cursor has no element.
+  // A cursor on the first of this element's child nodes (of any type); the
+  // empty cursor when this cursor has no element.
   XmlCursor FirstChild() const;
-  // True when parent has no element or this cursor has passed the last child
-  // node of parent.
+  // True when parent has no element or this cursor, walking parent's child
+  // nodes, has passed the last of them.
   bool AtEnd(const XmlCursor& parent) const;
-  // Moves to the next child node; does nothing on a cursor without siblings.
+  // Moves to the next sibling node; does nothing on a cursor that is not
+  // walking a list of child nodes (the root cursor, the empty cursor).
   void Next();
 
   // The tag name as written (prefix:name); empty without an element.
   std::wstring TagName() const;
+  // True when there is an element and its tag name is exactly tag; the same
+  // as TagName() == tag, without making the text.
+  bool HasTag(const wchar_t* tag) const;
   // The attribute's text; empty without an element or attribute.
   std::wstring Attribute(const wchar_t* name) const;
   // The attribute read as one integer with automatic base, as "%i" does
@@ -96,14 +101,12 @@ class XmlCursor {
 
  private:
   friend class XmlDocument;
-  void TakeNodeAtPosition();
+  void TakeNode(XmlNode* node);  // takes over the reference on node
   void ReleaseAll();
 
-  XmlNode* element_ = nullptr;   // the current element
-  XmlNode* siblings_ = nullptr;  // what the walk goes through, as the binding holds it
-  XmlNode* node_ = nullptr;      // the node at position, of any type, where the binding keeps it
-  int32_t position_ = -1;
-  int32_t childCount_ = 0;
+  XmlNode* node_ = nullptr;     // the node the cursor stands on, of any type
+  XmlNode* element_ = nullptr;  // the binding's element object of node_ when it is an element
+  bool walking_ = false;        // walking a list of child nodes
 };
 
 // Owns one loaded document; lives for one rebuild of the hotspot cache.
@@ -137,7 +140,8 @@ class XmlDocument {
 };
 
 // Reads one integer from the start of text as "%i" does; false when no number
-// starts the text. Shared by both bindings.
+// starts the text. Shared by both bindings (the host reads UTF-8 in place).
 bool ReadAutoBaseInt(const wchar_t* text, int32_t* value);
+bool ReadAutoBaseInt(const char* text, int32_t* value);
 
 #endif

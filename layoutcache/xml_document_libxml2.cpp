@@ -6,7 +6,9 @@
 // stops it before its internal subset is read.
 //
 // Nodes belong to the document, so cursors hold plain pointers; copying one
-// costs nothing.
+// costs nothing. Blank text between elements is not kept (no walk or search
+// sees text) and short texts are stored in their nodes, which spares memory
+// and time.
 #include "layoutcache/xml_document.h"
 
 #include <libxml/parser.h>
@@ -65,27 +67,46 @@ bool FindNamespaceDeclaration(const xmlNode* element, const std::wstring& name,
   return false;
 }
 
-// Compares in UTF-8, as libxml2 holds the names: prefix ":" name.
-bool HasQualifiedName(const xmlAttr* attribute, const std::string& wanted) {
-  const char* name = reinterpret_cast<const char*>(attribute->name);
-  const char* prefix =
-      attribute->ns ? reinterpret_cast<const char*>(attribute->ns->prefix) : nullptr;
-  if (prefix == nullptr) return wanted == name;
-  const size_t prefixLength = std::strlen(prefix);
-  return wanted.size() > prefixLength && wanted.compare(0, prefixLength, prefix) == 0 &&
-         wanted[prefixLength] == ':' && wanted.compare(prefixLength + 1, std::string::npos, name) == 0;
+enum class Match { kSame, kDifferent, kUnknown };
+
+// Compares the UTF-8 text with the start of *wide while both are ASCII, and
+// moves *wide past it when they are the same. kUnknown: a character beyond
+// ASCII, which the caller compares the slow way.
+Match MatchAscii(const xmlChar* utf8, const wchar_t** wide) {
+  const wchar_t* w = *wide;
+  for (; *utf8 != 0; ++utf8, ++w) {
+    if (*utf8 >= 0x80 || static_cast<uint32_t>(*w) >= 0x80) return Match::kUnknown;
+    if (*utf8 != static_cast<uint32_t>(*w)) return Match::kDifferent;
+  }
+  *wide = w;
+  return Match::kSame;
+}
+
+// Whether prefix ":" name (or name alone without a prefix), as libxml2
+// holds them in UTF-8, is exactly the wide text.
+bool HasQualifiedName(const xmlChar* prefix, const xmlChar* name, const wchar_t* wanted) {
+  const wchar_t* rest = wanted;
+  Match match = Match::kSame;
+  if (prefix != nullptr) {
+    match = MatchAscii(prefix, &rest);
+    if (match == Match::kSame && *rest++ != L':') return false;
+  }
+  if (match == Match::kSame) match = MatchAscii(name, &rest);
+  if (match == Match::kSame) return *rest == 0;
+  return match == Match::kUnknown && QualifiedName(prefix, name) == wanted;
+}
+
+const xmlAttr* FindAttribute(const xmlNode* element, const wchar_t* name) {
+  for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+    if (HasQualifiedName(attribute->ns ? attribute->ns->prefix : nullptr, attribute->name, name)) {
+      return attribute;
+    }
+  }
+  return nullptr;
 }
 
 xmlNode* Native(XmlNode* handle) { return reinterpret_cast<xmlNode*>(handle); }
 XmlNode* Handle(xmlNode* node) { return reinterpret_cast<XmlNode*>(node); }
-
-int32_t CountChildNodes(const xmlNode* element) {
-  int32_t count = 0;
-  for (const xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
-    ++count;
-  }
-  return count;
-}
 
 // Set by the document type callback: where the declaration stood.
 struct ParseMarks {
@@ -141,7 +162,7 @@ xmlDocPtr ParseLayout(const std::string& text, XmlRefusal* refusal) {
   ParseMarks marks;
   parser->sax->internalSubset = RefuseDocumentType;
   parser->_private = &marks;
-  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT | XML_PARSE_NOBLANKS;
   xmlDocPtr document = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()),
                                          nullptr, "UTF-8", options);
   const bool refused = marks.documentType || !parser->wellFormed || !parser->nsWellFormed ||
@@ -166,33 +187,26 @@ XmlCursor& XmlCursor::operator=(const XmlCursor& other) = default;
 XmlCursor::~XmlCursor() = default;
 
 void XmlCursor::ReleaseAll() {
-  element_ = nullptr;
-  siblings_ = nullptr;
   node_ = nullptr;
-  position_ = -1;
-  childCount_ = 0;
+  element_ = nullptr;
+  walking_ = false;
 }
 
-// Positions only ever grow by one, so the node at the new position is the
-// next sibling of the one before; position 0 is the first child. The sibling
-// list is the parent node whose children are walked.
-void XmlCursor::TakeNodeAtPosition() {
-  element_ = nullptr;
-  if (siblings_ == nullptr) return;
-  xmlNode* node = (position_ == 0) ? Native(siblings_)->children
-                                   : (node_ ? Native(node_)->next : nullptr);
-  node_ = Handle(node);
-  if (node != nullptr && node->type == XML_ELEMENT_NODE) element_ = node_;
-  childCount_ = CountChildNodes(Native(element_));
+void XmlCursor::TakeNode(XmlNode* node) {
+  node_ = node;
+  element_ = node != nullptr && Native(node)->type == XML_ELEMENT_NODE ? node : nullptr;
 }
 
 XmlCursor XmlCursor::FirstChild() const {
   XmlCursor child;
   if (element_ == nullptr) return child;
-  child.siblings_ = element_;
-  child.position_ = 0;
-  child.TakeNodeAtPosition();
+  child.walking_ = true;
+  child.TakeNode(Handle(Native(element_)->children));
   return child;
+}
+
+void XmlCursor::Next() {
+  if (walking_ && node_ != nullptr) TakeNode(Handle(Native(node_)->next));
 }
 
 std::wstring XmlCursor::TagName() const {
@@ -201,16 +215,32 @@ std::wstring XmlCursor::TagName() const {
   return QualifiedName(element->ns ? element->ns->prefix : nullptr, element->name);
 }
 
+bool XmlCursor::HasTag(const wchar_t* tag) const {
+  if (element_ == nullptr) return false;
+  const xmlNode* element = Native(element_);
+  return HasQualifiedName(element->ns ? element->ns->prefix : nullptr, element->name, tag);
+}
+
 std::wstring XmlCursor::Attribute(const wchar_t* name) const {
   std::wstring value;
   if (element_ == nullptr) return value;
   const xmlNode* element = Native(element_);
-  const std::string wanted = EncodeUtf8(name, std::wcslen(name));
-  for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
-    if (HasQualifiedName(attribute, wanted)) return AttributeText(attribute);
-  }
+  const xmlAttr* attribute = FindAttribute(element, name);
+  if (attribute != nullptr) return AttributeText(attribute);
   FindNamespaceDeclaration(element, std::wstring(name), &value);
   return value;
+}
+
+// An attribute of one text node (as the parser makes nearly every one) is
+// read in place.
+int32_t XmlCursor::AttributeInt(const wchar_t* name, int32_t defaultValue) const {
+  const xmlAttr* attribute = element_ ? FindAttribute(Native(element_), name) : nullptr;
+  const xmlNode* text = attribute ? attribute->children : nullptr;
+  int32_t value = 0;
+  if (text != nullptr && text->next == nullptr && text->type == XML_TEXT_NODE) {
+    return ReadAutoBaseInt(reinterpret_cast<const char*>(text->content), &value) ? value : defaultValue;
+  }
+  return ReadAutoBaseInt(Attribute(name).c_str(), &value) ? value : defaultValue;
 }
 
 XmlDocument::XmlDocument() : impl_(new Impl) {}
@@ -233,7 +263,6 @@ bool XmlDocument::Load(const wchar_t* path) {
     if (refusal_.kind == XmlRefusalKind::kNone) Refuse(XmlRefusalKind::kNotWellFormed);
     return false;
   }
-  rootCursor_.element_ = Handle(root);
-  rootCursor_.childCount_ = CountChildNodes(root);
+  rootCursor_.TakeNode(Handle(root));
   return true;
 }

@@ -16,6 +16,7 @@
 #include <oleauto.h>
 #include <msxml2.h>
 
+#include <cwchar>
 #include <new>
 #include <string>
 
@@ -46,16 +47,6 @@ template <typename T>
 void ReleaseObject(T*& object) {
   if (object != nullptr) object->Release();
   object = nullptr;
-}
-
-int32_t CountChildNodes(IXMLDOMNode* element) {
-  if (element == nullptr) return 0;
-  IXMLDOMNodeList* children = nullptr;
-  long length = 0;
-  element->get_childNodes(&children);
-  if (children != nullptr) children->get_length(&length);
-  ReleaseObject(children);
-  return static_cast<int32_t>(length);
 }
 
 void SetBoolProperty(IXMLDOMDocument2* document, const wchar_t* name, bool on) {
@@ -91,7 +82,7 @@ void ConfigureSafeLoading(IXMLDOMDocument* document) {
 }
 
 IXMLDOMElement* AsElement(XmlNode* handle) { return reinterpret_cast<IXMLDOMElement*>(handle); }
-IXMLDOMNodeList* AsList(XmlNode* handle) { return reinterpret_cast<IXMLDOMNodeList*>(handle); }
+IXMLDOMNode* AsNode(XmlNode* handle) { return reinterpret_cast<IXMLDOMNode*>(handle); }
 XmlNode* Handle(IUnknown* object) { return reinterpret_cast<XmlNode*>(object); }
 
 void ReleaseHandle(XmlNode*& handle) {
@@ -170,23 +161,19 @@ struct XmlDocument::Impl {
 };
 
 XmlCursor::XmlCursor(const XmlCursor& other)
-    : element_(other.element_),
-      siblings_(other.siblings_),
-      position_(other.position_),
-      childCount_(other.childCount_) {
+    : node_(other.node_), element_(other.element_), walking_(other.walking_) {
+  AddRefHandle(node_);
   AddRefHandle(element_);
-  AddRefHandle(siblings_);
 }
 
 XmlCursor& XmlCursor::operator=(const XmlCursor& other) {
   if (this == &other) return *this;
+  AddRefHandle(other.node_);
   AddRefHandle(other.element_);
-  AddRefHandle(other.siblings_);
   ReleaseAll();
+  node_ = other.node_;
   element_ = other.element_;
-  siblings_ = other.siblings_;
-  position_ = other.position_;
-  childCount_ = other.childCount_;
+  walking_ = other.walking_;
   return *this;
 }
 
@@ -194,36 +181,38 @@ XmlCursor::~XmlCursor() { ReleaseAll(); }
 
 void XmlCursor::ReleaseAll() {
   ReleaseHandle(element_);
-  ReleaseHandle(siblings_);
-  position_ = -1;
-  childCount_ = 0;
+  ReleaseHandle(node_);
+  walking_ = false;
 }
 
-void XmlCursor::TakeNodeAtPosition() {
+// The node's element interface is taken when it is an element.
+void XmlCursor::TakeNode(XmlNode* node) {
   ReleaseHandle(element_);
-  childCount_ = 0;
-  if (siblings_ == nullptr) return;
-  IXMLDOMNode* node = nullptr;
-  AsList(siblings_)->get_item(position_, &node);
+  ReleaseHandle(node_);
+  node_ = node;
   if (node == nullptr) return;
   DOMNodeType type = NODE_INVALID;
-  node->get_nodeType(&type);
+  AsNode(node)->get_nodeType(&type);
   IXMLDOMElement* element = nullptr;
-  if (type == NODE_ELEMENT) node->QueryInterface(kIidDomElement, reinterpret_cast<void**>(&element));
-  ReleaseObject(node);
+  if (type == NODE_ELEMENT) AsNode(node)->QueryInterface(kIidDomElement, reinterpret_cast<void**>(&element));
   element_ = Handle(element);
-  childCount_ = CountChildNodes(element);
 }
 
 XmlCursor XmlCursor::FirstChild() const {
   XmlCursor child;
   if (element_ == nullptr) return child;
-  IXMLDOMNodeList* children = nullptr;
-  AsElement(element_)->get_childNodes(&children);
-  child.siblings_ = Handle(children);
-  child.position_ = 0;
-  child.TakeNodeAtPosition();
+  IXMLDOMNode* first = nullptr;
+  AsElement(element_)->get_firstChild(&first);
+  child.walking_ = true;
+  child.TakeNode(Handle(first));
   return child;
+}
+
+void XmlCursor::Next() {
+  if (!walking_ || node_ == nullptr) return;
+  IXMLDOMNode* next = nullptr;
+  AsNode(node_)->get_nextSibling(&next);
+  TakeNode(Handle(next));
 }
 
 std::wstring XmlCursor::TagName() const {
@@ -236,20 +225,51 @@ std::wstring XmlCursor::TagName() const {
   return name;
 }
 
+bool XmlCursor::HasTag(const wchar_t* tag) const {
+  if (element_ == nullptr) return false;
+  BSTR name = nullptr;
+  AsElement(element_)->get_tagName(&name);
+  const bool same = name != nullptr && SysStringLen(name) == wcslen(tag) && wcscmp(name, tag) == 0;
+  SysFreeString(name);
+  return same;
+}
+
+namespace {
+
+// The attribute's value as the component returns it; the variant is
+// cleared by the caller.
+void GetAttribute(IXMLDOMElement* element, const wchar_t* name, VARIANT* value) {
+  VariantInit(value);
+  BSTR attributeName = SysAllocString(name);
+  if (attributeName == nullptr) throw XmlOutOfMemory();
+  element->getAttribute(attributeName, value);
+  SysFreeString(attributeName);
+}
+
+}  // namespace
+
 std::wstring XmlCursor::Attribute(const wchar_t* name) const {
   std::wstring text;
   if (element_ == nullptr) return text;
-  BSTR attributeName = SysAllocString(name);
-  if (attributeName == nullptr) throw XmlOutOfMemory();
   VARIANT value;
-  VariantInit(&value);
-  AsElement(element_)->getAttribute(attributeName, &value);
+  GetAttribute(AsElement(element_), name, &value);
   if (value.vt == VT_BSTR && value.bstrVal != nullptr) {
     text.assign(value.bstrVal, SysStringLen(value.bstrVal));
   }
   VariantClear(&value);
-  SysFreeString(attributeName);
   return text;
+}
+
+int32_t XmlCursor::AttributeInt(const wchar_t* name, int32_t defaultValue) const {
+  if (element_ == nullptr) return defaultValue;
+  VARIANT value;
+  GetAttribute(AsElement(element_), name, &value);
+  int32_t number = defaultValue;
+  if (value.vt == VT_BSTR && value.bstrVal != nullptr && !ReadAutoBaseInt(value.bstrVal, &number)) {
+    number = defaultValue;
+  }
+  VariantClear(&value);
+  return number;
 }
 
 XmlDocument::XmlDocument() : impl_(new Impl) {
@@ -299,8 +319,7 @@ bool XmlDocument::Load(const wchar_t* path) {
     refusal_ = RefusalOfParseError(document);
     return false;
   }
-  impl_->root->AddRef();
-  rootCursor_.element_ = Handle(impl_->root);
-  rootCursor_.childCount_ = CountChildNodes(impl_->root);
+  impl_->root->AddRef();  // the cursor's own reference, taken as a node
+  rootCursor_.TakeNode(Handle(impl_->root));
   return true;
 }

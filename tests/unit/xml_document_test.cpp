@@ -55,6 +55,23 @@ TEST_F(XmlDocumentTest, TagNamesAreQualifiedAsWritten) {
   XmlCursor first = document_.RootCursor().FirstChild();
   EXPECT_EQ(first.Attribute(L"ID"), L"plain");
   EXPECT_EQ(first.Attribute(L"p:ID"), L"q");
+  EXPECT_TRUE(first.HasTag(L"p:Image"));
+  for (const wchar_t* other : {L"Image", L"p:Imag", L"p:Image2", L"p", L"p:", L"q:Image", L""}) {
+    EXPECT_FALSE(first.HasTag(other)) << other;
+  }
+  first.Next();
+  EXPECT_TRUE(first.HasTag(L"Image"));
+  EXPECT_FALSE(XmlCursor().HasTag(L""));
+}
+
+TEST_F(XmlDocumentTest, HasTagComparesNonAsciiNamesExactly) {
+  ASSERT_TRUE(LoadText("<R><Caf\xC3\xA9/><\xF0\x9F\x98\x80x/></R>"));
+  XmlCursor child = document_.RootCursor().FirstChild();
+  EXPECT_TRUE(child.HasTag(L"Caf\x00E9"));
+  EXPECT_FALSE(child.HasTag(L"Cafe"));
+  EXPECT_FALSE(child.HasTag(L"Caf\x00E9x"));
+  child.Next();
+  EXPECT_TRUE(child.HasTag((std::wstring() + wchar_t(0xD83D) + wchar_t(0xDE00) + L"x").c_str()));
 }
 
 TEST_F(XmlDocumentTest, AttributeValuesAreThoseOfTheDom) {
@@ -86,7 +103,9 @@ TEST_F(XmlDocumentTest, AttributeIntReadsWithAutomaticBase) {
                {"0x", 0},         {"08", 0},             {"0", 0},
                {"- 4", -1},       {"3.9", 3},            {"99999999999", 2147483647},
                {"-99999999999", -2147483647 - 1},        {"0xFFFFFFFF", 2147483647},
-               {"\xC2\xA0" "5", 5}};  // a no-break space is a blank as for the run time
+               {"\xC2\xA0" "5", 5},  // a no-break space is a blank as for the run time
+               {"\xE3\x80\x80" "-7", -7}, {"\xE2\x80\x8A" "9", 9},   {"\xC2\x85" "3", -1},
+               {"\xE2\x80\x8B" "3", -1},  {"\xEF\xBB\xBF" "3", -1}};
   std::string xml = "<R>";
   for (const Case& c : cases) xml += std::string("<E V='") + c.text + "'/>";
   xml += "<E/></R>";
