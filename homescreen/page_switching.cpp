@@ -3,6 +3,7 @@
 #include "homescreen/home_keys.h"
 #include "homescreen/home_windows.h"
 #include "homescreen/page_lists.h"
+#include "platform/common/explanation.h"
 #include "platform/common/wide_text.h"
 #include "settings/registry_helper.h"
 
@@ -27,9 +28,20 @@ bool MovePanelFocus(HWND window, const wchar_t* currentPanel, const wchar_t* tar
                     RegistryHelper& registry) {
   const wchar_t* markup = registry.ReadLongString(HKEY_LOCAL_MACHINE, kHomeKey, L"ExtensibilityXML");
   std::vector<wchar_t> order(kLongRegistryResult);
-  if (!CutPanelOrderList(markup, order.data(), order.size())) return false;
+  if (!CutPanelOrderList(markup, order.data(), order.size())) {
+    EXPLAIN(L"goto: \"ExtensibilityXML\" under HKLM\\%ls holds no panel order list (missing, empty or without a "
+            L"double-quoted part): stopped",
+            kHomeKey);
+    return false;
+  }
   int steps = 0;
-  if (!ListDistance(order.data(), currentPanel, targetPanel, &steps)) return false;
+  if (!ListDistance(order.data(), currentPanel, targetPanel, &steps)) {
+    EXPLAIN(L"goto: panel \"%ls\" is not in the panel order list \"%ls\" (letter case counts): stopped",
+            wcsstr(order.data(), currentPanel) == nullptr ? currentPanel : targetPanel, order.data());
+    return false;
+  }
+  EXPLAIN(L"goto: panel order list \"%ls\": from \"%ls\" to \"%ls\" is %d %ls", order.data(), currentPanel,
+          targetPanel, steps < 0 ? -steps : steps, steps < 0 ? L"steps up (VK_UP)" : L"steps down (VK_DOWN)");
   SendPanelSteps(window, steps);
   return true;
 }
@@ -38,7 +50,12 @@ void MovePageFocus(HWND window, const wchar_t* pages, const wchar_t* currentPage
                    const wchar_t* target) {
   int steps = 0;
   // A current page that is not in the list gives no start: no keys.
-  if (!ListDistance(pages, currentPage, target, &steps)) return;
+  if (!ListDistance(pages, currentPage, target, &steps)) {
+    EXPLAIN(L"goto: the current page \"%ls\" is not in the pages \"%ls\": no page keys", currentPage, pages);
+    return;
+  }
+  EXPLAIN(L"goto: pages \"%ls\": from \"%ls\" to \"%ls\" is %d %ls", pages, currentPage, target,
+          steps < 0 ? -steps : steps, steps < 0 ? L"steps left (VK_LEFT)" : L"steps right (VK_RIGHT)");
   if (steps != 0) SendPageSteps(window, steps);
 }
 
@@ -46,13 +63,18 @@ void MovePageFocus(HWND window, const wchar_t* pages, const wchar_t* currentPage
 
 bool SwitchPanelPage(HWND window, const wchar_t* currentPanel, wchar_t* currentPage,
                      const wchar_t* targetPanel, const wchar_t* target) {
-  if (window == nullptr) window = FindPanelHostWindow();
+  if (window == nullptr) {
+    window = FindPanelHostWindow();
+    EXPLAIN(L"goto: %ls", window != nullptr ? L"the panel host window (DesktopExplorerWindow > CHSPlugin > Confetti) found"
+                                            : L"no panel host window (DesktopExplorerWindow > CHSPlugin > Confetti): stopped");
+  }
   if (window == nullptr) return false;
 
   RegistryHelper registry;
   if (wcscmp(currentPanel, targetPanel) != 0) {
     // A panel that has just received the focus shows its first page.
     CopyText(currentPage, kTextCapacity, L"Page1");
+    EXPLAIN(L"goto: another panel: the current page counts as \"Page1\"");
     if (!MovePanelFocus(window, currentPanel, targetPanel, registry)) return false;
   }
 
@@ -61,15 +83,27 @@ bool SwitchPanelPage(HWND window, const wchar_t* currentPanel, wchar_t* currentP
 
   if (ContainsText(target, L"Page")) {
     if (!ContainsText(pages.c_str(), target)) {
+      EXPLAIN(L"goto: the target page \"%ls\" is not in \"Pages\" of HKLM\\%ls (\"%ls\"): stopped after a repaint",
+              target, PanelKeyPath(targetPanel).text, pages.c_str());
       InvalidateRect(window, nullptr, TRUE);
       return false;
     }
     MovePageFocus(window, pages.c_str(), currentPage, target);
   }
   if (ContainsText(target, L"Left")) {
-    SendPageSteps(window, ClampSteps(-static_cast<long long>(StepCount(target, 4))));
+    const int steps = ClampSteps(-static_cast<long long>(StepCount(target, 4)));
+    EXPLAIN(L"goto: \"%ls\" holds \"Left\": %d steps to the left", target, -steps);
+    SendPageSteps(window, steps);
   }
-  if (ContainsText(target, L"Right")) SendPageSteps(window, ClampSteps(StepCount(target, 5)));
+  if (ContainsText(target, L"Right")) {
+    const int steps = ClampSteps(StepCount(target, 5));
+    EXPLAIN(L"goto: \"%ls\" holds \"Right\": %d steps to the right", target, steps);
+    SendPageSteps(window, steps);
+  }
+  if (Explaining() && !ContainsText(target, L"Page") && !ContainsText(target, L"Left") &&
+      !ContainsText(target, L"Right")) {
+    ExplainLine(L"goto: the target \"%ls\" holds none of \"Page\", \"Left\", \"Right\": no page keys", target);
+  }
 
   InvalidateRect(window, nullptr, TRUE);
   return true;

@@ -1,10 +1,13 @@
 #include "homescreen/press_feedback.h"
 
 #include "homescreen/home_keys.h"
+#include "platform/common/explanation.h"
+#include "platform/common/explanation_text.h"
 #include "platform/common/wide_text.h"
 #include "settings/ini_store.h"
 #include "settings/path_macros.h"
 #include "settings/registry_helper.h"
+#include "settings/setting_source.h"
 
 #include <cwchar>
 
@@ -39,6 +42,11 @@ void FindPicturePath(const PressFeedbackInputs& inputs, IniFile& settings, const
   if (picture[0] == 0) {
     const HomeKeyPath pageKey = PageKeyPath(inputs.panelName, inputs.pageName);
     CopyText(picture, kTextCapacity, inputs.registry->ReadString(HKEY_LOCAL_MACHINE, pageKey.text, text));
+    EXPLAIN(L"feedback: [Click] \"Picture\" is empty or not set: the picture is %ls%ls%ls under HKLM\\%ls: \"%ls\"",
+            text != nullptr ? L"the value \"" : L"the default value", text != nullptr ? text : L"",
+            text != nullptr ? L"\"" : L"", pageKey.text, picture);
+  } else {
+    EXPLAIN(L"feedback: [Click] \"Picture\" (%ls): \"%ls\"", SettingSource(settings).c_str(), picture);
   }
   ExpandPathMacros(inputs.macroFolders, picture, path, kTextCapacity);
 }
@@ -56,6 +64,9 @@ void BlendPicture(HWND window, const RECT& rect, const wchar_t* path, BYTE alpha
   HDC memoryDc = CreateCompatibleDC(windowDc);
   if (memoryDc != nullptr) {
     HBITMAP picture = SHLoadImageFile(path);
+    EXPLAIN(L"feedback: picture \"%ls\" %ls, constant alpha %u, over %ls (client)", path,
+            picture != nullptr ? L"blended in" : L"cannot be loaded: nothing drawn", static_cast<unsigned>(alpha),
+            RectText(rect).c_str());
     if (picture != nullptr) {
       HGDIOBJ previous = SelectObject(memoryDc, picture);
       BITMAP size = {};
@@ -78,15 +89,21 @@ void ShowFeedback(const PressFeedbackInputs& inputs, HWND window, RECT* rect, co
   settings.Load(inputs.settingsPath);
   wchar_t type[kTextCapacity];
   CopyText(type, kTextCapacity, settings.GetString(kClickSection, L"Type", L"BUTTON"));
-  if (wcscmp(type, L"NONE") == 0) return;
-  if (wcscmp(type, L"BUTTON") == 0) {
+  const bool none = wcscmp(type, L"NONE") == 0;
+  const bool button = wcscmp(type, L"BUTTON") == 0;
+  EXPLAIN(L"feedback: [Click] \"Type\" \"%ls\" (%ls): %ls", type, SettingSource(settings).c_str(),
+          none ? L"nothing drawn" : button ? L"a raised edge" : L"picture mode (only \"NONE\" and \"BUTTON\", in capitals, are not)");
+  if (none) return;
+  if (button) {
+    EXPLAIN(L"feedback: raised edge along %ls (client)", RectText(*rect).c_str());
     DrawButtonEdge(window, rect);
     return;
   }
   wchar_t path[kTextCapacity];
   FindPicturePath(inputs, settings, text, path);
-  const BYTE alpha = ConstantAlpha(settings.GetInt(kClickSection, L"Alpha", 0));
-  BlendPicture(window, *rect, path, alpha);
+  const int32_t percent = settings.GetInt(kClickSection, L"Alpha", 0);
+  EXPLAIN(L"feedback: [Click] \"Alpha\" %d (%ls)", static_cast<int>(percent), SettingSource(settings).c_str());
+  BlendPicture(window, *rect, path, ConstantAlpha(percent));
 }
 
 }  // namespace
@@ -94,7 +111,9 @@ void ShowFeedback(const PressFeedbackInputs& inputs, HWND window, RECT* rect, co
 void ShowPressFeedback(const PressFeedbackInputs& inputs, HWND window, RECT* rect, const wchar_t* text,
                        bool show) {
   if (!show) {
-    if (IsWindowVisible(window)) InvalidateRect(window, nullptr, FALSE);
+    const bool visible = IsWindowVisible(window) != FALSE;
+    EXPLAIN(L"feedback: removed: %ls", visible ? L"the window is asked to repaint" : L"the window is hidden: nothing to do");
+    if (visible) InvalidateRect(window, nullptr, FALSE);
     return;
   }
   if (rect == nullptr) return;

@@ -6,6 +6,8 @@
 #include "layoutcache/hotspot_collector.h"
 #include "layoutcache/hotspot_cache_file.h"
 #include "layoutcache/xml_document.h"
+#include "platform/common/explanation.h"
+#include "platform/common/explanation_text.h"
 #include "platform/common/wide_text.h"
 #include "platform/platform.h"
 
@@ -20,15 +22,67 @@ bool ReadLastWriteTime(const wchar_t* path, FILETIME* lastWrite) {
   return known != FALSE;
 }
 
+// The cache file's time as the freshness check found it.
+struct CacheAge {
+  bool known = false;
+  FILETIME time = {};
+};
+
+void ExplainFreshness(const HotspotCacheRequest& request, const CacheAge& cache, bool layoutKnown,
+                      const FILETIME& layoutTime, LONG order, bool forPanel) {
+  if (!Explaining()) return;
+  if (!cache.known) {
+    ExplainLine(L"cache: \"%ls\" is missing or unreadable: rebuilding it from the layout \"%ls\"",
+                request.cachePath, request.layoutPath);
+  } else if (!layoutKnown) {
+    ExplainLine(L"cache: the time of the layout \"%ls\" cannot be read (missing or unreadable): rebuilding",
+                request.layoutPath);
+  } else if (order > 0 && !forPanel) {
+    ExplainLine(L"cache: \"%ls\" is newer than the layout \"%ls\" but was written for another letter case of the "
+                L"panel name \"%ls\": rebuilding",
+                request.cachePath, request.layoutPath, request.panelName);
+  } else {
+    const wchar_t* relation = order > 0 ? L"newer than" : order == 0 ? L"as old as" : L"older than";
+    ExplainLine(L"cache: \"%ls\" (%ls) is %ls the layout \"%ls\" (%ls): %ls", request.cachePath,
+                FileTimeText(cache.time).c_str(), relation, request.layoutPath,
+                FileTimeText(layoutTime).c_str(), order > 0 ? L"kept as it is" : L"rebuilding");
+  }
+}
+
 // Equal times rebuild. A layout whose time cannot be read also rebuilds: a
 // layout the loader cannot read either writes nothing, so the cache stays.
 // A cache written for the panel's name in another letter case (the same
 // file) is rebuilt too: that panel's layer ID is another one.
-bool CacheIsCurrent(const HotspotCacheRequest& request, bool layoutKnown, const FILETIME& layoutTime) {
-  FILETIME cacheTime = {};
-  if (!ReadLastWriteTime(request.cachePath, &cacheTime) || !layoutKnown) return false;
-  return CompareFileTime(&cacheTime, &layoutTime) > 0 &&
-         HotspotCacheIsFor(request.cachePath, request.panelName);
+bool CacheIsCurrent(const HotspotCacheRequest& request, bool layoutKnown, const FILETIME& layoutTime,
+                    CacheAge* cache) {
+  cache->known = ReadLastWriteTime(request.cachePath, &cache->time);
+  const LONG order = cache->known && layoutKnown ? CompareFileTime(&cache->time, &layoutTime) : 0;
+  const bool forPanel =
+      cache->known && layoutKnown && order > 0 && HotspotCacheIsFor(request.cachePath, request.panelName);
+  ExplainFreshness(request, *cache, cache->known && layoutKnown, layoutTime, order, forPanel);
+  return forPanel;
+}
+
+// What stays when a rebuild writes nothing.
+void ExplainNothingWritten(const CacheAge& cache, const wchar_t* why) {
+  if (!Explaining()) return;
+  if (cache.known) {
+    ExplainLine(L"cache: %ls: nothing written, the old cache (%ls) stays and is read", why,
+                FileTimeText(cache.time).c_str());
+  } else {
+    ExplainLine(L"cache: %ls: nothing written, and there is no cache to read", why);
+  }
+}
+
+// A layout the XML layer refused: its kind, where, and the parser's words.
+void ExplainRefusal(const HotspotCacheRequest& request, const XmlRefusal& refusal, const CacheAge& cache) {
+  if (!Explaining()) return;
+  std::wstring why = L"the layout \"" + std::wstring(request.layoutPath) + L"\" is refused: " +
+                     XmlRefusalKindText(refusal.kind);
+  if (refusal.line > 0) why += L" at line " + std::to_wstring(refusal.line);
+  if (refusal.line > 0 && refusal.column > 0) why += L", column " + std::to_wstring(refusal.column);
+  if (!refusal.message.empty()) why += L" (" + refusal.message + L")";
+  ExplainNothingWritten(cache, why.c_str());
 }
 
 // The hotspots are the direct children of the page layer tagged exactly
@@ -47,31 +101,68 @@ void CollectHotspots(const XmlCursor& pageLayer, HotspotCollector* hotspots) {
   }
 }
 
-// True when a cache was written.
-bool RebuildHotspotCache(const HotspotCacheRequest& request) {
-  IniStore store;
-  XmlDocument document;
-  document.Load(request.layoutPath);
+// The "HomeNav" list view: titanium when it is a TitaniumListView.
+XmlCursor FindListView(const XmlDocument& document, bool* titanium) {
   const XmlCursor root = document.RootCursor();
-
-  bool titanium = true;
+  *titanium = true;
   XmlCursor listView = document.FindChild(root, L"TitaniumListView", L"ID", L"HomeNav");
   if (!listView.HasElement()) {
     listView = document.FindChild(root, L"BronzeListView", L"ID", L"HomeNav");
-    titanium = false;
+    *titanium = false;
   }
-  if (!listView.HasElement()) return false;
+  if (listView.HasElement()) {
+    EXPLAIN(L"layout: %ls with ID \"HomeNav\" found%ls: titanium=%d", *titanium ? L"TitaniumListView" : L"BronzeListView",
+            *titanium ? L"" : L" (no TitaniumListView with that ID)", *titanium ? 1 : 0);
+  }
+  return listView;
+}
 
+void ExplainLayers(const XmlCursor& focusLayer, int32_t pluginHeight, const HotspotCacheRequest& request,
+                   const XmlCursor& expandedLayer, const XmlCursor& pageLayer) {
+  if (!Explaining()) return;
+  if (focusLayer.HasElement()) {
+    ExplainLine(L"layout: Layer \"Focus\" Height \"%ls\" read as plugin height %d",
+                focusLayer.Attribute(L"Height").c_str(), static_cast<int>(pluginHeight));
+  } else {
+    ExplainLine(L"layout: the list view has no Layer with ID \"Focus\": plugin height 0");
+  }
+  if (!expandedLayer.HasElement()) {
+    ExplainLine(L"layout: no Layer with ID \"%ls\" under the root (letter case counts): the cache gets no hotspots",
+                request.expandedLayerId);
+  } else if (!pageLayer.HasElement()) {
+    ExplainLine(L"layout: Layer \"%ls\" has no Layer with ID \"Page\": the cache gets no hotspots",
+                request.expandedLayerId);
+  }
+}
+
+// True when a cache was written.
+bool RebuildHotspotCache(const HotspotCacheRequest& request, const CacheAge& cache) {
+  IniStore store;
+  XmlDocument document;
+  if (!document.Load(request.layoutPath)) ExplainRefusal(request, document.Refusal(), cache);
+  bool titanium = true;
+  const XmlCursor listView = FindListView(document, &titanium);
+  if (!listView.HasElement()) {
+    if (document.RootCursor().HasElement()) {
+      ExplainNothingWritten(cache, L"the layout has no TitaniumListView or BronzeListView with ID \"HomeNav\"");
+    }
+    return false;
+  }
+
+  const XmlCursor root = document.RootCursor();
   const XmlCursor focusLayer = document.FindChild(listView, L"Layer", L"ID", L"Focus");
   const int32_t pluginHeight = focusLayer.AttributeInt(L"Height", 0);
-  const XmlCursor expandedLayer =
-      document.FindChild(root, L"Layer", L"ID", request.expandedLayerId);
+  const XmlCursor expandedLayer = document.FindChild(root, L"Layer", L"ID", request.expandedLayerId);
   const XmlCursor pageLayer = document.FindChild(expandedLayer, L"Layer", L"ID", L"Page");
+  ExplainLayers(focusLayer, pluginHeight, request, expandedLayer, pageLayer);
 
   HotspotCollector hotspots;
   CollectHotspots(pageLayer, &hotspots);
   hotspots.MoveInto(&store);
-  return WriteHotspotCache(request.cachePath, titanium, pluginHeight, request.panelName, store);
+  const bool written = WriteHotspotCache(request.cachePath, titanium, pluginHeight, request.panelName, store);
+  EXPLAIN(L"cache: %ls \"%ls\" with %d hotspots in [%ls]", written ? L"wrote" : L"could not write",
+          request.cachePath, static_cast<int>(store.Entries().size()), request.panelName);
+  return written;
 }
 
 bool LayoutStillAt(const HotspotCacheRequest& request, const FILETIME& layoutTime) {
@@ -90,10 +181,14 @@ bool LayoutStillAt(const HotspotCacheRequest& request, const FILETIME& layoutTim
 void BuildHotspotCache(const HotspotCacheRequest& request) {
   FILETIME layoutTime = {};
   bool layoutKnown = ReadLastWriteTime(request.layoutPath, &layoutTime);
-  if (CacheIsCurrent(request, layoutKnown, layoutTime)) return;
+  CacheAge cache;
+  if (CacheIsCurrent(request, layoutKnown, layoutTime, &cache)) return;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!RebuildHotspotCache(request) || !layoutKnown || LayoutStillAt(request, layoutTime)) return;
+    if (!RebuildHotspotCache(request, cache) || !layoutKnown || LayoutStillAt(request, layoutTime)) return;
+    EXPLAIN(L"cache: the layout \"%ls\" changed while it was read: the cache is removed%ls", request.layoutPath,
+            attempt == 0 ? L" and built once more" : L"; the next tap builds it");
     RemoveDeviceFile(request.cachePath);
+    cache.known = false;
     layoutKnown = ReadLastWriteTime(request.layoutPath, &layoutTime);
   }
 }

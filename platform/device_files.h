@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-// Opens a device file as a byte stream. mode is "rb" or "wb". Returns null
-// when the file cannot be opened.
+// Opens a device file as a byte stream. mode is "rb", "wb" or "ab" (appends,
+// creating the file). Returns null when the file cannot be opened.
 FILE* OpenDeviceFile(const wchar_t* path, const char* mode);
 
 // Moves `source` over `target`, replacing it in one step, so readers see either

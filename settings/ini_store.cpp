@@ -152,20 +152,22 @@ void IniFile::ParseFileText(size_t size) {
   // A NUL ends the piece's text, as it would in the C text it is read into;
   // most files hold none, and their pieces need no search for one.
   const bool hasNul = wmemchr(text, L'\0', size) != nullptr;
+  int line = 1;  // the pieces of one long line share its number
   for (wchar_t* begin = text; begin < end;) {
     const size_t room = size_t(end - begin) < kIniLinePiece ? size_t(end - begin) : kIniLinePiece;
     wchar_t* newline = wmemchr(begin, L'\n', room);
     wchar_t* const pieceEnd = newline != nullptr ? newline + 1 : begin + room;
     wchar_t* textEnd = hasNul ? wmemchr(begin, L'\0', size_t(pieceEnd - begin)) : nullptr;
     if (textEnd == nullptr) textEnd = pieceEnd;
-    ParsePiece(begin, textEnd, pieceEnd == end ? end + 1 : pieceEnd, section);
+    ParsePiece(begin, textEnd, pieceEnd == end ? end + 1 : pieceEnd, section, line);
+    if (newline != nullptr) ++line;
     begin = pieceEnd;
   }
 }
 
 // One piece of a line: trimmed, then a comment, a section header or a key
 // line. Terminators may be written before writableEnd.
-void IniFile::ParsePiece(wchar_t* begin, wchar_t* end, wchar_t* writableEnd, IniText& section) {
+void IniFile::ParsePiece(wchar_t* begin, wchar_t* end, wchar_t* writableEnd, IniText& section, int line) {
   while (end > begin && IsTrimmed(end[-1])) --end;
   while (begin < end && IsTrimmed(*begin)) ++begin;
   if (begin == end || *begin == L';') return;
@@ -189,7 +191,7 @@ void IniFile::ParsePiece(wchar_t* begin, wchar_t* end, wchar_t* writableEnd, Ini
   *equals = L'\0';
   const IniText key(begin, size_t(equals - begin));
   const IniText value = cut(equals + 1, end);
-  entries_.push_back(IniEntry{section.empty() ? key : section, key, value});
+  entries_.push_back(IniEntry{section.empty() ? key : section, key, value, line});
 }
 
 // ---- IniFile: lookups and iteration -----------------------------------------

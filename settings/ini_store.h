@@ -74,6 +74,7 @@ struct IniEntry {
   IniText section;
   IniText key;
   IniText value;
+  int line = 0;  // line of the file it was read from (from 1); 0 when not read from a file
 };
 
 // Removes every "[" and "]" from the end and then from the start of text.
@@ -147,7 +148,7 @@ class IniFile : public IniStore {
   // Parses the decoded text in fileText_ (size characters, one spare slot
   // after them).
   void ParseFileText(size_t size);
-  void ParsePiece(wchar_t* begin, wchar_t* end, wchar_t* writableEnd, IniText& section);
+  void ParsePiece(wchar_t* begin, wchar_t* end, wchar_t* writableEnd, IniText& section, int line);
 
   wchar_t filePath_[kIniPath] = {};
   wchar_t textResult_[kIniTextResult] = {};

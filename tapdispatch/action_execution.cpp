@@ -1,6 +1,7 @@
 #include "tapdispatch/action_execution.h"
 
 #include "homescreen/page_switching.h"
+#include "platform/common/explanation.h"
 #include "platform/common/wide_text.h"
 #include "tapdispatch/context_adapters.h"
 #include "tapdispatch/invocation_context.h"
@@ -27,6 +28,10 @@ void RunPageSwitch(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feed
   if (NextToken(words, L" ", word, kTextCapacity)) {
     CopyText(gContext.switchTargetPanel, kTextCapacity, word);
   }
+  EXPLAIN(L"goto: action \"%ls\": target \"%ls\", target panel \"%ls\" (an absent word gives this tap's page and "
+          L"panel), from panel \"%ls\", page \"%ls\"",
+          actionText, gContext.switchTarget, gContext.switchTargetPanel, gContext.switchCurrentPanel,
+          gContext.switchCurrentPage);
 
   RECT rect = feedbackRect;
   ShowPressFeedback(stylusWindow, &rect, hotspotId, true);
@@ -35,18 +40,33 @@ void RunPageSwitch(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feed
   ShowPressFeedback(stylusWindow, nullptr, nullptr, false);
 }
 
+// How SplitLaunchText cut the text, for the explanation.
+const wchar_t* SplitWords(const wchar_t* text) {
+  if (ContainsText(text, L"|")) return L"split at \"|\"";
+  if (ContainsText(text, L";")) return L"split at \";\" (no \"|\")";
+  return L"no \"|\" or \";\", the whole text is the file";
+}
+
 void RunLaunch(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feedbackRect,
                const wchar_t* actionText) {
   // Split at once: the result buffer holds only the last expansion.
   wchar_t target[kTextCapacity];
   wchar_t parameters[kTextCapacity];
-  SplitLaunchText(ExpandPathMacros(actionText), target, parameters, kTextCapacity);
-  if (target[0] == 0) return;
+  const wchar_t* expanded = ExpandPathMacros(actionText);
+  EXPLAIN(L"launch: action \"%ls\" expands to \"%ls\"", actionText, expanded);
+  SplitLaunchText(expanded, target, parameters, kTextCapacity);
+  if (target[0] == 0) {
+    EXPLAIN(L"launch: the launch target is empty: nothing is launched");
+    return;
+  }
+  EXPLAIN(L"launch: %ls: file \"%ls\", parameters \"%ls\"", SplitWords(expanded), target, parameters);
 
   const bool hitHotspot = hotspotId != nullptr && wcscmp(hotspotId, kNoHotspotId) != 0;
   if (hitHotspot && !IsRectEmpty(&feedbackRect)) {
     RECT rect = feedbackRect;
     ShowPressFeedback(stylusWindow, &rect, nullptr, true);
+  } else {
+    EXPLAIN(L"launch: no feedback before the launch: %ls", hitHotspot ? L"the feedback rectangle is empty" : L"no hotspot");
   }
 
   HCURSOR previousCursor = SetCursor(LoadCursorW(nullptr, IDC_WAIT));

@@ -8,7 +8,10 @@
 // kGridTextLength characters; the rest is ignored.
 #include "tapdispatch/grid_targets.h"
 
+#include "platform/common/explanation.h"
+#include "platform/common/explanation_text.h"
 #include "platform/common/wide_text.h"
+#include "settings/setting_source.h"
 
 #include <cstdint>
 #include <string>
@@ -110,6 +113,28 @@ RECT TargetRect(const std::wstring& cellList, const GridCells& cells, const RECT
   return target;
 }
 
+void ExplainGridSize(const IniFile& definitions, const std::wstring& section, const std::wstring& sizeText,
+                     const GridSize& size, const GridCells& cells) {
+  if (!Explaining()) return;
+  const long long total = static_cast<long long>(size.rows) * size.columns;
+  ExplainLine(L"grid: [%ls], \"dim\" \"%ls\" (%ls) read as %d rows x %d columns: %ls%d cells%ls", section.c_str(),
+              sizeText.c_str(), SettingSource(definitions).c_str(), static_cast<int>(size.rows),
+              static_cast<int>(size.columns), size.rows < 1 ? L"no cells, " : L"", cells.count,
+              total > cells.count && size.rows >= 1 ? L" laid out (a grid holds at most 65)" : L"");
+}
+
+void ExplainHit(wchar_t letter, POINT stylus, const GridCells& cells) {
+  if (!Explaining()) return;
+  if (letter == 0) {
+    ExplainLine(L"grid: the stylus %d,%d is in no cell (outside them, or in the strip that rounded-down cell sizes "
+                L"leave): the first entry of the section is taken",
+                static_cast<int>(stylus.x), static_cast<int>(stylus.y));
+    return;
+  }
+  ExplainLine(L"grid: the stylus %d,%d is in cell %lc %ls", static_cast<int>(stylus.x), static_cast<int>(stylus.y),
+              static_cast<wint_t>(letter), RectText(cells.cell[letter - kFirstCellLetter]).c_str());
+}
+
 }  // namespace
 
 bool ResolveGridTarget(IniFile& definitions, const wchar_t* reference, const RECT& hotspotRect,
@@ -118,12 +143,30 @@ bool ResolveGridTarget(IniFile& definitions, const wchar_t* reference, const REC
   const std::wstring sizeText =
       std::wstring(definitions.GetString(section.c_str(), L"dim", L"")).substr(0, kGridTextLength);
   const GridSize size = ParseGridSize(sizeText);
-
-  if (!definitions.SelectSection(section.c_str())) return false;
   GridCells cells;
   LayOutCells(size, hotspotRect, cells);
-  const IniEntry* entry = FindGridEntry(definitions, HitLetter(cells, stylus));
-  if (entry == nullptr) return false;
+  ExplainGridSize(definitions, section, sizeText, size, cells);
+
+  if (!definitions.SelectSection(section.c_str())) {
+    EXPLAIN(L"grid: \"%ls\" names the grid section [%ls], which \"%ls\" does not have: no grid entry",
+            reference, section.c_str(), definitions.FilePath());
+    return false;
+  }
+  const wchar_t letter = HitLetter(cells, stylus);
+  ExplainHit(letter, stylus, cells);
+  const IniEntry* entry = FindGridEntry(definitions, letter);
+  if (entry == nullptr) {
+    if (letter == 0) {
+      EXPLAIN(L"grid: [%ls] has no entry besides \"dim\": no grid entry", section.c_str());
+    } else {
+      EXPLAIN(L"grid: no entry of [%ls] lists %lc (cell lists are read up to 15 characters, letter case counts): "
+              L"no grid entry",
+              section.c_str(), static_cast<wint_t>(letter));
+    }
+    return false;
+  }
+  EXPLAIN(L"grid: entry \"%ls\" (line %d of \"%ls\") %ls: \"%ls\"", entry->key.c_str(), entry->line,
+          definitions.FilePath(), letter == 0 ? L"comes first" : L"lists the cell", entry->value.c_str());
 
   CopyText(actionText, capacity, entry->value.c_str());
   targetRect = TargetRect(CellList(*entry), cells, hotspotRect);

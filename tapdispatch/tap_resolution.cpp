@@ -9,7 +9,10 @@
 #include "tapdispatch/tap_resolution.h"
 
 #include "homescreen/home_keys.h"
+#include "platform/common/explanation.h"
+#include "platform/common/explanation_text.h"
 #include "platform/common/wide_text.h"
+#include "settings/setting_source.h"
 #include "tapdispatch/context_adapters.h"
 #include "tapdispatch/grid_targets.h"
 
@@ -59,6 +62,8 @@ bool IsUsablePanelName(const wchar_t* name) {
   return std::wcscmp(name, L".") != 0 && std::wcscmp(name, L"..") != 0;
 }
 
+std::wstring PageKeyText(const TapKeys& keys) { return RegistryKeyText(HKEY_LOCAL_MACHINE, keys.page.text); }
+
 // Writes the page of this tap, composes the layout and cache paths and brings
 // the cache file up to date.
 void PrepareHotspotCache(const TapKeys& keys) {
@@ -71,8 +76,13 @@ void PrepareHotspotCache(const TapKeys& keys) {
   FormatText(c.layoutPath, kTextCapacity, L"\\Windows\\%ls_%ls.cpr", layoutBase, c.resolutionTag);
   FormatText(c.hotspotCachePath, kTextCapacity, L"%ls%ls_%ls.dat", c.programFolder, c.panelName,
              c.resolutionTag);
+  EXPLAIN(L"tap: layout \"%ls\" (\"CPRFile\" under HKLM\\%ls: \"%ls\"%ls), cache \"%ls\", expanded layer \"%ls\"",
+          c.layoutPath, kHomeKey, layoutBase, layoutBase[0] == L'\0' ? L", not set" : L"", c.hotspotCachePath,
+          c.expandedLayerId);
   BuildHotspotCache();
-  c.hotspotCache.Load(c.hotspotCachePath);
+  const bool loaded = c.hotspotCache.Load(c.hotspotCachePath);
+  EXPLAIN(L"tap: cache \"%ls\" %ls", c.hotspotCachePath,
+          loaded ? L"read" : L"cannot be read: no hotspots, the action comes from the page default");
 }
 
 // Titanium mode moves the stylus into the plug-in's own coordinates and takes
@@ -80,16 +90,31 @@ void PrepareHotspotCache(const TapKeys& keys) {
 // Returns the vertical offset; the adjusted stylus y is stored in gContext.
 int32_t AdjustStylus() {
   InvocationContext& c = gContext;
-  if (c.hotspotCache.GetInt(L"Titanium", L"titanium", 1) != 1) {
+  const int32_t titanium = c.hotspotCache.GetInt(L"Titanium", L"titanium", 1);
+  const IniEntry* titaniumEntry = c.hotspotCache.CurrentEntry();
+  if (titanium != 1) {
     wchar_t key[2 * kTextCapacity];
     FormatText(key, 2 * kTextCapacity, L"%ls_%ls", c.panelName, c.resolutionTag);
-    return c.mainSettings.GetInt(L"Offsets", key, 0);
+    const int32_t offset = c.mainSettings.GetInt(L"Offsets", key, 0);
+    EXPLAIN(L"tap: not titanium (titanium=%d, %ls): the stylus stays at y %d; offset [Offsets] \"%ls\" = %d (%ls)",
+            static_cast<int>(titanium), SettingSource(c.hotspotCache, titaniumEntry).c_str(), static_cast<int>(c.stylus.y), key,
+            static_cast<int>(offset), SettingSource(c.mainSettings).c_str());
+    return offset;
   }
   const int32_t pluginHeight = c.hotspotCache.GetInt(L"Titanium", L"pluginheight", 140);
+  const IniEntry* heightEntry = c.hotspotCache.CurrentEntry();
   // Both halvings round toward zero, as C++ integer division does.
   const int32_t shift = c.screenHeight / 2 - pluginHeight / 2;
+  const LONG unadjustedY = c.stylus.y;
   c.stylus.y = WrapAdd(c.stylus.y, static_cast<LONG>(0u - static_cast<uint32_t>(shift)));
-  return c.mainSettings.GetInt(L"Offsets", c.resolutionTag, 0);
+  const int32_t offset = c.mainSettings.GetInt(L"Offsets", c.resolutionTag, 0);
+  EXPLAIN(L"tap: titanium (titanium %ls, %ls; a missing value counts as 1): pluginheight %d (%ls), stylus y %d - "
+          L"(%d/2 - %d/2) = %d; offset [Offsets] \"%ls\" = %d (%ls)",
+          titaniumEntry == nullptr ? L"not set" : L"= 1", SettingSource(c.hotspotCache, titaniumEntry).c_str(),
+          static_cast<int>(pluginHeight), SettingSource(c.hotspotCache, heightEntry).c_str(), static_cast<int>(unadjustedY),
+          static_cast<int>(c.screenHeight), static_cast<int>(pluginHeight), static_cast<int>(c.stylus.y),
+          c.resolutionTag, static_cast<int>(offset), SettingSource(c.mainSettings).c_str());
+  return offset;
 }
 
 // "x,y,w,h" read field by field as _wtol does; a missing field is 0. Each
@@ -112,14 +137,35 @@ RECT HotspotRect(const IniText& value, int32_t verticalOffset) {
 // A hotspot shows nothing when its image value is empty or names "null.png".
 bool ShowsImage(const TapKeys& keys, const wchar_t* hotspotId) {
   const wchar_t* image = gContext.registry.ReadString(HKEY_LOCAL_MACHINE, keys.page.text, hotspotId);
-  return image[0] != L'\0' && !ContainsText(image, L"null.png");
+  const bool shows = image[0] != L'\0' && !ContainsText(image, L"null.png");
+  if (!Explaining()) return shows;
+  if (image[0] == L'\0') {
+    ExplainLine(L"scan: \"%ls\" has no image value \"%ls\" under %ls (or it is empty): passed over", hotspotId,
+                hotspotId, PageKeyText(keys).c_str());
+  } else {
+    ExplainLine(L"scan: \"%ls\" image value \"%ls\" under %ls%ls", hotspotId, image, PageKeyText(keys).c_str(),
+                shows ? L"" : L" holds \"null.png\" (letter case counts): passed over");
+  }
+  return shows;
 }
 
 bool DefinitionFileHas(const wchar_t* path, const wchar_t* hotspotId) {
   InvocationContext& c = gContext;
   CopyText(c.panelDefinitionPath, kTextCapacity, path);
-  c.panelDefinitions.Load(c.panelDefinitionPath);
-  return c.panelDefinitions.HasEntry(c.pageName, hotspotId);
+  const bool loaded = c.panelDefinitions.Load(c.panelDefinitionPath);
+  const bool has = c.panelDefinitions.HasEntry(c.pageName, hotspotId);
+  if (!Explaining()) return has;
+  if (!loaded) {
+    ExplainLine(L"scan: definition file \"%ls\" is missing or unreadable", path);
+  } else if (has) {
+    ExplainLine(L"scan: \"%ls\" is in [%ls] of \"%ls\" (line %d): taken", hotspotId, c.pageName, path,
+                c.panelDefinitions.CurrentEntry()->line);
+  } else {
+    const bool hasSection = c.panelDefinitions.FindEntry(c.pageName, L"") != nullptr;
+    ExplainLine(L"scan: \"%ls\" is not in [%ls] of \"%ls\"%ls", hotspotId, c.pageName, path,
+                hasSection ? L"" : L", which has no such section");
+  }
+  return has;
 }
 
 // The panel folder's skin file first, then the program folder's panel file.
@@ -134,6 +180,8 @@ bool IsDefined(const TapKeys& keys, const wchar_t* hotspotId) {
   wchar_t skin[kTextCapacity];
   CopyText(skin, kTextCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.panel.text, L"Skin"));
   if (skin[0] == L'\0') CopyText(skin, kTextCapacity, c.panelName);
+  EXPLAIN(L"scan: panel folder \"%ls\", skin \"%ls\" (Path and Skin under %ls; an empty one gives the default)",
+          folder, skin, RegistryKeyText(HKEY_LOCAL_MACHINE, keys.panel.text).c_str());
 
   wchar_t path[kTextCapacity];
   if (folder[0] != L'\0') {
@@ -149,11 +197,18 @@ bool IsDefined(const TapKeys& keys, const wchar_t* hotspotId) {
 // when none is.
 bool FindHotspot(const TapKeys& keys, int32_t verticalOffset, TapResult& result) {
   IniFile& cache = gContext.hotspotCache;
-  if (!cache.SelectSection(gContext.panelName)) return false;
+  if (!cache.SelectSection(gContext.panelName)) {
+    EXPLAIN(L"scan: the cache has no hotspots in [%ls]", gContext.panelName);
+    return false;
+  }
   for (const IniEntry* entry = cache.CurrentEntry(); entry != nullptr;
        entry = cache.NextEntry() ? cache.CurrentEntry() : nullptr) {
     const RECT rect = HotspotRect(entry->value, verticalOffset);
-    if (!PtInRect(&rect, gContext.stylus)) continue;
+    const bool inside = PtInRect(&rect, gContext.stylus) != FALSE;
+    EXPLAIN(L"scan: \"%ls\" (cache line %d: %ls, offset %d) covers %ls: the stylus %d,%d is %ls", entry->key.c_str(),
+            entry->line, entry->value.c_str(), static_cast<int>(verticalOffset), RectText(rect).c_str(),
+            static_cast<int>(gContext.stylus.x), static_cast<int>(gContext.stylus.y), inside ? L"inside" : L"outside");
+    if (!inside) continue;
     CopyText(result.hotspotId, kTextCapacity, entry->key.c_str());
     if (ShowsImage(keys, result.hotspotId) && IsDefined(keys, result.hotspotId)) {
       result.hotspotRect = rect;
@@ -162,6 +217,38 @@ bool FindHotspot(const TapKeys& keys, int32_t verticalOffset, TapResult& result)
     result.hotspotId[0] = L'\0';
   }
   return false;
+}
+
+// Where the page default came from: the page's "default" key of the loaded
+// definition file, else "ACTIONURLORV" under the page key.
+std::wstring PageDefaultSource(const TapKeys& keys, const IniEntry* found, const wchar_t* registryDefault) {
+  const IniFile& definitions = gContext.panelDefinitions;
+  if (found != nullptr) {
+    return L"\"default\" in [" + std::wstring(gContext.pageName) + L"], " + SettingSource(definitions, found);
+  }
+  const std::wstring loaded = definitions.FilePath()[0] != L'\0'
+                                  ? L"no \"default\" in [" + std::wstring(gContext.pageName) + L"] of \"" +
+                                        definitions.FilePath() + L"\""
+                                  : std::wstring(L"no definition file loaded, as no hotspot got that far");
+  const std::wstring registry = registryDefault[0] != L'\0' ? L"\"ACTIONURLORV\" under "
+                                                            : L"and no \"ACTIONURLORV\" under ";
+  return loaded + L"; " + registry + PageKeyText(keys);
+}
+
+void ExplainActionSource(const TapKeys& keys, const wchar_t* hotspotAction, const wchar_t* pageDefault,
+                         const IniEntry* pageDefaultEntry, const wchar_t* registryDefault) {
+  if (!Explaining()) return;
+  const std::wstring pageDefaultSource = PageDefaultSource(keys, pageDefaultEntry, registryDefault);
+  IniFile& definitions = gContext.panelDefinitions;
+  const InvocationContext& c = gContext;
+  if (hotspotAction[0] != L'\0') {
+    ExplainLine(L"action: \"%ls\" in [%ls], %ls: \"%ls\"", definitions.CurrentEntry()->key.c_str(), c.pageName,
+                SettingSource(definitions).c_str(), hotspotAction);
+  } else if (pageDefault[0] != L'\0') {
+    ExplainLine(L"action: the page default \"%ls\" (%ls)", pageDefault, pageDefaultSource.c_str());
+  } else {
+    ExplainLine(L"action: none (%ls): nothing to do", pageDefaultSource.c_str());
+  }
 }
 
 // The action: the hotspot's own value (or its grid entry), else the page's
@@ -174,8 +261,10 @@ bool ChooseAction(const TapKeys& keys, LONG feedbackShift, TapResult& result) {
            c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.page.text, L"ACTIONURLORV"));
   wchar_t pageDefault[kTextCapacity];
   CopyText(pageDefault, kTextCapacity, definitions.GetString(c.pageName, kPageDefaultKey, registryDefault));
+  const IniEntry* pageDefaultEntry = definitions.CurrentEntry();
 
   CopyText(result.actionText, kTextCapacity, definitions.GetString(c.pageName, result.hotspotId, L""));
+  ExplainActionSource(keys, result.actionText, pageDefault, pageDefaultEntry, registryDefault);
   if (result.actionText[0] == L'\0') CopyText(result.actionText, kTextCapacity, pageDefault);
   if (result.actionText[0] == L'\0') return false;
 
@@ -194,6 +283,9 @@ bool ChooseAction(const TapKeys& keys, LONG feedbackShift, TapResult& result) {
   if (result.actionText[0] == L'\0') {
     CopyText(result.actionText, kTextCapacity, pageDefault);
     SetRect(&result.feedbackRect, 0, 0, 0, 0);
+    EXPLAIN(L"action: the grid gave none: the page default \"%ls\" (%ls)%ls", pageDefault,
+            PageDefaultSource(keys, pageDefaultEntry, registryDefault).c_str(),
+            pageDefault[0] == L'\0' ? L": nothing to do" : L"");
   }
   return result.actionText[0] != L'\0';
 }
@@ -203,7 +295,11 @@ bool ChooseAction(const TapKeys& keys, LONG feedbackShift, TapResult& result) {
 bool ResolveTap(TapResult& result) {
   InvocationContext& c = gContext;
   result = TapResult{};
-  if (!IsUsablePanelName(c.panelName)) return false;
+  if (!IsUsablePanelName(c.panelName)) {
+    EXPLAIN(L"tap: panel name \"%ls\" holds a backslash or a slash, or is \".\" or \"..\": nothing is done",
+            c.panelName);
+    return false;
+  }
 
   const TapKeys keys = {PanelKeyPath(c.panelName), PageKeyPath(c.panelName, c.pageName)};
   PrepareHotspotCache(keys);
@@ -217,6 +313,12 @@ bool ResolveTap(TapResult& result) {
     result.feedbackRect = MovedDown(result.hotspotRect, feedbackShift);
   } else {
     CopyText(result.hotspotId, kTextCapacity, kNoHotspotId);
+    EXPLAIN(L"scan: no hotspot taken: hotspot id \"%ls\"", kNoHotspotId);
   }
-  return ChooseAction(keys, feedbackShift, result);
+  const bool found = ChooseAction(keys, feedbackShift, result);
+  if (found) {
+    EXPLAIN(L"tap: hotspot \"%ls\", action \"%ls\", feedback rectangle %ls", result.hotspotId, result.actionText,
+            IsRectEmpty(&result.feedbackRect) ? L"none" : RectText(result.feedbackRect).c_str());
+  }
+  return found;
 }

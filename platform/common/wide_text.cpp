@@ -54,7 +54,7 @@ void AppendText(wchar_t* dest, size_t capacity, const wchar_t* src) {
 
 // Formats into a scratch buffer that grows until the whole result fits (up to
 // a bound), then copies what fits into dest.
-size_t FormatText(wchar_t* dest, size_t capacity, const wchar_t* format, ...) {
+size_t FormatTextArgs(wchar_t* dest, size_t capacity, const wchar_t* format, va_list args) {
   if (dest == nullptr || capacity == 0) return 0;
   if (format == nullptr) {
     dest[0] = 0;
@@ -63,10 +63,10 @@ size_t FormatText(wchar_t* dest, size_t capacity, const wchar_t* format, ...) {
   const size_t limit = (capacity > 65536 ? capacity : 65536) + 1;
   std::vector<wchar_t> scratch(256, 0);
   for (;;) {
-    va_list args;
-    va_start(args, format);
-    int written = FormatInto(scratch.data(), scratch.size(), format, args);
-    va_end(args);
+    va_list attempt;
+    va_copy(attempt, args);
+    int written = FormatInto(scratch.data(), scratch.size(), format, attempt);
+    va_end(attempt);
     if (written >= 0) break;
     if (scratch.size() >= limit) {
       // Too long (or a format the C library rejects): keep what is there.
@@ -77,6 +77,14 @@ size_t FormatText(wchar_t* dest, size_t capacity, const wchar_t* format, ...) {
   }
   CopyText(dest, capacity, scratch.data());
   return TextLength(dest);
+}
+
+size_t FormatText(wchar_t* dest, size_t capacity, const wchar_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const size_t length = FormatTextArgs(dest, capacity, format, args);
+  va_end(args);
+  return length;
 }
 
 long WideToLong(const wchar_t* text) {

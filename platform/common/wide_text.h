@@ -5,6 +5,7 @@
 #ifndef ORVA_PLATFORM_COMMON_WIDE_TEXT_H
 #define ORVA_PLATFORM_COMMON_WIDE_TEXT_H
 
+#include <cstdarg>
 #include <cstddef>
 
 // Capacities of the texts that the parts of the system hand each other,
@@ -23,6 +24,7 @@ void AppendText(wchar_t* dest, size_t capacity, const wchar_t* src);
 // Formats into dest like swprintf (write %ls for wide texts), cutting the
 // result to the capacity. Returns the length written.
 size_t FormatText(wchar_t* dest, size_t capacity, const wchar_t* format, ...);
+size_t FormatTextArgs(wchar_t* dest, size_t capacity, const wchar_t* format, va_list args);
 
 // Reads a signed decimal number as _wtol does: leading blanks (IsBlank), an
 // optional sign, then digits up to the first other character; 0 without

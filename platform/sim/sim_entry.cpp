@@ -1,11 +1,13 @@
 // main() of the host programs: opens the device named by ORVA_DEVICE, joins
 // the arguments into the command line the device would hand over (a runner
 // that needs an exact command line passes it as one argument) and calls the
-// program's wWinMain. The run and its exit code go to the trace.
+// program's wWinMain. The run and its exit code go to the trace, and so do
+// the run's explanation lines when device.ini asks for them.
 #include "platform/sim/sim_platform.h"
 
 #include "platform/common/text_decode.h"
 #include "platform/sim/sim_device_state.h"
+#include "platform/sim/sim_explanation.h"
 #include "platform/common/trace_text.h"
 
 #include <cstdio>
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
     commandLine += argv[i];
   }
   SimTrace("run " + program + " " + TraceQuote(commandLine));
+  SimExplainToTraceWhenAsked();
   std::wstring wide = DecodeUtf8(commandLine);
   std::vector<wchar_t> buffer(wide.begin(), wide.end());
   buffer.push_back(0);

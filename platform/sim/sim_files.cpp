@@ -101,18 +101,21 @@ BOOL CloseHandle(HANDLE handle) {
   return TRUE;
 }
 
-// "rb" or "wb" only. Folders are not created: a missing folder fails as on
-// the device. As on Windows, a file is cut for writing only once the sharing
-// rules let it be opened. Opening for writing is an effect and goes to the
-// trace.
+// "rb", "wb" or "ab" only. Folders are not created: a missing folder fails as
+// on the device. As on Windows, a file is cut for writing only once the
+// sharing rules let it be opened; "ab" keeps it and appends. Opening for
+// writing is an effect and goes to the trace.
 FILE* OpenDeviceFile(const wchar_t* path, const char* mode) {
-  if (mode == nullptr || (strcmp(mode, "rb") != 0 && strcmp(mode, "wb") != 0)) return nullptr;
+  if (mode == nullptr || (strcmp(mode, "rb") != 0 && strcmp(mode, "wb") != 0 && strcmp(mode, "ab") != 0)) {
+    return nullptr;
+  }
   if (SimShouldFail(SimFault::OpenDeviceFile)) return nullptr;
   std::string host;
   if (!MapForUse(path, &host) || IsDirectory(host)) return nullptr;
-  const bool writing = mode[0] == 'w';
+  const bool writing = mode[0] != 'r';
+  const bool appending = mode[0] == 'a';
   // Read access too when writing: the sharing claims are read locks.
-  int fd = writing ? open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)
+  int fd = writing ? open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (appending ? O_APPEND : 0), 0666)
                    : open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   {
@@ -122,7 +125,7 @@ FILE* OpenDeviceFile(const wchar_t* path, const char* mode) {
       return nullptr;
     }
   }
-  FILE* file = (!writing || ftruncate(fd, 0) == 0) ? fdopen(fd, mode) : nullptr;
+  FILE* file = (!writing || appending || ftruncate(fd, 0) == 0) ? fdopen(fd, mode) : nullptr;
   if (file == nullptr) {
     close(fd);
     return nullptr;

@@ -11,6 +11,7 @@ FILE* OpenDeviceFile(const wchar_t* path, const char* mode) {
   const wchar_t* wideMode = nullptr;
   if (strcmp(mode, "rb") == 0) wideMode = L"rb";
   if (strcmp(mode, "wb") == 0) wideMode = L"wb";
+  if (strcmp(mode, "ab") == 0) wideMode = L"ab";
   if (wideMode == nullptr) return nullptr;
   return _wfopen(path, wideMode);
 }

@@ -1,0 +1,13 @@
+#include "settings/setting_source.h"
+
+std::wstring SettingSource(const IniFile& file) { return SettingSource(file, file.CurrentEntry()); }
+
+std::wstring SettingSource(const IniFile& file, const IniEntry* found) {
+  const std::wstring path = std::wstring(L"\"") + file.FilePath() + L"\"";
+  if (found == nullptr) return L"not in " + path;
+  return L"line " + std::to_wstring(found->line) + L" of " + path;
+}
+
+std::wstring RegistryKeyText(HKEY root, const wchar_t* path) {
+  return std::wstring(root == HKEY_CURRENT_USER ? L"HKCU\\" : L"HKLM\\") + (path != nullptr ? path : L"");
+}
