@@ -123,6 +123,29 @@ def check_sim_kinds(scenario, trace):
     return failures
 
 
+def explanation_lines(trace):
+    """The texts of the trace's explain lines, in order."""
+    return [tracefmt.unquote(line[len("explain "):].strip()) for line in trace
+            if tracefmt.kind(line) == "explain"]
+
+
+def check_explanation(scenario, trace):
+    """expect-explain: each text is one of the run's explanation lines, in
+    this order; other explanation lines may come between them."""
+    if not scenario.expect_explain:
+        return []
+    seen = explanation_lines(trace)
+    at = 0
+    for text in scenario.expect_explain:
+        while at < len(seen) and seen[at] != text:
+            at += 1
+        if at == len(seen):
+            return [side_by_side("explanation lines (expected ones in this order, others between them)",
+                                 scenario.expect_explain, seen)]
+        at += 1
+    return []
+
+
 def _describe(value):
     return "missing" if value is None else regdump.describe(value.type, value.data)
 
@@ -179,6 +202,7 @@ def check(scenario, observed, device):
     if device == "sim" and observed.trace is not None:
         failures += check_sim_kinds(scenario, observed.trace)
         failures += check_sim_trace(scenario, observed.trace)
+        failures += check_explanation(scenario, observed.trace)
     for module in scenario.check_modules:
         failures += report(module.check(scenario, observed, device))
     failures += check_registry(scenario, observed)

@@ -5,6 +5,7 @@ import subprocess
 
 import checker
 import devicestate
+import explain_compare
 import regdump
 import suite
 import tracefmt
@@ -47,22 +48,41 @@ def observe(scn, state, exit_codes, notes):
         read_file=lambda path: devicestate.read_state_file(state, path), notes=notes)
 
 
-def make_runner(build, state_root):
+def run_scenario(build, scn, state, explain):
+    """Prepares the state folder and runs the scenario's programs on it, with
+    explanation lines in the trace when `explain`. Returns (exit codes, notes)."""
+    suite.prepare(scn, state)
+    if explain:
+        devicestate.write_setting(os.path.join(state, "device.ini"), "Trace", "Explain", "1")
+    exit_codes, notes = [], []
+    for program, command_line in scn.runs:
+        exe = suite.find_program(build, program)
+        if exe is None:
+            notes.append(f"program {program} is not built in {build}")
+            exit_codes.append(None)
+            continue
+        code, problem = run_program(exe, state, command_line, scn.timeout)
+        exit_codes.append(code)
+        if problem:
+            notes.append(problem)
+    return exit_codes, notes
+
+
+def make_runner(build, state_root, compare_explanation=False):
     devicestate.use_build(build)
     def run_one(scn):
         state = suite.state_folder(state_root, scn.path)
-        suite.prepare(scn, state)
-        exit_codes, notes = [], []
-        for program, command_line in scn.runs:
-            exe = suite.find_program(build, program)
-            if exe is None:
-                notes.append(f"program {program} is not built in {build}")
-                exit_codes.append(None)
-                continue
-            code, problem = run_program(exe, state, command_line, scn.timeout)
-            exit_codes.append(code)
-            if problem:
-                notes.append(problem)
+        explain = bool(scn.expect_explain)  # the scenario asks for explanation lines
+        exit_codes, notes = run_scenario(build, scn, state, explain)
+        if compare_explanation:
+            toggled = state + ".explanation-" + ("off" if explain else "on")
+            toggled_codes, toggled_notes = run_scenario(build, scn, toggled, not explain)
+            notes += toggled_notes
+            if toggled_codes != exit_codes:
+                notes.append(f"exit codes {exit_codes} with explanation {'on' if explain else 'off'}, "
+                             f"{toggled_codes} with it {'off' if explain else 'on'}")
+            notes += explain_compare.differences(read_trace(state), state, read_trace(toggled), toggled,
+                                                 explained_second=not explain)
         observed = observe(scn, state, exit_codes, notes)
         observed.info = f"state folder: {state}"
         return observed
@@ -70,6 +90,11 @@ def make_runner(build, state_root):
 
 
 def main():
-    args = suite.arguments("Run scenarios on the simulated device.", "build/host").parse_args()
+    parser = suite.arguments("Run scenarios on the simulated device.", "build/host")
+    parser.add_argument("--compare-explanation", action="store_true",
+                        help="run each scenario a second time with explanation toggled and report any effect "
+                             "that differs")
+    args = parser.parse_args()
     state_root = args.state or os.path.join(args.build, "scenario-state")
-    return suite.run_suite("sim", args.scenarios, make_runner(args.build, state_root), args.verbose)
+    runner = make_runner(args.build, state_root, args.compare_explanation)
+    return suite.run_suite("sim", args.scenarios, runner, args.verbose)

@@ -48,6 +48,7 @@ class Scenario:
         self.expect = []         # compared lines, in order
         self.sim_expect = []     # trace lines, checked per kind
         self.sim_trace = []      # the whole trace of the runs, in order
+        self.expect_explain = []  # explanation texts, in order among the run's
         self.expect_reg = []     # (key, name, kind, data)
         self.expect_no_reg = []  # (key, name or False for the whole key)
         self.expect_file = []    # (device path, bytes)
@@ -219,6 +220,11 @@ class _Parser:
 
     def do_sim_trace(self, rest, _):
         self.scenario.sim_trace.append(tracefmt.canonical(rest))
+
+    def do_expect_explain(self, rest, _):
+        if not (rest.startswith('"') and rest.endswith('"') and len(rest) >= 2):
+            self.fail('expected: expect-explain "<text>"')
+        self.scenario.expect_explain.append(tracefmt.unquote(rest))
 
     def do_expect_reg(self, rest, _):
         match = _REG.match(rest)

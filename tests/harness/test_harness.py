@@ -15,6 +15,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import checker  # noqa: E402
 import devicestate  # noqa: E402
+import explain_compare  # noqa: E402
 import refresh_checks  # noqa: E402
 import regdump  # noqa: E402
 import scenario  # noqa: E402
@@ -272,6 +273,49 @@ class RefreshChecksTest(unittest.TestCase):
         scn = parse_scenario('device d\nrun TovianRefresh\nexpect-enabled 0\n')
         found = refresh_checks.check(scn, checker.Observed([0], [], self.TRACE, None, None, None), "sim")
         self.assertEqual(found, ["line 3: expect-enabled must follow an `expect send` line"])
+class ExplanationTest(unittest.TestCase):
+    TRACE = ['run Orvalink "Notes Page1"', 'explain "start: a"', 'reg-write HKCU\\Q "O" REG_DWORD 1',
+             'explain "tap: \\"Mail\\" b"', 'explain "tap: c"', 'exit Orvalink 0']
+
+    def test_expected_lines_in_order_with_others_between(self):
+        cases = ((['start: a', 'tap: c'], True), (['tap: "Mail" b'], True), ([], True),
+                 (['tap: c', 'start: a'], False), (['tap: d'], False), (['start: a', 'start: a'], False))
+        for texts, passes in cases:
+            scn = parse_scenario("device d\nrun Orvalink x\n" +
+                                 "".join(f"expect-explain {tracefmt.quote(t)}\n" for t in texts))
+            with self.subTest(texts=texts):
+                failures = checker.check_explanation(scn, self.TRACE)
+                self.assertEqual(failures == [], passes, failures)
+                if not passes:
+                    self.assertIn('start: a', failures[0])  # the observed lines are shown
+
+    def test_other_checks_ignore_explanation_lines(self):
+        scn = parse_scenario("device d\nrun Orvalink x\nsim-expect reg-write HKCU\\Q \"O\" REG_DWORD 1\n")
+        self.assertEqual(checker.check_sim_kinds(scn, self.TRACE), [])
+        self.assertEqual(tracefmt.sim_compared(self.TRACE), [])
+
+    def test_on_and_off_compare_effects_and_files(self):
+        with tempfile.TemporaryDirectory() as off, tempfile.TemporaryDirectory() as on:
+            for folder in (off, on):
+                with open(os.path.join(folder, "registry.reg"), "wb") as handle:
+                    handle.write(b"reg")
+                with open(os.path.join(folder, "device.ini"), "wb") as handle:
+                    handle.write(folder.encode())  # differs, and is no effect
+            quiet = [l for l in self.TRACE if not l.startswith("explain")]
+            temporary = ['file-write "\\a.dat.0123456789abcdef0123.tmp"']
+            other_temporary = ['file-write "\\a.dat.fedcba98765432100000.tmp"']
+            self.assertEqual(explain_compare.differences(quiet + temporary, off, self.TRACE + other_temporary,
+                                                         on, explained_second=True), [])
+            changed = self.TRACE[:-1] + ['cursor wait', self.TRACE[-1]]
+            failures = explain_compare.differences(quiet, off, changed, on, explained_second=True)
+            self.assertEqual(len(failures), 1)
+            self.assertIn("| cursor wait", failures[0])
+            self.assertIn("wrote no explain line",
+                          explain_compare.differences(quiet, off, quiet, on, explained_second=True)[0])
+            with open(os.path.join(on, "registry.reg"), "wb") as handle:
+                handle.write(b"other")
+            self.assertEqual(explain_compare.differences(quiet, off, self.TRACE, on, explained_second=True),
+                             ["registry.reg: differs between the runs with explanation on and off"])
 
 
 class RegistryCheckTest(unittest.TestCase):

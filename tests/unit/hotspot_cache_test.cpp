@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/unit/explanation_capture.h"
 #include "tests/unit/layout_test_support.h"
 
 #if !defined(_WIN32)
@@ -356,6 +357,97 @@ TEST_F(HotspotCacheTest, ACacheOpenForReadingIsNotReplacedUntilItIsClosed) {
   EXPECT_EQ(Cache(), old);
   Write(L"Notes", true, 140, phone);
   EXPECT_NE(Cache().find("Phone="), std::string::npos);
+}
+
+// What the freshness check saw and chose; the times are those the fixture
+// set (the layout at 100 s after 2020-01-01).
+TEST_F(HotspotCacheBuilderTest, ExplainsWhyTheCacheIsOrIsNotRebuilt) {
+  const std::wstring cache = L"\"" + CallPath(CachePath()) + L"\"";
+  const std::wstring layout = L"\"" + CallPath(LayoutPath()) + L"\"";
+  const std::wstring written = L"cache: wrote " + cache + L" with 2 hotspots in [Notes]";
+  struct Case {
+    int cacheAge;  // seconds after the layout; 1000: no cache
+    std::vector<std::wstring> lines;
+  };
+  const Case cases[] = {
+      {1000, {L"cache: " + cache + L" is missing or unreadable: rebuilding it from the layout " + layout,
+              L"layout: TitaniumListView with ID \"HomeNav\" found: titanium=1",
+              L"layout: Layer \"Focus\" Height \"140\" read as plugin height 140", written}},
+      {-1, {L"cache: " + cache + L" (2020-01-01 00:01:39 UTC) is older than the layout " + layout +
+                L" (2020-01-01 00:01:40 UTC): rebuilding",
+            written}},
+      {0, {L"cache: " + cache + L" (2020-01-01 00:01:40 UTC) is as old as the layout " + layout +
+               L" (2020-01-01 00:01:40 UTC): rebuilding",
+           written}},
+      {1, {L"cache: " + cache + L" (2020-01-01 00:01:41 UTC) is newer than the layout " + layout +
+               L" (2020-01-01 00:01:40 UTC): kept as it is"}},
+  };
+  for (const Case& c : cases) {
+    device_.RemoveFile(CachePath());
+    if (c.cacheAge != 1000) WriteOldCache(c.cacheAge);
+    ExplanationCapture capture;
+    BuildHotspotCache(layout_test::BuildRequest());
+    EXPECT_EQ(capture.Missing(c.lines), "") << "cache " << c.cacheAge << " s after the layout";
+    if (c.cacheAge == 1) {
+      EXPECT_EQ(capture.lines.size(), 1u) << capture.All();
+    }
+  }
+}
+
+// Layouts that write nothing say why, and whether an old cache stays.
+TEST_F(HotspotCacheBuilderTest, ExplainsALayoutThatWritesNothing) {
+  struct Case {
+    const char* layout;  // a corpus fixture
+    bool oldCache;
+    std::wstring line;
+  };
+  const std::wstring stays = L": nothing written, the old cache (2020-01-01 00:01:39 UTC) stays and is read";
+  const Case cases[] = {
+      {"corpus/bad_mismatched_tags.cpr", true, L"cache: the layout cannot be loaded (missing, not well-formed, with a "
+                                                L"DTD, too large or too deep)" + stays},
+      {"corpus/hostile_external_dtd.cpr", false, L"cache: the layout cannot be loaded (missing, not well-formed, with "
+                                                 L"a DTD, too large or too deep): nothing written, and there is no "
+                                                 L"cache to read"},
+      {"corpus/no_home_nav.cpr", true, L"cache: the layout has no TitaniumListView or BronzeListView with ID "
+                                       L"\"HomeNav\"" + stays},
+  };
+  for (const Case& c : cases) {
+    device_.RemoveFile(CachePath());
+    device_.WriteFile(LayoutPath(), layout_test::Fixture(c.layout));
+    SetLastWriteTime(LayoutPath(), 100);
+    if (c.oldCache) WriteOldCache(-1);
+    ExplanationCapture capture;
+    BuildHotspotCache(layout_test::BuildRequest());
+    EXPECT_EXPLAINED(capture, c.line);
+  }
+}
+
+TEST_F(HotspotCacheBuilderTest, ExplainsTheListViewAndTheLayersFound) {
+  struct Case {
+    const char* layout;
+    const wchar_t* panel;
+    std::vector<std::wstring> lines;
+  };
+  const Case cases[] = {
+      {"corpus/bronze.cpr", L"Notes",
+       {L"layout: BronzeListView with ID \"HomeNav\" found (no TitaniumListView with that ID): titanium=0"}},
+      {"corpus/focus_missing.cpr", L"Notes",
+       {L"layout: the list view has no Layer with ID \"Focus\": plugin height 0"}},
+      {"corpus/example.cpr", L"notes",
+       {L"layout: no Layer with ID \"notesExpanded\" under the root (letter case counts): the cache gets no "
+        L"hotspots",
+        L"cache: wrote \"" + CallPath(CachePath()) + L"\" with 0 hotspots in [notes]"}},
+      {"corpus/page_layer_missing.cpr", L"Notes",
+       {L"layout: Layer \"NotesExpanded\" has no Layer with ID \"Page\": the cache gets no hotspots"}},
+  };
+  for (const Case& c : cases) {
+    device_.RemoveFile(CachePath());
+    device_.WriteFile(LayoutPath(), layout_test::Fixture(c.layout));
+    layout_test::SetBuildInputs(c.panel);
+    ExplanationCapture capture;
+    BuildHotspotCache(layout_test::BuildRequest());
+    EXPECT_EQ(capture.Missing(c.lines), "") << c.layout;
+  }
 }
 
 #if !defined(_WIN32)

@@ -99,6 +99,21 @@ TEST(IniParse, EntriesStayReadableAfterTheStoreMoves) {
   EXPECT_STREQ(moved.GetString(L"s", L"K", L""), L"v");
 }
 
+// Each entry knows the line of the file it came from; the pieces of an
+// over-long line share its number, and only LF ends a line.
+TEST(IniParse, EntriesKnowTheirLines) {
+  IniFile file;
+  file.LoadText(L"; comment\r\n[S]\r\n\r\na=1\nb=2\rc=3\nk=" + std::wstring(260, L'x') + L"=y\nd=4");
+  std::vector<std::string> lines;
+  for (const IniEntry& e : file.Entries()) lines.push_back(Narrow(e.key.substr(0, 3)) + "@" + std::to_string(e.line));
+  const std::vector<std::string> expected = {"a@4", "b@5", "k@6", "xxx@6", "d@7"};
+  EXPECT_EQ(lines, expected);
+
+  IniStore store;
+  store.AddEntry(L"k", L"v", L"S");
+  EXPECT_EQ(store.Entries()[0].line, 0);  // not read from a file
+}
+
 TEST(IniParse, LoadTextStartsFromAnEmptyStore) {
   IniFile file;
   file.LoadText(L"[A]\nx=1\n");

@@ -1,0 +1,51 @@
+// Collects the explanation lines of the code under test, for tests that check
+// what a decision says about itself.
+#ifndef ORVA_TESTS_UNIT_EXPLANATION_CAPTURE_H
+#define ORVA_TESTS_UNIT_EXPLANATION_CAPTURE_H
+
+#include "platform/common/explanation.h"
+
+#include <string>
+#include <vector>
+
+class ExplanationCapture {
+ public:
+  ExplanationCapture() { AttachExplanationReceiver(&Receive, this); }
+  ~ExplanationCapture() { DetachExplanationReceiver(&Receive, this); }
+  ExplanationCapture(const ExplanationCapture&) = delete;
+  ExplanationCapture& operator=(const ExplanationCapture&) = delete;
+
+  // Empty when every expected line is among the lines, in this order (other
+  // lines may come between); otherwise the first missing line and all lines.
+  std::string Missing(const std::vector<std::wstring>& expected) const {
+    size_t at = 0;
+    for (const std::wstring& line : expected) {
+      while (at < lines.size() && lines[at] != line) ++at;
+      if (at == lines.size()) return "missing (in this order): " + Narrow(line) + "\nlines:\n" + All();
+      ++at;
+    }
+    return "";
+  }
+
+  std::string All() const {
+    std::string all;
+    for (const std::wstring& line : lines) all += "  " + Narrow(line) + "\n";
+    return all;
+  }
+
+  std::vector<std::wstring> lines;
+
+ private:
+  static void Receive(void* context, const wchar_t* line) {
+    static_cast<ExplanationCapture*>(context)->lines.push_back(line);
+  }
+  static std::string Narrow(const std::wstring& text) {
+    std::string narrow;
+    for (wchar_t c : text) narrow += c < 128 ? static_cast<char>(c) : '?';
+    return narrow;
+  }
+};
+
+#define EXPECT_EXPLAINED(capture, ...) EXPECT_EQ((capture).Missing({__VA_ARGS__}), "")
+
+#endif
