@@ -3,9 +3,9 @@
 std::wstring SettingSource(const IniFile& file) { return SettingSource(file, file.CurrentEntry()); }
 
 std::wstring SettingSource(const IniFile& file, const IniEntry* found) {
-  const std::wstring path = std::wstring(L"\"") + file.FilePath() + L"\"";
-  if (found == nullptr) return L"not in " + path;
-  return L"line " + std::to_wstring(found->line) + L" of " + path;
+  const std::wstring path = file.FilePath()[0] != L'\0' ? std::wstring(L" \"") + file.FilePath() + L"\"" : L"";
+  if (found == nullptr) return path.empty() ? L"not set" : L"not in" + path;
+  return L"line " + std::to_wstring(found->line) + (path.empty() ? L"" : L" of" + path);
 }
 
 std::wstring RegistryKeyText(HKEY root, const wchar_t* path) {

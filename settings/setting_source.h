@@ -8,7 +8,8 @@
 #include <string>
 
 // For the entry the last lookup on file found: line 4 of "<path>"; when it
-// found none: not in "<path>".
+// found none: not in "<path>". A store not loaded from a file says "line 4"
+// and "not set".
 std::wstring SettingSource(const IniFile& file);
 // The same for an entry found earlier in file (null: none found).
 std::wstring SettingSource(const IniFile& file, const IniEntry* found);

@@ -165,8 +165,8 @@ bool ResolveGridTarget(IniFile& definitions, const wchar_t* reference, const REC
     }
     return false;
   }
-  EXPLAIN(L"grid: entry \"%ls\" (line %d of \"%ls\") %ls: \"%ls\"", entry->key.c_str(), entry->line,
-          definitions.FilePath(), letter == 0 ? L"comes first" : L"lists the cell", entry->value.c_str());
+  EXPLAIN(L"grid: entry \"%ls\" (%ls) %ls: \"%ls\"", entry->key.c_str(), SettingSource(definitions, entry).c_str(),
+          letter == 0 ? L"comes first" : L"lists the cell", entry->value.c_str());
 
   CopyText(actionText, capacity, entry->value.c_str());
   targetRect = TargetRect(CellList(*entry), cells, hotspotRect);

@@ -241,7 +241,10 @@ void ExplainActionSource(const TapKeys& keys, const wchar_t* hotspotAction, cons
   const std::wstring pageDefaultSource = PageDefaultSource(keys, pageDefaultEntry, registryDefault);
   IniFile& definitions = gContext.panelDefinitions;
   const InvocationContext& c = gContext;
-  if (hotspotAction[0] != L'\0') {
+  if (hotspotAction[0] != L'\0' && EqualNoCase(definitions.CurrentEntry()->key.c_str(), kPageDefaultKey)) {
+    ExplainLine(L"action: the page default \"%ls\" (\"default\" in [%ls], %ls)", hotspotAction, c.pageName,
+                SettingSource(definitions).c_str());
+  } else if (hotspotAction[0] != L'\0') {
     ExplainLine(L"action: \"%ls\" in [%ls], %ls: \"%ls\"", definitions.CurrentEntry()->key.c_str(), c.pageName,
                 SettingSource(definitions).c_str(), hotspotAction);
   } else if (pageDefault[0] != L'\0') {
@@ -296,7 +299,8 @@ bool ResolveTap(TapResult& result) {
   InvocationContext& c = gContext;
   result = TapResult{};
   if (!IsUsablePanelName(c.panelName)) {
-    EXPLAIN(L"tap: panel name \"%ls\" holds a backslash or a slash, or is \".\" or \"..\": nothing is done",
+    EXPLAIN(L"tap: panel name \"%ls\" is empty, holds a backslash, a slash or a control character, or is \".\" or "
+            L"\"..\": nothing is done",
             c.panelName);
     return false;
   }

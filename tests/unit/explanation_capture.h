@@ -17,10 +17,11 @@ class ExplanationCapture {
 
   // Empty when every expected line is among the lines, in this order (other
   // lines may come between); otherwise the first missing line and all lines.
+  // A "*" in an expected line stands for any text (the parser's own words).
   std::string Missing(const std::vector<std::wstring>& expected) const {
     size_t at = 0;
     for (const std::wstring& line : expected) {
-      while (at < lines.size() && lines[at] != line) ++at;
+      while (at < lines.size() && !Matches(lines[at], line)) ++at;
       if (at == lines.size()) return "missing (in this order): " + Narrow(line) + "\nlines:\n" + All();
       ++at;
     }
@@ -36,6 +37,13 @@ class ExplanationCapture {
   std::vector<std::wstring> lines;
 
  private:
+  static bool Matches(const std::wstring& line, const std::wstring& expected) {
+    const size_t star = expected.find(L'*');
+    if (star == std::wstring::npos) return line == expected;
+    const std::wstring before = expected.substr(0, star), after = expected.substr(star + 1);
+    return line.size() >= before.size() + after.size() && line.compare(0, before.size(), before) == 0 &&
+           line.compare(line.size() - after.size(), after.size(), after) == 0;
+  }
   static void Receive(void* context, const wchar_t* line) {
     static_cast<ExplanationCapture*>(context)->lines.push_back(line);
   }

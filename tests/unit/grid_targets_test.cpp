@@ -1,5 +1,7 @@
 #include "tapdispatch/grid_targets.h"
 
+#include "tests/unit/explanation_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -227,6 +229,42 @@ TEST(GridTargetsTest, NoEntryBeyondDimFindsNothing) {
   EXPECT_EQ(r.action, L"untouched");
   const GridResult miss = Resolve(L"[G]\r\ndim=2\r\nB=b\r\n", L"[G]", Rect(0, 0, 10, 10), 1, 1);
   EXPECT_FALSE(miss.found);  // cell A hit, no entry lists it
+}
+
+// The grid says which section and size it read, the cell under the stylus,
+// and the entry it took or why there is none.
+TEST(GridTargetsTest, ExplainsTheGridItRead) {
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* reference;
+    LONG x, y;
+    std::vector<std::wstring> lines;
+  };
+  const Case cases[] = {
+      {kKeypad, L"[Keypad]", 65, 40,
+       {L"grid: [Keypad], \"dim\" \"3x4\" (line 2) read as 3 rows x 4 columns: 12 cells",
+        L"grid: the stylus 65,40 is in cell G (60,30)-(90,60)",
+        L"grid: entry \"FG\" (line 4) lists the cell: \"open2\""}},
+      {L"[Pad]\r\ndim=abc\r\nA=a\r\n", L"[Pad]", 5, 5,
+       {L"grid: [Pad], \"dim\" \"abc\" (line 2) read as 0 rows x 0 columns: no cells, 0 cells",
+        L"grid: the stylus 5,5 is in no cell (outside them, or in the strip that rounded-down cell sizes leave): "
+        L"the first entry of the section is taken",
+        L"grid: entry \"A\" (line 3) comes first: \"a\""}},
+      {L"[Pad]\r\ndim=9x9\r\nB=b\r\n", L"[Pad]", 1, 1,
+       {L"grid: [Pad], \"dim\" \"9x9\" (line 2) read as 9 rows x 9 columns: 65 cells laid out (a grid holds at most "
+        L"65)",
+        L"grid: the stylus 1,1 is in cell A (0,0)-(13,10)",
+        L"grid: no entry of [Pad] lists A (cell lists are read up to 15 characters, letter case counts): no grid "
+        L"entry"}},
+      {kKeypad, L"[KeyPadd]", 65, 40,
+       {L"grid: [KeyPadd], \"dim\" \"\" (not set) read as 0 rows x 0 columns: no cells, 0 cells",
+        L"grid: \"[KeyPadd]\" names the grid section [KeyPadd], which \"\" does not have: no grid entry"}},
+  };
+  for (const Case& c : cases) {
+    ExplanationCapture capture;
+    Resolve(c.text, c.reference, Rect(0, 0, 120, 90), c.x, c.y);
+    EXPECT_EQ(capture.Missing(c.lines), "") << "case " << &c - cases;
+  }
 }
 
 }  // namespace

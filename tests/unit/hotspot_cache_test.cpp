@@ -402,12 +402,11 @@ TEST_F(HotspotCacheBuilderTest, ExplainsALayoutThatWritesNothing) {
     std::wstring line;
   };
   const std::wstring stays = L": nothing written, the old cache (2020-01-01 00:01:39 UTC) stays and is read";
+  const std::wstring refused = L"cache: the layout \"" + CallPath(LayoutPath()) + L"\" is refused: ";
   const Case cases[] = {
-      {"corpus/bad_mismatched_tags.cpr", true, L"cache: the layout cannot be loaded (missing, not well-formed, with a "
-                                                L"DTD, too large or too deep)" + stays},
-      {"corpus/hostile_external_dtd.cpr", false, L"cache: the layout cannot be loaded (missing, not well-formed, with "
-                                                 L"a DTD, too large or too deep): nothing written, and there is no "
-                                                 L"cache to read"},
+      {"corpus/bad_mismatched_tags.cpr", true, refused + L"not well-formed at line 5*" + stays},
+      {"corpus/hostile_external_dtd.cpr", false,
+       refused + L"document type declaration*: nothing written, and there is no cache to read"},
       {"corpus/no_home_nav.cpr", true, L"cache: the layout has no TitaniumListView or BronzeListView with ID "
                                        L"\"HomeNav\"" + stays},
   };

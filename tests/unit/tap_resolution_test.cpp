@@ -3,6 +3,7 @@
 #include "platform/common/wide_text.h"
 #include "tapdispatch/invocation_context.h"
 #include "tests/support/test_device.h"
+#include "tests/unit/explanation_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -448,6 +449,92 @@ TEST_F(TapResolutionTest, PanelNamesThatAreNoKeyNameEndTheTapQuietly) {
     device_.RemoveFile(c.cacheFile);
     device_.RemoveFile(L"\\Windows\\Orvatest_480x800.cpr");
   }
+}
+
+// Every rectangle considered, in scan order, and why it was passed over.
+TEST_F(TapResolutionTest, ExplainsEveryRectangleOfTheScan) {
+  device_.WriteFile(kCachePath,
+                    "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[TapNotes]\r\nOutside=300,150,10,10\r\n"
+                    "NoImage=10,150,100,60\r\nNullImage=10,150,100,60\r\nUndefined=10,150,100,60\r\n"
+                    "Mail=10,150,100,60\r\n");
+  device_.WriteFile(kPanelFile, "[Page1]\r\nOther=x.exe\r\n");
+  device_.WriteFile(kProgramFile, "; the program folder's file\r\n[Page1]\r\nMail=\\Windows\\pmail.exe\r\n");
+  SetValue(kPageKey, L"NullImage", L"icons\\null.png");
+  SetValue(kPageKey, L"Undefined", L"u.png");
+  SetValue(kPageKey, L"Mail", L"m.png");
+  const std::wstring cache = L"\"" + OnDevice(kCachePath) + L"\"";
+  const std::wstring panelFile = L"\"" + OnDevice(kPanelFile) + L"\"";
+  const std::wstring programFile = L"\"" + OnDevice(kProgramFile) + L"\"";
+  const std::wstring pageKey = L"HKLM\\Software\\Microsoft\\CHome\\TapNotes\\Page1";
+
+  ExplanationCapture capture;
+  ASSERT_TRUE(Resolve());
+  EXPECT_EXPLAINED(
+      capture,
+      L"tap: titanium (titanium = 1, line 2 of " + cache + L"; a missing value counts as 1): pluginheight 140 (line 3 "
+          L"of " + cache + L"), stylus y 500 - (800/2 - 140/2) = 170; offset [Offsets] \"480x800\" = 0 (not set)",
+      L"scan: \"Outside\" (cache line 6: 300,150,10,10, offset 0) covers (300,150)-(310,160): the stylus 50,170 is "
+      L"outside",
+      L"scan: \"NoImage\" (cache line 7: 10,150,100,60, offset 0) covers (10,150)-(110,210): the stylus 50,170 is "
+      L"inside",
+      L"scan: \"NoImage\" has no image value \"NoImage\" under " + pageKey + L" (or it is empty): passed over",
+      L"scan: \"NullImage\" image value \"icons\\null.png\" under " + pageKey +
+          L" holds \"null.png\" (letter case counts): passed over",
+      L"scan: \"Undefined\" image value \"u.png\" under " + pageKey,
+      L"scan: panel folder \"" + OnDevice(L"\\Program Files\\TapNotes") + L"\", skin \"TapNotes\" (Path and Skin "
+          L"under HKLM\\Software\\Microsoft\\CHome\\TapNotes; an empty one gives the default)",
+      L"scan: \"Undefined\" is not in [Page1] of " + panelFile,
+      L"scan: \"Undefined\" is not in [Page1] of " + programFile,
+      L"scan: \"Mail\" is not in [Page1] of " + panelFile,
+      L"scan: \"Mail\" is in [Page1] of " + programFile + L" (line 3): taken",
+      L"action: \"Mail\" in [Page1], line 3 of " + programFile + L": \"\\Windows\\pmail.exe\"",
+      L"tap: hotspot \"Mail\", action \"\\Windows\\pmail.exe\", feedback rectangle (10,480)-(110,540)");
+}
+
+// Where the action came from when no hotspot gave one.
+TEST_F(TapResolutionTest, ExplainsWhereTheActionCameFrom) {
+  struct Case {
+    const char* name;
+    const char* cache;
+    const wchar_t* registryDefault;  // "ACTIONURLORV"; null: none
+    std::wstring line;
+  };
+  const std::wstring pageKey = L"HKLM\\Software\\Microsoft\\CHome\\TapNotes\\Page1";
+  const std::wstring programFile = L"\"" + OnDevice(kProgramFile) + L"\"";
+  const char* missed = "[TapNotes]\r\nMail=300,150,10,10\r\n";
+  const char* rejected = "[TapNotes]\r\nGone=10,150,100,60\r\n";
+  const Case cases[] = {
+      {"nothing hit: the registry default", missed, L"reg.exe",
+       L"action: the page default \"reg.exe\" (no definition file loaded, as no hotspot got that far; "
+       L"\"ACTIONURLORV\" under " + pageKey + L")"},
+      {"a rejected candidate: the last file's default", rejected, L"reg.exe",
+       L"action: the page default \"file.exe\" (\"default\" in [Page1], line 2 of " + programFile + L")"},
+      {"nothing at all", missed, nullptr,
+       L"action: none (no definition file loaded, as no hotspot got that far; and no \"ACTIONURLORV\" under " +
+           pageKey + L"): nothing to do"},
+  };
+  for (const Case& c : cases) {
+    device_.WriteFile(kCachePath, c.cache);
+    device_.WriteFile(kProgramFile, "[Page1]\r\ndefault=file.exe\r\n");
+    SetValue(kPageKey, L"Gone", L"g.png");
+    SetValue(kPageKey, L"ACTIONURLORV", c.registryDefault != nullptr ? c.registryDefault : L"");
+    gContext.stylus = POINT{50, 500};
+    gContext.panelDefinitions = IniFile();  // as at the start of a run
+    ExplanationCapture capture;
+    Resolve();
+    EXPECT_EQ(capture.Missing({L"scan: no hotspot taken: hotspot id \"default\"", c.line}), "") << c.name;
+  }
+}
+
+TEST_F(TapResolutionTest, ExplainsThePanelOffsetOutsideTitaniumMode) {
+  device_.WriteFile(kCachePath, "[Titanium]\r\ntitanium=0\r\n\r\n[TapNotes]\r\n");
+  Settings(L"[Offsets]\r\n480x800=5\r\nTapNotes_480x800=20\r\n");
+  ExplanationCapture capture;
+  Resolve();
+  EXPECT_EXPLAINED(capture,
+                   L"tap: not titanium (titanium=0, line 2 of \"" + OnDevice(kCachePath) +
+                       L"\"): the stylus stays at y 500; offset [Offsets] \"TapNotes_480x800\" = 20 (line 3)",
+                   L"scan: the cache has no hotspots in [TapNotes]");
 }
 
 }  // namespace
