@@ -21,6 +21,16 @@ int ClampSteps(long long steps) {
   return static_cast<int>(steps);
 }
 
+// A run of steps in words: "2 steps down (VK_DOWN)", "0 steps", with the cut
+// of a run longer than kMaxStepRun.
+std::wstring StepWords(int steps, const wchar_t* forward, const wchar_t* back) {
+  const long long count = steps < 0 ? -static_cast<long long>(steps) : steps;
+  std::wstring words = std::to_wstring(count) + (count == 1 ? L" step" : L" steps");
+  if (count != 0) words += std::wstring(L" ") + (steps > 0 ? forward : back);
+  if (count > kMaxStepRun) words += L", cut to " + std::to_wstring(kMaxStepRun);
+  return words;
+}
+
 // Moves the panel focus from currentPanel to targetPanel along the panel
 // order list. False when the list or one of the names is missing. The
 // markup and the list are read whole: real home-screen markup is long.
@@ -40,8 +50,8 @@ bool MovePanelFocus(HWND window, const wchar_t* currentPanel, const wchar_t* tar
             wcsstr(order.data(), currentPanel) == nullptr ? currentPanel : targetPanel, order.data());
     return false;
   }
-  EXPLAIN(L"goto: panel order list \"%ls\": from \"%ls\" to \"%ls\" is %d %ls", order.data(), currentPanel,
-          targetPanel, steps < 0 ? -steps : steps, steps < 0 ? L"steps up (VK_UP)" : L"steps down (VK_DOWN)");
+  EXPLAIN(L"goto: panel order list \"%ls\": from \"%ls\" to \"%ls\" is %ls", order.data(), currentPanel,
+          targetPanel, StepWords(steps, L"down (VK_DOWN)", L"up (VK_UP)").c_str());
   SendPanelSteps(window, steps);
   return true;
 }
@@ -54,8 +64,8 @@ void MovePageFocus(HWND window, const wchar_t* pages, const wchar_t* currentPage
     EXPLAIN(L"goto: the current page \"%ls\" is not in the pages \"%ls\": no page keys", currentPage, pages);
     return;
   }
-  EXPLAIN(L"goto: pages \"%ls\": from \"%ls\" to \"%ls\" is %d %ls", pages, currentPage, target,
-          steps < 0 ? -steps : steps, steps < 0 ? L"steps left (VK_LEFT)" : L"steps right (VK_RIGHT)");
+  EXPLAIN(L"goto: pages \"%ls\": from \"%ls\" to \"%ls\" is %ls", pages, currentPage, target,
+          StepWords(steps, L"right (VK_RIGHT)", L"left (VK_LEFT)").c_str());
   if (steps != 0) SendPageSteps(window, steps);
 }
 
@@ -92,12 +102,12 @@ bool SwitchPanelPage(HWND window, const wchar_t* currentPanel, wchar_t* currentP
   }
   if (ContainsText(target, L"Left")) {
     const int steps = ClampSteps(-static_cast<long long>(StepCount(target, 4)));
-    EXPLAIN(L"goto: \"%ls\" holds \"Left\": %d steps to the left", target, -steps);
+    EXPLAIN(L"goto: \"%ls\" holds \"Left\": %ls", target, StepWords(steps, L"right (VK_RIGHT)", L"left (VK_LEFT)").c_str());
     SendPageSteps(window, steps);
   }
   if (ContainsText(target, L"Right")) {
     const int steps = ClampSteps(StepCount(target, 5));
-    EXPLAIN(L"goto: \"%ls\" holds \"Right\": %d steps to the right", target, steps);
+    EXPLAIN(L"goto: \"%ls\" holds \"Right\": %ls", target, StepWords(steps, L"right (VK_RIGHT)", L"left (VK_LEFT)").c_str());
     SendPageSteps(window, steps);
   }
   if (Explaining() && !ContainsText(target, L"Page") && !ContainsText(target, L"Left") &&

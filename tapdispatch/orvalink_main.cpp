@@ -121,5 +121,6 @@ int OrvalinkMain(int argumentCount, wchar_t** arguments) {
   } else {
     RunTap(argumentCount, arguments, stylusWindow);
   }
+  StopExplainingToFile();  // closes the explanation file, if [Debug] named one
   return 0;
 }

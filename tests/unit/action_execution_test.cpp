@@ -5,6 +5,7 @@
 #include "tapdispatch/launch_text.h"
 #include "tests/support/test_device.h"
 #include "tests/unit/effect_lines.h"
+#include "tests/unit/explanation_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,33 @@ TEST_F(ExecuteActionTest, EmptyLaunchTargetDoesNothing) {
   ExecuteAction(window_, L"h1", tapped_, L";;;");
   ExecuteAction(window_, L"h1", tapped_, L"");
   EXPECT_EQ(Effects(), std::vector<std::string>{});
+}
+
+// How the action text was expanded and split, and why no feedback showed.
+TEST_F(ExecuteActionTest, ExplainsTheLaunchSplitAndTheGotoWords) {
+  struct Case {
+    const wchar_t* hotspot;
+    const wchar_t* action;
+    std::vector<std::wstring> lines;
+  };
+  const Case cases[] = {
+      {L"h1", L"%WINDOWS%\\pword.exe|a;b",
+       {L"launch: action \"%WINDOWS%\\pword.exe|a;b\" expands to \"\\Windows\\pword.exe|a;b\"",
+        L"launch: split at \"|\": file \"\\Windows\\pword.exe\", parameters \"a;b\""}},
+      {L"default", L"tmail.exe;-service SMS",
+       {L"launch: split at \";\" (no \"|\"): file \"tmail.exe\", parameters \"-service SMS\"",
+        L"launch: no feedback before the launch: no hotspot"}},
+      {L"h1", L"calc.exe", {L"launch: no \"|\" or \";\", the whole text is the file: file \"calc.exe\", parameters \"\""}},
+      {L"h1", L";;;", {L"launch: the launch target is empty: nothing is launched"}},
+      {L"h1", L"#GOTO Right",
+       {L"goto: action \"#GOTO Right\": target \"Right\", target panel \"Weather\" (an absent word gives this tap's "
+        L"page and panel), from panel \"Weather\", page \"Page1\""}},
+  };
+  for (const Case& c : cases) {
+    ExplanationCapture capture;
+    ExecuteAction(window_, c.hotspot, tapped_, c.action);
+    EXPECT_EQ(capture.Missing(c.lines), "") << "case " << &c - cases;
+  }
 }
 
 TEST_F(ExecuteActionTest, HiddenWindowIsNotInvalidated) {

@@ -7,6 +7,7 @@
 #include "tapdispatch/command_line.h"
 #include "tapdispatch/invocation_context.h"
 #include "tests/support/test_device.h"
+#include "tests/unit/explanation_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,75 @@ TEST(OrvalinkMain, FailedVendorWriteChangesNothingElse) {
   EXPECT_EQ(Boxes(device.Trace()), Box("#GOTO Error") + "\n");
   device.SetSetting("Fail", "RegSetValueExW", "0");
   EXPECT_EQ(ReadVendorValue(), 0u);
+}
+
+TEST(OrvalinkMain, ExplainsTheStartUpValuesAndTheCommandLine) {
+  TestDevice device;
+  device.SetSetting("Stylus", "X", "17");
+  device.SetSetting("Stylus", "Y", "40");
+  struct Case {
+    const wchar_t* commandLine;
+    std::wstring line;
+  };
+  const Case cases[] = {
+      {L"#GOTO Page2 Weather", L"start: #GOTO command line: target \"Page2\", target panel \"Weather\", current panel "
+                               L"\"Weather\" (argument 3, as argument 4 is absent or empty), current page \"None\" (the "
+                               L"panel has no \"OrvalinkPage\")"},
+      {L"#GOTO Page2", L"start: a #GOTO command line needs a target and a target panel: \"Missing parameters !\""},
+      {L"Notes", L"start: a tap needs a panel and a page, the command line has only the panel \"Notes\": \"Missing "
+                 L"parameters !\""},
+      {L"", L"start: the command line is empty: \"Missing parameters !\""},
+      {L"Notes:big Page1", L"start: tap on panel \"Notes\", page \"Page1\""},
+  };
+  for (const Case& c : cases) {
+    ExplanationCapture capture;
+    RunOrvalink(c.commandLine);
+    EXPECT_EXPLAINED(capture,
+                     L"start: program folder \"\\Program Files\\Orvalink\\\", main settings \"\\Program "
+                     L"Files\\Orvalink\\Orvalink.ini\" missing or unreadable: every lookup in it gives its default",
+                     L"start: special folders: Program Files \"\\Program Files\", Windows \"\\Windows\", My Music "
+                     L"\"\\My Documents\\My Music\", My Video \"\\My Documents\\My Video\", My Pictures "
+                     L"\"\\My Documents\\My Pictures\"",
+                     L"start: screen 480x800, resolution tag \"480x800\", stylus at 17,40 over no window", c.line);
+  }
+}
+
+// [Debug] Explain of the main settings names a file that gets every run's
+// lines appended; without it nothing is written and nothing else changes.
+TEST(OrvalinkMain, DebugExplainAppendsTheRunsLinesToItsFile) {
+  const wchar_t kSettings[] = L"\\Program Files\\Orvalink\\Orvalink.ini";
+  const wchar_t kLog[] = L"\\Windows\\Orvalink.log";
+  struct Case {
+    const char* settings;
+    bool written;
+  };
+  const Case cases[] = {{"[Debug]\r\nExplain=%WINDOWS%\\Orvalink.log\r\n", true},
+                        {"[Debug]\r\nExplain=\r\n", false},
+                        {"[Offsets]\r\nExplain=\\Windows\\Orvalink.log\r\n", false},
+                        {"[Debug]\r\nExplain=\\No Such Folder\\Orvalink.log\r\n", false}};
+  std::string traceWithout;
+  for (const Case& c : cases) {
+    TestDevice device;
+    device.WriteFile(kSettings, c.settings);
+    RunOrvalink(L"Notes");
+    RunOrvalink(L"#GOTO Page2");
+    EXPECT_FALSE(Explaining()) << c.settings;  // the file is closed at the end of the run
+    EXPECT_EQ(device.FileExists(kLog), c.written) << c.settings;
+    // Apart from writing the file, the runs did what they do without it.
+    std::string trace = device.Trace();
+    const std::string fileWrite = "file-write \"\\\\Windows\\\\Orvalink.log\"\n";
+    for (size_t at; (at = trace.find(fileWrite)) != std::string::npos;) trace.erase(at, fileWrite.size());
+    if (traceWithout.empty()) traceWithout = trace;
+    EXPECT_EQ(trace, traceWithout) << c.settings;
+    if (!c.written) continue;
+    const std::string log = device.ReadFile(kLog);
+    EXPECT_EQ(log.rfind("start: program folder \"\\Program Files\\Orvalink\\\", main settings", 0), 0u) << log;
+    EXPECT_NE(log.find("start: a tap needs a panel and a page, the command line has only the panel \"Notes\": "
+                       "\"Missing parameters !\"\r\n"),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("start: a #GOTO command line needs a target and a target panel: \"Missing parameters !\"\r\n"),
+              std::string::npos) << log;
+  }
 }
 
 #endif

@@ -6,6 +6,7 @@
 #include "platform/common/wide_text.h"
 #include "settings/registry_helper.h"
 #include "tests/support/test_device.h"
+#include "tests/unit/explanation_capture.h"
 #include "tests/unit/home_tree.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,48 @@ TEST_F(PageSwitchingTest, LookupTakesFirstDesktopLastPluginLastConfetti) {
   EXPECT_EQ(nullptr, FindChildWindowByClass(host, L"Confetti", false));   // no children
 }
 
+// The lists, positions and step counts of a move, or why it stopped.
+TEST_F(PageSwitchingTest, ExplainsTheListsAndStepsOrWhyItStopped) {
+  struct Case {
+    const wchar_t* currentPanel;
+    const wchar_t* currentPage;
+    const wchar_t* targetPanel;
+    const wchar_t* target;
+    std::vector<std::wstring> lines;
+  };
+  const Case cases[] = {
+      {L"Notes", L"Page2", L"Clock", L"Page2",
+       {L"goto: the panel host window (DesktopExplorerWindow > CHSPlugin > Confetti) found",
+        L"goto: another panel: the current page counts as \"Page1\"",
+        L"goto: panel order list \"Clock;Weather;Notes\": from \"Notes\" to \"Clock\" is 2 steps up (VK_UP)",
+        L"goto: pages \"Page1;Page2\": from \"Page1\" to \"Page2\" is 1 step right (VK_RIGHT)"}},
+      {L"Weather", L"Page1", L"Weather", L"Left3",
+       {L"goto: \"Left3\" holds \"Left\": 3 steps left (VK_LEFT)"}},
+      {L"Weather", L"Page1", L"Weather", L"Right99", {L"goto: \"Right99\" holds \"Right\": 99 steps right (VK_RIGHT), cut to 64"}},
+      {L"Weather", L"None", L"Weather", L"Page2",
+       {L"goto: the current page \"None\" is not in the pages \"Page1;Page2;Page3\": no page keys"}},
+      {L"Weather", L"Page1", L"Weather", L"Page9",
+       {L"goto: the target page \"Page9\" is not in \"Pages\" of HKLM\\Software\\Microsoft\\CHome\\Weather "
+        L"(\"Page1;Page2;Page3\"): stopped after a repaint"}},
+      {L"Weather", L"Page1", L"Missing", L"Page1",
+       {L"goto: panel \"Missing\" is not in the panel order list \"Clock;Weather;Notes\" (letter case counts): stopped"}},
+      {L"Weather", L"Page1", L"Weather", L"Home", {L"goto: the target \"Home\" holds none of \"Page\", \"Left\", \"Right\": no page keys"}},
+  };
+  for (const Case& c : cases) {
+    wchar_t page[256];
+    CopyText(page, 256, c.currentPage);
+    ExplanationCapture capture;
+    SwitchPanelPage(nullptr, c.currentPanel, page, c.targetPanel, c.target);
+    EXPECT_EQ(capture.Missing(c.lines), "") << "case " << &c - cases;
+  }
+  SetOrder(L"");
+  wchar_t page[256] = L"Page1";
+  ExplanationCapture capture;
+  SwitchPanelPage(nullptr, L"Clock", page, L"Weather", L"Page1");
+  EXPECT_EXPLAINED(capture, L"goto: \"ExtensibilityXML\" under HKLM\\Software\\Microsoft\\CHome holds no panel order "
+                            L"list (missing, empty or without a double-quoted part): stopped");
+}
+
 struct NoHostCase {
   const char* what;
   WindowLines windows;
@@ -297,7 +340,10 @@ TEST(PageSwitchingLookup, NoHomeScreenWindowSendsNothing) {
                          L"<home order=\"Clock;Weather;Notes\"/>");
     EXPECT_EQ(nullptr, FindPanelHostWindow());
     wchar_t page[256] = L"Page2";
+    ExplanationCapture capture;
     EXPECT_FALSE(SwitchPanelPage(nullptr, L"Weather", page, L"Notes", L"Right"));
+    EXPECT_EQ(capture.lines, std::vector<std::wstring>{L"goto: no panel host window (DesktopExplorerWindow > "
+                                                       L"CHSPlugin > Confetti): stopped"});
     EXPECT_EQ(std::wstring(L"Page2"), page);  // stopped before anything was done
     EXPECT_EQ(Lines(), tree.Effects());
   }

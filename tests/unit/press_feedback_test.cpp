@@ -5,6 +5,7 @@
 #include "settings/registry_helper.h"
 #include "tests/support/test_device.h"
 #include "tests/unit/effect_lines.h"
+#include "tests/unit/explanation_capture.h"
 #include "tests/unit/sample_pictures.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,54 @@ TEST_F(PressFeedbackTest, PictureThatCannotBeLoadedDrawsNothing) {
     Settings(c.settings);
     EXPECT_EQ(Show(L"h1"), std::vector<std::string>{c.loadLine}) << "case " << &c - cases;
   }
+}
+
+// The feedback says which mode its settings chose and which picture it drew.
+TEST_F(PressFeedbackTest, ExplainsTheModeAndThePicture) {
+  const std::wstring settings = L"\"\\Program Files\\Orvalink\\Orvalink.ini\"";
+  const std::wstring page = L"HKLM\\Software\\Microsoft\\CHome\\Weather\\Page1";
+  struct Case {
+    const char* settings;
+    const wchar_t* text;
+    std::vector<std::wstring> lines;
+  };
+  const Case cases[] = {
+      {"[Offsets]\r\n480x800=0\r\n", nullptr,
+       {L"feedback: [Click] \"Type\" \"BUTTON\" (not in " + settings + L"): a raised edge",
+        L"feedback: raised edge along (10,50)-(110,150) (client)"}},
+      {"[Click]\r\nType=NONE\r\n", nullptr,
+       {L"feedback: [Click] \"Type\" \"NONE\" (line 2 of " + settings + L"): nothing drawn"}},
+      {"[Click]\r\nType=Button\r\nPicture=%WINDOWS%\\press.png\r\nAlpha=50\r\n", nullptr,
+       {L"feedback: [Click] \"Type\" \"Button\" (line 2 of " + settings +
+            L"): picture mode (only \"NONE\" and \"BUTTON\", in capitals, are not)",
+        L"feedback: [Click] \"Picture\" (line 3 of " + settings + L"): \"%WINDOWS%\\press.png\"",
+        L"feedback: [Click] \"Alpha\" 50 (line 4 of " + settings + L")",
+        L"feedback: picture \"\\Windows\\press.png\" blended in, constant alpha 127, over (10,50)-(110,150) "
+        L"(client)"}},
+      {"[Click]\r\nType=PICTURE\r\n", L"h1",
+       {L"feedback: [Click] \"Picture\" is empty or not set: the picture is the value \"h1\" under " + page +
+            L": \"\\Windows\\gone.png\"",
+        L"feedback: [Click] \"Alpha\" 0 (not in " + settings + L")",
+        L"feedback: picture \"\\Windows\\gone.png\" cannot be loaded: nothing drawn, constant alpha 0, over "
+        L"(10,50)-(110,150) (client)"}},
+      {"[Click]\r\nType=PICTURE\r\n", nullptr,
+       {L"feedback: [Click] \"Picture\" is empty or not set: the picture is the default value under " + page +
+        L": \"\\Windows\\press.png\""}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Settings(c.settings);
+    registry_.WriteString(HKEY_LOCAL_MACHINE, kPageKey, L"h1", L"\\Windows\\gone.png");
+    registry_.WriteString(HKEY_LOCAL_MACHINE, kPageKey, nullptr, L"\\Windows\\press.png");
+    ExplanationCapture capture;
+    Show(c.text);
+    EXPECT_EQ(capture.Missing(c.lines), "") << "case " << &c - cases;
+  }
+  SetUp();
+  device_->SetSetting("Windows", "host", "Confetti, -, 0, 100, 480, 700, 0");
+  ExplanationCapture capture;
+  ShowPressFeedback(window_, nullptr, nullptr, false);
+  EXPECT_EQ(capture.lines, std::vector<std::wstring>{L"feedback: removed: the window is hidden: nothing to do"});
 }
 
 TEST_F(PressFeedbackTest, RemovalInvalidatesAVisibleWindowWithoutErasing) {
