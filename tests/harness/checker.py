@@ -186,6 +186,13 @@ def check_files(scenario, observed):
             at = next((i for i, (a, b) in enumerate(zip(found, content)) if a != b), min(len(found), len(content)))
             failures.append(f"file {path}: differs at byte {at}\n    expected {_preview(content)}\n"
                             f"    found    {_preview(found)}")
+    for path, text in scenario.expect_file_line:
+        found = observed.read_file(path)
+        lines = found.decode("utf-8", errors="replace").split("\r\n") if found is not None else []
+        if text not in lines:
+            shown = "\n".join("    " + tracefmt.quote(line) for line in lines[:40])
+            failures.append(f"file {path}: expected the line {tracefmt.quote(text)}, "
+                            + (f"found these:\n{shown}" if found is not None else "found no file"))
     for path in scenario.expect_no_file:
         if observed.read_file(path) is not None:
             failures.append(f"file {path}: expected no file, found one")

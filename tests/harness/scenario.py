@@ -53,6 +53,7 @@ class Scenario:
         self.expect_no_reg = []  # (key, name or False for the whole key)
         self.expect_file = []    # (device path, bytes)
         self.expect_no_file = []
+        self.expect_file_line = []  # (device path, text of one of its CR LF lines)
         self.extensions = []     # Extension lines, read by a check module
         self.check_modules = []  # the modules of CHECK_MODULES this scenario uses
 
@@ -246,6 +247,13 @@ class _Parser:
         if content == RECORDER:
             self.fail("expect-file compares bytes; @launch-recorder is only for file")
         self.scenario.expect_file.append((path, content))
+
+    def do_expect_file_line(self, rest, _):
+        path, source = self.split_path(rest, "=")
+        text = source[1:].strip()
+        if not (text.startswith('"') and text.endswith('"') and len(text) >= 2):
+            self.fail('expected: expect-file-line <device path> = "<text>"')
+        self.scenario.expect_file_line.append((path, tracefmt.unquote(text)))
 
     def do_expect_no_file(self, rest, _):
         self.scenario.expect_no_file.append(rest)
