@@ -98,8 +98,9 @@ def check_effects(scenario, observed):
 
 
 def run_lines(trace):
-    """The trace lines of the runs without their `run` and `exit` lines."""
-    return [tracefmt.canonical(l) for l in trace if tracefmt.kind(l) not in ("run", "exit")]
+    """The trace lines of the runs without their `run`, `exit` and `explain`
+    lines."""
+    return [tracefmt.canonical(l) for l in trace if tracefmt.kind(l) not in ("run", "exit", "explain")]
 
 
 def check_sim_trace(scenario, trace):

@@ -290,8 +290,10 @@ class ExplanationTest(unittest.TestCase):
                     self.assertIn('start: a', failures[0])  # the observed lines are shown
 
     def test_other_checks_ignore_explanation_lines(self):
-        scn = parse_scenario("device d\nrun Orvalink x\nsim-expect reg-write HKCU\\Q \"O\" REG_DWORD 1\n")
+        scn = parse_scenario("device d\nrun Orvalink x\nsim-expect reg-write HKCU\\Q \"O\" REG_DWORD 1\n"
+                             "sim-trace reg-write HKCU\\Q \"O\" REG_DWORD 1\n")
         self.assertEqual(checker.check_sim_kinds(scn, self.TRACE), [])
+        self.assertEqual(checker.check_sim_trace(scn, self.TRACE), [])
         self.assertEqual(tracefmt.sim_compared(self.TRACE), [])
 
     def test_on_and_off_compare_effects_and_files(self):
