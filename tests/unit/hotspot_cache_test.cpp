@@ -404,7 +404,12 @@ TEST_F(HotspotCacheBuilderTest, ExplainsALayoutThatWritesNothing) {
   const std::wstring stays = L": nothing written, the old cache (2020-01-01 00:01:39 UTC) stays and is read";
   const std::wstring refused = L"cache: the layout \"" + CallPath(LayoutPath()) + L"\" is refused: ";
   const Case cases[] = {
+#if defined(_WIN32)
+      // Wine's MSXML gives no line for the error.
+      {"corpus/bad_mismatched_tags.cpr", true, refused + L"not well-formed*" + stays},
+#else
       {"corpus/bad_mismatched_tags.cpr", true, refused + L"not well-formed at line 5*" + stays},
+#endif
       {"corpus/hostile_external_dtd.cpr", false,
        refused + L"document type declaration*: nothing written, and there is no cache to read"},
       {"corpus/no_home_nav.cpr", true, L"cache: the layout has no TitaniumListView or BronzeListView with ID "
