@@ -240,7 +240,13 @@ TEST_F(HotspotCacheBuilderTest, ACacheWrittenForTheNameInOtherLetterCaseIsRebuil
   EXPECT_EQ(Cache(), kUpperCache);
   SetLastWriteTime(CachePath(), 200);  // newer than the layout
   layout_test::SetBuildInputs(L"Notes");
-  BuildHotspotCache(layout_test::BuildRequest());
+  {
+    ExplanationCapture capture;
+    BuildHotspotCache(layout_test::BuildRequest());
+    EXPECT_EXPLAINED(capture, L"cache: \"" + CallPath(CachePath()) + L"\" is newer than the layout \"" +
+                                  CallPath(LayoutPath()) + L"\" but was written for another letter case of the "
+                                  L"panel name \"Notes\": rebuilding");
+  }
   EXPECT_EQ(Cache(), kExampleCache);
   SetLastWriteTime(CachePath(), 200);
   layout_test::SetBuildInputs(L"NOTES");
