@@ -304,8 +304,19 @@ bool SimShouldFail(SimFault call) { return SimDeviceIsOpen() && TheDevice().faul
 
 // One write() per line on a file opened for appending, so the lines of runs
 // that share a device never interleave.
+namespace {
+SimTraceObserver gTraceObserver = nullptr;
+void* gTraceObserverContext = nullptr;
+}  // namespace
+
+void SimObserveTrace(SimTraceObserver observer, void* context) {
+  gTraceObserver = observer;
+  gTraceObserverContext = context;
+}
+
 void SimTrace(const std::string& line) {
   if (!SimDeviceIsOpen()) return;
+  if (gTraceObserver != nullptr) gTraceObserver(gTraceObserverContext, line);
   std::string path = TheDevice().folder + "/trace.log";
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return;

@@ -47,6 +47,13 @@ bool SimShouldFail(SimFault call);
 // Appends one effect line to trace.log (opened, appended and closed per line).
 void SimTrace(const std::string& line);
 
+// Tests of the host build only: observer is called with each trace line just
+// before it is written (null stops it), so a test can act at one exact moment
+// of a run, in the run's own thread (the trace line of the effect it waits
+// for). Effects of the observer's own calls reach it too.
+using SimTraceObserver = void (*)(void* context, const std::string& line);
+void SimObserveTrace(SimTraceObserver observer, void* context);
+
 // Maps a device path (backslashes, rooted at the device's "\") to a host path
 // inside fs/, matching existing names without letter case. Missing parts keep
 // the spelling given. "." and ".." are resolved as Windows does, by the text:

@@ -18,6 +18,8 @@
 #include "tests/unit/layout_test_support.h"
 
 #if !defined(_WIN32)
+#include "platform/sim/sim_device_state.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -292,6 +294,7 @@ std::string ManyImagesLayout(const std::string& tag, int count) {
   return layout + "</Layer></Layer></Layout>\n";
 }
 
+#if defined(_WIN32)
 bool TemporaryFileShows(const std::wstring& cachePath) {
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((cachePath + L".*.tmp").c_str(), &found);
@@ -300,9 +303,56 @@ bool TemporaryFileShows(const std::wstring& cachePath) {
   return true;
 }
 
-// A layout replaced while a rebuild parses it (here: the moment the rebuild
-// writes its temporary file) must not leave a cache of the old layout that
-// the next tap trusts: after the next build the cache is the new layout's.
+// Runs a rebuild while another thread plays the home screen: it moves
+// `replacement` over the layout the moment the rebuild's temporary file shows,
+// that is after the layout was parsed and before the cache is moved into
+// place. True when the move came before the rebuild was done; on a busy
+// machine it may come later.
+bool RebuildWhileTheLayoutIsReplaced(const std::wstring& replacement) {
+  std::atomic<bool> built{false};
+  bool replaced = false;
+  std::thread homeScreen([&] {
+    while (!built && !TemporaryFileShows(CallPath(CachePath()))) {
+    }
+    replaced = !built && ReplaceDeviceFile(CallPath(replacement).c_str(), CallPath(LayoutPath()).c_str());
+  });
+  BuildHotspotCache(layout_test::BuildRequest());
+  built = true;
+  homeScreen.join();
+  return replaced;
+}
+#else
+struct LayoutReplacement {
+  std::wstring replacement;
+  bool moved = false;
+  bool tried = false;
+};
+
+// Moves the replacement over the layout when the rebuild creates its
+// temporary file (its file-write line), in the rebuild's own thread.
+void ReplaceTheLayoutAtTheTemporaryFile(void* context, const std::string& line) {
+  LayoutReplacement& r = *static_cast<LayoutReplacement*>(context);
+  if (r.tried || line.rfind("file-write ", 0) != 0 || line.find(".tmp\"") == std::string::npos) return;
+  r.tried = true;
+  r.moved = ReplaceDeviceFile(CallPath(r.replacement).c_str(), CallPath(LayoutPath()).c_str());
+}
+
+// The simulated device lets the test act at the exact moment: the move comes
+// after the layout was parsed and before the cache is moved into place.
+bool RebuildWhileTheLayoutIsReplaced(const std::wstring& replacement) {
+  LayoutReplacement r{replacement};
+  SimObserveTrace(ReplaceTheLayoutAtTheTemporaryFile, &r);
+  BuildHotspotCache(layout_test::BuildRequest());
+  SimObserveTrace(nullptr, nullptr);
+  EXPECT_TRUE(r.moved) << "the layout was not replaced while the rebuild ran";
+  return r.moved;
+}
+#endif
+
+// A layout replaced while a rebuild parses it must not leave a cache of the
+// old layout that the next tap trusts: after the next build the cache is the
+// new layout's. The replacement is written before the rebuild, so its time is
+// older than the cache the rebuild writes.
 TEST_F(HotspotCacheBuilderTest, ALayoutReplacedDuringARebuildIsNotCachedAsTheOldOne) {
   const std::string oldLayout = ManyImagesLayout("Old", 4000);
   const std::string newLayout = ManyImagesLayout("New", 4000);
@@ -318,16 +368,7 @@ TEST_F(HotspotCacheBuilderTest, ALayoutReplacedDuringARebuildIsNotCachedAsTheOld
     device_.WriteFile(LayoutPath(), oldLayout);
     SetLastWriteTime(LayoutPath(), 100);
     device_.WriteFile(replacement, newLayout);  // written now: newer than the old layout
-    std::atomic<bool> built{false};
-    bool replaced = false;
-    std::thread homeScreen([&] {
-      while (!built && !TemporaryFileShows(CallPath(CachePath()))) {
-      }
-      replaced = !built && ReplaceDeviceFile(CallPath(replacement).c_str(), CallPath(LayoutPath()).c_str());
-    });
-    BuildHotspotCache(layout_test::BuildRequest());
-    built = true;
-    homeScreen.join();
+    const bool replaced = RebuildWhileTheLayoutIsReplaced(replacement);
     if (replaced) {
       ++replacedMidway;
     } else {  // the rebuild was done first: the new layout comes after it
