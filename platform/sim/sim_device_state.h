@@ -1,6 +1,8 @@
 // The simulated device behind platform/sim: a state folder (a copy of a
 // device profile) holding
 //   registry.reg  the registry, in the text format registry editors export
+//                 (registry.reg.snapshot beside it: the registry as last read,
+//                 so that the next run need not parse it; reg_snapshot.h)
 //   device.ini    screen, stylus, program paths, special folders, windows,
 //                 home-screen state, failures to inject
 //   fs/           the device's file system; device paths map into it with

@@ -1,12 +1,16 @@
 // The registry of the simulated device, kept in registry.reg of the state
-// folder (format in reg_file.h). The file is read and parsed once per process
-// and again only when it changed on disk (another run wrote it): a reader
-// takes a shared lock and compares the file's identity, size and times with
-// those it read. A change takes the exclusive lock, brings the document up to
-// date, applies the change and, when the file's content changes, replaces the
-// file atomically, so parallel runs lose nothing. Each replacement gets a
-// modification time later than the file it replaces, so a replaced file never
-// looks like one read before.
+// folder (format in reg_file.h). The file is read once per process and again
+// only when it changed on disk (another run wrote it): a reader takes a
+// shared lock and compares the file's identity, size and times with those it
+// read. Lookups go through the profile's snapshot (reg_snapshot.h), kept
+// beside it in registry.reg.snapshot: a run whose profile is the one the
+// snapshot was made from does not parse it; otherwise the profile is parsed
+// and its snapshot kept for the next run. A change takes the exclusive lock,
+// brings the document up to date (parsing it if need be), applies the change
+// and, when the file's content changes, replaces the file atomically, so
+// parallel runs lose nothing, and keeps the snapshot of what it wrote. Each
+// replacement gets a modification time later than the file it replaces, so a
+// replaced file never looks like one read before.
 // A profile with a syntax error is reported once on stderr, never rewritten,
 // and every call then fails as if the key were missing. A key path or value
 // name that the file cannot hold (a line break, a NUL, a lone surrogate) is
@@ -15,6 +19,7 @@
 
 #include "platform/common/text_decode.h"
 #include "platform/sim/reg_file.h"
+#include "platform/sim/reg_snapshot.h"
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_device_state.h"
 #include "platform/common/trace_text.h"
@@ -26,6 +31,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
@@ -108,6 +114,10 @@ HKEY NewHandle(const OpenKey& key) {
 
 std::string ProfilePath() { return SimStateFolder() + "/registry.reg"; }
 
+// A snapshot holds the profile, the folded names and the data: a few times
+// the profile at most.
+constexpr size_t kMaxSnapshotBytes = 8 * kMaxTextFileBytes;
+
 void ReportBrokenProfile(const RegParseError& error) {
   static std::set<std::string> reported;
   std::string message = ProfilePath();
@@ -150,11 +160,14 @@ FileStamp StampOfPath(const std::string& path) {
   return stat(path.c_str(), &info) == 0 ? StampOf(info) : FileStamp();
 }
 
-// The document as last read or written by this process.
+// The profile as last read or written by this process: lookups go through
+// its snapshot, and the document is parsed only when a change needs it.
 struct Profile {
   std::string path;  // of the file it was read from; empty before the first read
   FileStamp stamp;
   bool broken = false;
+  RegSnapshot snapshot;
+  bool parsed = false;  // doc holds what the snapshot's profile bytes say
   RegDocument doc;
 };
 
@@ -165,41 +178,84 @@ Profile& Cached() {
   return *profile;
 }
 
-// Reads and parses the file into the cache (under the lock, so that the
-// stamp is the one of the bytes read); a missing file is an empty registry.
+std::string SnapshotPath() { return ProfilePath() + ".snapshot"; }
+
+// Keeps the snapshot on disk for the next run; called under the lock, so that
+// no sweep removes its temporary file meanwhile. It is only a saving: when it
+// cannot be written, the next run parses the profile.
+void SaveSnapshot(const Profile& profile) {
+  ReplaceWholeFile(SnapshotPath(), profile.snapshot.Bytes(), WholeFileFlush::kUnflushed);
+}
+
+// Parses the profile bytes into the cached document; false (reported) when
+// the profile is refused.
+bool ParseProfile(Profile* profile, std::string_view bytes) {
+  RegParseError error;
+  profile->parsed = ParseRegBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                  &profile->doc, &error);
+  if (!profile->parsed) {
+    profile->broken = true;
+    profile->snapshot.Clear();
+    ReportBrokenProfile(error);
+  }
+  return profile->parsed;
+}
+
+// Reads the file into the cache (under the lock, so that the stamp is the one
+// of the bytes read): the snapshot kept on disk when it was made from exactly
+// these bytes, else the bytes parsed and a new snapshot made and kept. A
+// missing file is an empty registry.
 void ReadProfile(Profile* profile) {
   profile->path = ProfilePath();
   profile->broken = false;
+  profile->parsed = false;
   profile->doc = RegDocument();
   profile->stamp = StampOfPath(profile->path);
-  std::string bytes;
-  if (!ReadWholeFile(profile->path, &bytes, kMaxTextFileBytes)) return;
-  RegParseError error;
-  if (ParseRegBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &profile->doc, &error))
+  WholeFileBytes read, kept;
+  if (!ReadWholeFile(profile->path, &read, kMaxTextFileBytes)) {
+    profile->parsed = true;
+    profile->snapshot.Load(RegSnapshot::Build(profile->doc, std::string_view()), std::string_view());
     return;
-  profile->broken = true;
-  ReportBrokenProfile(error);
+  }
+  const std::string_view bytes(reinterpret_cast<const char*>(read.data.get()), read.size);
+  if (ReadWholeFile(SnapshotPath(), &kept, kMaxSnapshotBytes) && profile->snapshot.Load(std::move(kept), bytes))
+    return;
+  if (!ParseProfile(profile, bytes)) return;
+  profile->snapshot.Load(RegSnapshot::Build(profile->doc, bytes), bytes);
+  SaveSnapshot(*profile);
 }
 
-// The registry document, up to date with the file; null (reported) for a
-// broken profile or a device that is not open. Call it under a WholeFileLock.
-RegDocument* CurrentProfile() {
+// The registry, up to date with the file; null (reported) for a broken
+// profile or a device that is not open. Call it under a WholeFileLock.
+const RegSnapshot* CurrentProfile() {
   if (!SimDeviceIsOpen()) return nullptr;
   Profile& profile = Cached();
   if (profile.path != ProfilePath() || !(StampOfPath(ProfilePath()) == profile.stamp)) ReadProfile(&profile);
-  return profile.broken ? nullptr : &profile.doc;
+  return profile.broken ? nullptr : &profile.snapshot;
 }
 
-// Removes temporary files that writers of this profile left when they were
-// killed; called under the exclusive lock, while no other writer has one.
+// The document of the current profile, for a change or a tool; null as for
+// CurrentProfile.
+RegDocument* CurrentDocument() {
+  if (CurrentProfile() == nullptr) return nullptr;
+  Profile& profile = Cached();
+  if (!profile.parsed && !ParseProfile(&profile, profile.snapshot.ProfileBytes())) return nullptr;
+  return &profile.doc;
+}
+
+// Removes temporary files that writers of this profile or of its snapshot
+// left when they were killed; called under the exclusive lock, while no other
+// writer has one.
 void SweepTemporaryFiles() {
   std::string folder = SimStateFolder();
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
-  const std::string prefix = "registry.reg.tmp.";
+  const std::string prefixes[] = {"registry.reg.tmp.", "registry.reg.snapshot.tmp."};
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
-    if (name.compare(0, prefix.size(), prefix) == 0) unlink((folder + "/" + name).c_str());
+    for (const std::string& prefix : prefixes) {
+      if (name.compare(0, prefix.size(), prefix) == 0) unlink((folder + "/" + name).c_str());
+    }
   }
   closedir(dir);
 }
@@ -217,11 +273,13 @@ bool MoveTimePast(const std::string& path, const FileStamp& replaced) {
   return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
-// Writes the cached document to the file, under the exclusive lock.
+// Writes the cached document to the file, under the exclusive lock, and
+// keeps the snapshot of what it wrote.
 bool StoreProfile() {
   Profile& profile = Cached();
   SweepTemporaryFiles();
-  if (!ReplaceWholeFile(ProfilePath(), SerializeReg(profile.doc))) {
+  const std::string bytes = SerializeReg(profile.doc);
+  if (!ReplaceWholeFile(ProfilePath(), bytes)) {
     profile.path.clear();  // the cached document holds a change the file lacks
     return false;
   }
@@ -229,7 +287,17 @@ bool StoreProfile() {
     profile.stamp = StampOfPath(ProfilePath());
   else
     profile.path.clear();  // read again next time
+  profile.snapshot.Load(RegSnapshot::Build(profile.doc, bytes), bytes);
+  SaveSnapshot(profile);
   return true;
+}
+
+// True when the key already holds the value with this type and these bytes.
+bool HoldsValue(const RegSnapshot& registry, const std::wstring& keyPath, const RegValue& value) {
+  RegSnapshot::Value held;
+  if (!registry.FindValue(keyPath, value.name, &held) || held.type != value.type) return false;
+  const std::vector<unsigned char> bytes = RegValueBytes(value);
+  return held.size == bytes.size() && (bytes.empty() || memcmp(held.data, bytes.data(), bytes.size()) == 0);
 }
 
 std::string TraceValue(const RegValue& value) {
@@ -255,8 +323,8 @@ LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD, REGSAM access, PHKEY res
   if (status != ERROR_SUCCESS) return status;
   {
     WholeFileLock lock(ProfilePath(), WholeFileLock::kShared);
-    RegDocument* doc = CurrentProfile();
-    if (doc == nullptr || !RegKeyExists(*doc, FullPath(key))) return ERROR_FILE_NOT_FOUND;
+    const RegSnapshot* registry = CurrentProfile();
+    if (registry == nullptr || !registry->KeyExists(FullPath(key))) return ERROR_FILE_NOT_FOUND;
   }
   *result = NewHandle(key);
   return ERROR_SUCCESS;
@@ -273,9 +341,11 @@ LSTATUS RegCreateKeyExW(HKEY root, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM 
   bool created = false;
   {
     WholeFileLock lock(ProfilePath(), WholeFileLock::kExclusive);
-    RegDocument* doc = CurrentProfile();
-    if (doc == nullptr) return ERROR_FILE_NOT_FOUND;
-    if (!RegKeyExists(*doc, FullPath(key))) {
+    const RegSnapshot* registry = CurrentProfile();
+    if (registry == nullptr) return ERROR_FILE_NOT_FOUND;
+    if (!registry->KeyExists(FullPath(key))) {
+      RegDocument* doc = CurrentDocument();
+      if (doc == nullptr) return ERROR_FILE_NOT_FOUND;
       EnsureRegKey(*doc, FullPath(key));
       if (!StoreProfile()) return ERROR_ACCESS_DENIED;
       created = true;
@@ -294,24 +364,18 @@ LSTATUS RegQueryValueExW(HKEY handle, LPCWSTR valueName, LPDWORD, LPDWORD type, 
   if (!LookUp(handle, &key)) return ERROR_INVALID_HANDLE;
   if (SimShouldFail(SimFault::RegQueryValueExW)) return ERROR_ACCESS_DENIED;
   if ((key.access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
-  std::vector<unsigned char> bytes;
-  uint32_t valueType = 0;
-  {
-    WholeFileLock lock(ProfilePath(), WholeFileLock::kShared);
-    RegDocument* doc = CurrentProfile();
-    RegKey* section = doc != nullptr ? FindRegKey(*doc, FullPath(key)) : nullptr;
-    RegValue* value = section != nullptr ? FindRegValue(*section, valueName != nullptr ? valueName : L"") : nullptr;
-    if (value == nullptr) return ERROR_FILE_NOT_FOUND;
-    bytes = RegValueBytes(*value);
-    valueType = value->type;
-  }
-  if (type != nullptr) *type = valueType;
+  WholeFileLock lock(ProfilePath(), WholeFileLock::kShared);
+  const RegSnapshot* registry = CurrentProfile();
+  RegSnapshot::Value value;
+  if (registry == nullptr || !registry->FindValue(FullPath(key), valueName != nullptr ? valueName : L"", &value))
+    return ERROR_FILE_NOT_FOUND;
+  if (type != nullptr) *type = value.type;
   if (dataSize == nullptr) return ERROR_SUCCESS;
   DWORD capacity = *dataSize;
-  *dataSize = DWORD(bytes.size());
+  *dataSize = DWORD(value.size);
   if (data == nullptr) return ERROR_SUCCESS;
-  if (capacity < bytes.size()) return ERROR_MORE_DATA;
-  for (size_t i = 0; i < bytes.size(); ++i) data[i] = bytes[i];
+  if (capacity < value.size) return ERROR_MORE_DATA;
+  if (value.size > 0) memcpy(data, value.data, value.size);
   return ERROR_SUCCESS;
 }
 
@@ -327,14 +391,13 @@ LSTATUS RegSetValueExW(HKEY handle, LPCWSTR valueName, DWORD, DWORD type, const 
   RegValue value = MakeRegValue(name, type, data, dataSize);
   {
     WholeFileLock lock(ProfilePath(), WholeFileLock::kExclusive);
-    RegDocument* doc = CurrentProfile();
-    if (doc == nullptr) return ERROR_FILE_NOT_FOUND;
-    if (!RegKeyExists(*doc, FullPath(key))) return ERROR_FILE_NOT_FOUND;  // deleted meanwhile
-    RegKey& section = EnsureRegKey(*doc, FullPath(key));
-    RegValue* old = FindRegValue(section, name);
-    bool same = old != nullptr && old->type == value.type && RegValueBytes(*old) == RegValueBytes(value);
-    if (!same) {
-      SetRegValue(section, value);
+    const RegSnapshot* registry = CurrentProfile();
+    if (registry == nullptr) return ERROR_FILE_NOT_FOUND;
+    if (!registry->KeyExists(FullPath(key))) return ERROR_FILE_NOT_FOUND;  // deleted meanwhile
+    if (!HoldsValue(*registry, FullPath(key), value)) {
+      RegDocument* doc = CurrentDocument();
+      if (doc == nullptr) return ERROR_FILE_NOT_FOUND;
+      SetRegValue(EnsureRegKey(*doc, FullPath(key)), value);
       if (!StoreProfile()) return ERROR_ACCESS_DENIED;
     }
   }
@@ -349,7 +412,7 @@ LSTATUS RegCloseKey(HKEY key) {
 
 bool SimReadRegistry(const std::function<void(const RegDocument&)>& read) {
   WholeFileLock lock(ProfilePath(), WholeFileLock::kShared);
-  RegDocument* doc = CurrentProfile();
+  const RegDocument* doc = CurrentDocument();
   if (doc == nullptr) return false;
   read(*doc);
   return true;
@@ -357,7 +420,7 @@ bool SimReadRegistry(const std::function<void(const RegDocument&)>& read) {
 
 bool SimChangeRegistry(const std::function<bool(RegDocument&)>& change) {
   WholeFileLock lock(ProfilePath(), WholeFileLock::kExclusive);
-  RegDocument* doc = CurrentProfile();
+  RegDocument* doc = CurrentDocument();
   if (doc == nullptr) return false;
   if (!change(*doc)) return true;
   return StoreProfile();

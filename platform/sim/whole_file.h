@@ -13,7 +13,9 @@
 #define ORVA_PLATFORM_SIM_WHOLE_FILE_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 
 // An advisory lock on "<path>.lock" (flock), held for the object's lifetime.
 // When the lock file cannot be made (a read-only folder) nothing is locked.
@@ -29,13 +31,25 @@ class WholeFileLock {
   int fd_ = -1;
 };
 
+// A file's bytes, read into a buffer that is not cleared first.
+struct WholeFileBytes {
+  std::unique_ptr<unsigned char[]> data;  // null when size is 0
+  size_t size = 0;
+};
+
 // Reads the whole file into *bytes, but never more than limit + 1 bytes, so a
 // caller can tell a file over its limit. False (bytes empty) when the file
 // cannot be opened.
+bool ReadWholeFile(const std::string& path, WholeFileBytes* bytes, size_t limit);
 bool ReadWholeFile(const std::string& path, std::string* bytes, size_t limit);
 
 // Replaces the file at path with bytes as described above. False when any step
 // failed; the target is then unchanged and no temporary file is left.
-bool ReplaceWholeFile(const std::string& path, const std::string& bytes);
+// Unflushed, the rename does not wait for the disk: a crash of the machine
+// may then leave the target written in part. Only for files made again from
+// others, whose readers can tell a part (a checksum).
+enum class WholeFileFlush { kFlushed, kUnflushed };
+bool ReplaceWholeFile(const std::string& path, std::string_view bytes,
+                      WholeFileFlush flush = WholeFileFlush::kFlushed);
 
 #endif

@@ -1,5 +1,7 @@
 #include "platform/platform.h"
+#include "platform/sim/reg_snapshot.h"
 #include "platform/sim/sim_device_state.h"
+#include "platform/sim/whole_file.h"
 #include "tests/support/test_device.h"
 
 #include <gtest/gtest.h>
@@ -303,17 +305,18 @@ TEST(SimRegistry, SeesOtherRunsWritesAndSkipsWritesThatChangeNothing) {
   RegCloseKey(key);
 }
 
-// Temporary files that a killed writer left beside registry.reg are removed
-// by the next write.
+// Temporary files that a killed writer left beside registry.reg (of the
+// profile or of its snapshot) are removed by the next write.
 TEST(SimRegistry, StaleTemporaryFilesAreSwept) {
   TestDevice device;
-  const std::string stale = device.StateFolder() + "/registry.reg.tmp.999999";
-  {
-    std::ofstream out(stale, std::ios::binary);
+  const std::string stale[] = {device.StateFolder() + "/registry.reg.tmp.999999",
+                               device.StateFolder() + "/registry.reg.snapshot.tmp.999999"};
+  for (const std::string& path : stale) {
+    std::ofstream out(path, std::ios::binary);
     out << "half a file";
   }
   ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, L"Software\\Qor", L"x", L"1"), S_OK);
-  EXPECT_NE(access(stale.c_str(), F_OK), 0);
+  for (const std::string& path : stale) EXPECT_NE(access(path.c_str(), F_OK), 0) << path;
   DIR* dir = opendir(device.StateFolder().c_str());
   ASSERT_NE(dir, nullptr);
   while (dirent* entry = readdir(dir)) EXPECT_EQ(std::string(entry->d_name).find(".tmp."), std::string::npos);
@@ -354,6 +357,101 @@ TEST(SimRegistry, StringsWithoutTerminatorReadAsStoredAndAsText) {
   EXPECT_EQ(RegQueryValueExW(key, L"w", nullptr, &type, data, &size), ERROR_SUCCESS);
   EXPECT_EQ(size, 4u);
   RegCloseKey(key);
+}
+
+}  // namespace
+
+namespace {
+
+std::string SnapshotPath(const TestDevice& device) { return device.StateFolder() + "/registry.reg.snapshot"; }
+
+void WriteSnapshot(const TestDevice& device, const std::string& bytes) {
+  std::ofstream out(SnapshotPath(device), std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// The snapshot of the document that text holds, made as if from the bytes
+// of madeFrom.
+std::string SnapshotOf(const std::string& text, const std::string& madeFrom) {
+  RegDocument doc;
+  RegParseError error;
+  EXPECT_TRUE(ParseRegBytes(reinterpret_cast<const unsigned char*>(text.data()), text.size(), &doc, &error));
+  const WholeFileBytes bytes = RegSnapshot::Build(doc, madeFrom);
+  return std::string(reinterpret_cast<const char*>(bytes.data.get()), bytes.size);
+}
+
+std::string SnapshotOf(const std::string& profile) { return SnapshotOf(profile, profile); }
+
+// The snapshot on disk, when it is the one of the profile on disk.
+bool KeptSnapshotIsCurrent(const TestDevice& device, RegSnapshot* snapshot) {
+  WholeFileBytes kept;
+  return ReadWholeFile(SnapshotPath(device), &kept, 1u << 24) && snapshot->Load(std::move(kept), Profile(device));
+}
+
+// n of HKCU\Software\Qor, or -1 when it cannot be read.
+long ReadN() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Qor", 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
+  DWORD value = 0, size = 4;
+  LSTATUS status = RegQueryValueExW(key, L"n", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS ? long(value) : -1;
+}
+
+// The snapshot kept beside the profile is read instead of the profile only
+// when it was made from exactly the profile's bytes. Otherwise the profile is
+// read, or refused naming its line, and for a profile read its snapshot is
+// kept for the next run.
+TEST(SimRegistry, AKeptSnapshotIsReadOnlyForTheProfileItWasMadeFrom) {
+  const std::string key = kHead + "[HKEY_CURRENT_USER\\Software\\Qor]\r\n";
+  const std::string one = key + "\"n\"=dword:00000001\r\n", two = key + "\"n\"=dword:00000002\r\n";
+  const std::string broken = key + "\"n\"=dword:0000000z\r\n";
+  const std::string forged = SnapshotOf(two, one);  // two's answers, as if made from one's bytes
+  RegSnapshot snapshot;
+  struct Case {
+    const char* what;
+    std::string profile, kept;
+    long n;  // -1: the profile is refused
+  } cases[] = {
+      {"made from these bytes: read instead of the profile", one, forged, 2},
+      {"made from other bytes of the same size", two, SnapshotOf(one), 2},
+      {"written only in part", one, SnapshotOf(one).substr(0, SnapshotOf(one).size() - 8), 1},
+      {"not a snapshot", one, "half a file", 1},
+      {"of an earlier profile that is now broken", broken, SnapshotOf(one), -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDevice device;
+    SetProfile(device, c.profile);
+    WriteSnapshot(device, c.kept);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadN(), c.n);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    if (c.n < 0) {
+      EXPECT_NE(errors.find("registry.reg:4: "), std::string::npos) << errors;
+      EXPECT_EQ(Profile(device), c.profile);
+    } else {
+      EXPECT_EQ(errors, "");
+      EXPECT_TRUE(KeptSnapshotIsCurrent(device, &snapshot));
+    }
+  }
+}
+
+// A write keeps the snapshot of the profile it wrote, so that the next run
+// need not read the profile.
+TEST(SimRegistry, WritesKeepTheSnapshotOfWhatTheyWrote) {
+  TestDevice device;
+  ASSERT_EQ(RegistrySetDWORD(HKEY_CURRENT_USER, L"Software\\Qor", L"n", 7), S_OK);
+  RegSnapshot snapshot;
+  ASSERT_TRUE(KeptSnapshotIsCurrent(device, &snapshot));
+  RegSnapshot::Value value;
+  ASSERT_TRUE(snapshot.FindValue(L"HKEY_CURRENT_USER\\Software\\Qor", L"N", &value));
+  EXPECT_EQ(value.type, DWORD(REG_DWORD));
+  ASSERT_EQ(value.size, 4u);
+  EXPECT_EQ(value.data[0], 7);
+  ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, L"Software\\Qor", L"s", L"text"), S_OK);
+  ASSERT_TRUE(KeptSnapshotIsCurrent(device, &snapshot));
+  EXPECT_TRUE(snapshot.FindValue(L"HKEY_CURRENT_USER\\Software\\Qor", L"s", &value));
 }
 
 }  // namespace
