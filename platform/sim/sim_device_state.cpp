@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -171,13 +172,13 @@ bool FindEntryNoCase(const std::string& hostDir, const std::string& name, std::s
 // The names of a device path after "." and ".." are resolved as Windows
 // resolves them, by the text alone: ".." removes the name before it and, at
 // the root, stays at the root, so no path leads out of the device.
-std::vector<std::string> ResolvedParts(const std::string& path) {
-  std::vector<std::string> parts;
+std::vector<std::string_view> ResolvedParts(std::string_view path) {
+  std::vector<std::string_view> parts;
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = path.find_first_of("\\/", start);
     if (end == std::string::npos) end = path.size();
-    std::string part = path.substr(start, end - start);
+    std::string_view part = path.substr(start, end - start);
     start = end + 1;
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
@@ -328,18 +329,23 @@ void SimTrace(const std::string& line) {
 
 bool SimMapPath(const wchar_t* devicePath, std::string* hostPath) {
   if (!SimDeviceIsOpen() || devicePath == nullptr || hostPath == nullptr) return false;
+  const std::string device = EncodeUtf8(devicePath);
   std::string host = TheDevice().folder + "/fs";
+  host.reserve(host.size() + device.size() + 1);
   bool exists = true;  // while every part so far exists, look names up
-  for (std::string part : ResolvedParts(EncodeUtf8(devicePath))) {
+  for (std::string_view part : ResolvedParts(device)) {
+    const size_t folder = host.size();
+    host += '/';
+    host.append(part);
+    struct stat info;
+    if (!exists || lstat(host.c_str(), &info) == 0) continue;  // the exact name needs no listing
+    host.resize(folder);
     std::string found;
-    if (exists && FindEntryNoCase(host, part, &found)) {
-      part = found;
-    } else {
-      exists = false;
-    }
-    host += "/" + part;
+    exists = FindEntryNoCase(host, std::string(part), &found);
+    host += '/';
+    host.append(exists ? std::string_view(found) : part);
   }
-  *hostPath = host;
+  *hostPath = std::move(host);
   return true;
 }
 
