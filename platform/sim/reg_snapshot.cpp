@@ -197,7 +197,7 @@ void RegSnapshot::Clear() {
   bytes_ = WholeFileBytes();
   keys_ = values_ = data_ = nullptr;
   text_ = nullptr;
-  keyCount_ = profileSize_ = 0;
+  keyCount_ = valueCount_ = textUnits_ = dataSize_ = profileSize_ = 0;
 }
 
 bool RegSnapshot::Load(WholeFileBytes bytes, std::string_view profile) {
@@ -216,24 +216,15 @@ bool RegSnapshot::Load(WholeFileBytes bytes, std::string_view profile) {
   const size_t checked = sizeof header + profile.size();
   if (Checksum(Checksum(0, base, kChecksummedHeader), base + checked, layout.end - checked) != header.checksum)
     return false;
-  for (size_t i = 0; i < header.keyCount; ++i) {
-    const KeyEntry key = EntryAt<KeyEntry>(base + layout.keys, i);
-    if (uint64_t(key.path) + key.pathLength > header.textUnits ||
-        uint64_t(key.firstValue) + key.valueCount > header.valueCount)
-      return false;
-  }
-  for (size_t i = 0; i < header.valueCount; ++i) {
-    const ValueEntry value = EntryAt<ValueEntry>(base + layout.values, i);
-    if (uint64_t(value.name) + value.nameLength > header.textUnits ||
-        uint64_t(value.data) + value.size > header.dataSize)
-      return false;
-  }
   bytes_ = std::move(bytes);
   keys_ = base + layout.keys;
   values_ = base + layout.values;
   text_ = reinterpret_cast<const wchar_t*>(base + layout.text);
   data_ = base + layout.data;
   keyCount_ = header.keyCount;
+  valueCount_ = header.valueCount;
+  textUnits_ = header.textUnits;
+  dataSize_ = header.dataSize;
   profileSize_ = header.profileSize;
   return true;
 }
@@ -247,7 +238,12 @@ std::string_view RegSnapshot::ProfileBytes() const {
   return std::string_view(reinterpret_cast<const char*>(bytes_.data.get()) + sizeof(Header), profileSize_);
 }
 
-std::wstring_view RegSnapshot::Text(uint32_t at, uint32_t length) const { return std::wstring_view(text_ + at, length); }
+// The offsets in the tables are checked as they are used, not all on loading
+// (the checksum already tells a damaged file); out of range they name nothing.
+std::wstring_view RegSnapshot::Text(uint32_t at, uint32_t length) const {
+  if (uint64_t(at) + length > textUnits_) return std::wstring_view();
+  return std::wstring_view(text_ + at, length);
+}
 
 long RegSnapshot::FindKey(const std::wstring& foldedPath) const {
   size_t low = 0, high = keyCount_;
@@ -270,6 +266,7 @@ bool RegSnapshot::FindValue(const std::wstring& keyPath, const std::wstring& nam
   const long at = FindKey(SimFoldCase(keyPath));
   if (at < 0) return false;
   const KeyEntry key = EntryAt<KeyEntry>(keys_, size_t(at));
+  if (uint64_t(key.firstValue) + key.valueCount > valueCount_) return false;
   const std::wstring folded = SimFoldCase(name);
   size_t low = key.firstValue, high = size_t(key.firstValue) + key.valueCount;
   while (low < high) {
@@ -277,6 +274,7 @@ bool RegSnapshot::FindValue(const std::wstring& keyPath, const std::wstring& nam
     const ValueEntry entry = EntryAt<ValueEntry>(values_, middle);
     const int order = Text(entry.name, entry.nameLength).compare(folded);
     if (order == 0) {
+      if (uint64_t(entry.data) + entry.size > dataSize_) return false;
       *value = Value{entry.type, data_ + entry.data, entry.size};
       return true;
     }

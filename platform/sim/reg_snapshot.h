@@ -58,7 +58,7 @@ class RegSnapshot {
   const unsigned char* values_ = nullptr;
   const wchar_t* text_ = nullptr;
   const unsigned char* data_ = nullptr;
-  uint32_t keyCount_ = 0;
+  uint32_t keyCount_ = 0, valueCount_ = 0, textUnits_ = 0, dataSize_ = 0;
   uint32_t profileSize_ = 0;
 };
 

@@ -42,10 +42,15 @@ namespace {
 constexpr LSTATUS kErrorInvalidParameter = 87;
 constexpr LSTATUS kErrorBadPathname = 161;
 
+// A key as the program named it: the long root name, then the path below
+// the root as the program spelled it.
 struct OpenKey {
-  std::wstring root;  // long root name
-  std::wstring path;  // below the root, as the program spelled it
+  std::wstring full;
+  size_t rootLength = 0;
   REGSAM access = 0;
+
+  std::wstring Root() const { return full.substr(0, rootLength); }
+  std::wstring Path() const { return full.size() > rootLength ? full.substr(rootLength + 1) : std::wstring(); }
 };
 
 std::map<uintptr_t, OpenKey>& Handles() {
@@ -68,51 +73,69 @@ std::string ShortRoot(const std::wstring& root) {
   return "HKU";
 }
 
-std::wstring FullPath(const OpenKey& key) { return key.path.empty() ? key.root : key.root + L"\\" + key.path; }
 
 // Key paths as written in trace lines: as they are, or in trace quoting when
 // they hold a control character, so that every line stays one line.
 std::string TracePath(const OpenKey& key) {
-  std::string path = key.path.empty() ? ShortRoot(key.root) : ShortRoot(key.root) + "\\" + EncodeUtf8(key.path);
+  const std::wstring below = key.Path();
+  std::string path = below.empty() ? ShortRoot(key.Root()) : ShortRoot(key.Root()) + "\\" + EncodeUtf8(below);
   for (unsigned char c : path) {
     if (c < 0x20 || c == 0x7F) return TraceQuote(path);
   }
   return path;
 }
 
-// The key a handle stands for (predefined roots have full access).
-bool LookUp(HKEY key, OpenKey* out) {
+// The key a handle stands for (predefined roots have full access); null for
+// no key.
+const OpenKey* LookUp(HKEY key) {
   if (const wchar_t* root = PredefinedRoot(key)) {
-    *out = OpenKey{root, std::wstring(), KEY_ALL_ACCESS};
-    return true;
+    static const std::vector<OpenKey>* roots = new std::vector<OpenKey>{
+        {L"HKEY_LOCAL_MACHINE", 18, KEY_ALL_ACCESS},
+        {L"HKEY_CURRENT_USER", 17, KEY_ALL_ACCESS},
+        {L"HKEY_CLASSES_ROOT", 17, KEY_ALL_ACCESS},
+        {L"HKEY_USERS", 10, KEY_ALL_ACCESS}};
+    for (const OpenKey& open : *roots) {
+      if (open.full == root) return &open;
+    }
   }
   auto found = Handles().find(reinterpret_cast<uintptr_t>(key));
-  if (found == Handles().end()) return false;
-  *out = found->second;
-  return true;
+  return found == Handles().end() ? nullptr : &found->second;
 }
 
 // parent + subKey; a trailing backslash is dropped, empty name parts refused.
 LSTATUS Resolve(HKEY parent, LPCWSTR subKey, REGSAM access, OpenKey* out) {
-  if (!LookUp(parent, out)) return ERROR_INVALID_HANDLE;
+  const OpenKey* base = LookUp(parent);
+  if (base == nullptr) return ERROR_INVALID_HANDLE;
+  *out = *base;
   out->access = access;
-  std::wstring sub = subKey != nullptr ? subKey : L"";
-  if (!sub.empty() && sub.back() == L'\\') sub.pop_back();
+  std::wstring_view sub = subKey != nullptr ? subKey : L"";
+  if (!sub.empty() && sub.back() == L'\\') sub.remove_suffix(1);
   if (sub.empty()) return ERROR_SUCCESS;
-  if (sub[0] == L'\\' || sub.find(L"\\\\") != std::wstring::npos || sub.back() == L'\\')
+  if (sub[0] == L'\\' || sub.find(L"\\\\") != std::wstring_view::npos || sub.back() == L'\\')
     return kErrorBadPathname;
-  out->path = out->path.empty() ? sub : out->path + L"\\" + sub;
+  out->full += L'\\';
+  out->full += sub;
   return ERROR_SUCCESS;
 }
 
-HKEY NewHandle(const OpenKey& key) {
+HKEY NewHandle(OpenKey&& key) {
   static uintptr_t next = 0x1000;
   next += 4;
-  Handles()[next] = key;
+  Handles()[next] = std::move(key);
   return reinterpret_cast<HKEY>(next);
 }
 
-std::string ProfilePath() { return SimStateFolder() + "/registry.reg"; }
+// The profile's path in the open device's state folder (made once per
+// folder, as every call needs it).
+const std::string& ProfilePath() {
+  static std::string* folder = new std::string;
+  static std::string* path = new std::string;
+  if (path->empty() || *folder != SimStateFolder()) {
+    *folder = SimStateFolder();
+    *path = *folder + "/registry.reg";
+  }
+  return *path;
+}
 
 // A snapshot holds the profile, the folded names and the data: a few times
 // the profile at most.
@@ -324,9 +347,9 @@ LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD, REGSAM access, PHKEY res
   {
     WholeFileLock lock(ProfilePath(), WholeFileLock::kShared);
     const RegSnapshot* registry = CurrentProfile();
-    if (registry == nullptr || !registry->KeyExists(FullPath(key))) return ERROR_FILE_NOT_FOUND;
+    if (registry == nullptr || !registry->KeyExists(key.full)) return ERROR_FILE_NOT_FOUND;
   }
-  *result = NewHandle(key);
+  *result = NewHandle(std::move(key));
   return ERROR_SUCCESS;
 }
 
@@ -337,37 +360,38 @@ LSTATUS RegCreateKeyExW(HKEY root, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM 
   OpenKey key;
   LSTATUS status = Resolve(root, subKey, access, &key);
   if (status != ERROR_SUCCESS) return status;
-  if (!RegNameIsWritable(key.path)) return kErrorBadPathname;
+  if (!RegNameIsWritable(key.Path())) return kErrorBadPathname;
   bool created = false;
   {
     WholeFileLock lock(ProfilePath(), WholeFileLock::kExclusive);
     const RegSnapshot* registry = CurrentProfile();
     if (registry == nullptr) return ERROR_FILE_NOT_FOUND;
-    if (!registry->KeyExists(FullPath(key))) {
+    if (!registry->KeyExists(key.full)) {
       RegDocument* doc = CurrentDocument();
       if (doc == nullptr) return ERROR_FILE_NOT_FOUND;
-      EnsureRegKey(*doc, FullPath(key));
+      EnsureRegKey(*doc, key.full);
       if (!StoreProfile()) return ERROR_ACCESS_DENIED;
       created = true;
     }
   }
   if (created) SimTrace("reg-create " + TracePath(key));
   if (disposition != nullptr) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-  *result = NewHandle(key);
+  *result = NewHandle(std::move(key));
   return ERROR_SUCCESS;
 }
 
 LSTATUS RegQueryValueExW(HKEY handle, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
                          LPDWORD dataSize) {
   if (data != nullptr && dataSize == nullptr) return kErrorInvalidParameter;
-  OpenKey key;
-  if (!LookUp(handle, &key)) return ERROR_INVALID_HANDLE;
+  const OpenKey* found = LookUp(handle);
+  if (found == nullptr) return ERROR_INVALID_HANDLE;
+  const OpenKey& key = *found;
   if (SimShouldFail(SimFault::RegQueryValueExW)) return ERROR_ACCESS_DENIED;
   if ((key.access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
   WholeFileLock lock(ProfilePath(), WholeFileLock::kShared);
   const RegSnapshot* registry = CurrentProfile();
   RegSnapshot::Value value;
-  if (registry == nullptr || !registry->FindValue(FullPath(key), valueName != nullptr ? valueName : L"", &value))
+  if (registry == nullptr || !registry->FindValue(key.full, valueName != nullptr ? valueName : L"", &value))
     return ERROR_FILE_NOT_FOUND;
   if (type != nullptr) *type = value.type;
   if (dataSize == nullptr) return ERROR_SUCCESS;
@@ -382,8 +406,9 @@ LSTATUS RegQueryValueExW(HKEY handle, LPCWSTR valueName, LPDWORD, LPDWORD type, 
 LSTATUS RegSetValueExW(HKEY handle, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
                        DWORD dataSize) {
   if (data == nullptr && dataSize != 0) return kErrorInvalidParameter;
-  OpenKey key;
-  if (!LookUp(handle, &key)) return ERROR_INVALID_HANDLE;
+  const OpenKey* found = LookUp(handle);
+  if (found == nullptr) return ERROR_INVALID_HANDLE;
+  const OpenKey& key = *found;
   if (SimShouldFail(SimFault::RegSetValueExW)) return ERROR_ACCESS_DENIED;
   if ((key.access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
   std::wstring name = valueName != nullptr ? valueName : L"";
@@ -393,11 +418,11 @@ LSTATUS RegSetValueExW(HKEY handle, LPCWSTR valueName, DWORD, DWORD type, const 
     WholeFileLock lock(ProfilePath(), WholeFileLock::kExclusive);
     const RegSnapshot* registry = CurrentProfile();
     if (registry == nullptr) return ERROR_FILE_NOT_FOUND;
-    if (!registry->KeyExists(FullPath(key))) return ERROR_FILE_NOT_FOUND;  // deleted meanwhile
-    if (!HoldsValue(*registry, FullPath(key), value)) {
+    if (!registry->KeyExists(key.full)) return ERROR_FILE_NOT_FOUND;  // deleted meanwhile
+    if (!HoldsValue(*registry, key.full, value)) {
       RegDocument* doc = CurrentDocument();
       if (doc == nullptr) return ERROR_FILE_NOT_FOUND;
-      SetRegValue(EnsureRegKey(*doc, FullPath(key)), value);
+      SetRegValue(EnsureRegKey(*doc, key.full), value);
       if (!StoreProfile()) return ERROR_ACCESS_DENIED;
     }
   }
