@@ -18,16 +18,8 @@ void RunPageSwitch(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feed
                    const wchar_t* actionText) {
   CopyText(gContext.switchCurrentPanel, kTextCapacity, gContext.panelName);
   CopyText(gContext.switchCurrentPage, kTextCapacity, gContext.pageName);
-  CopyText(gContext.switchTarget, kTextCapacity, gContext.pageName);
-  CopyText(gContext.switchTargetPanel, kTextCapacity, gContext.panelName);
-
-  wchar_t word[kTextCapacity];
-  TextTokenizer words{actionText};
-  NextToken(words, L" ", word, kTextCapacity);
-  if (NextToken(words, L" ", word, kTextCapacity)) CopyText(gContext.switchTarget, kTextCapacity, word);
-  if (NextToken(words, L" ", word, kTextCapacity)) {
-    CopyText(gContext.switchTargetPanel, kTextCapacity, word);
-  }
+  ReadGotoWords(actionText, gContext.pageName, gContext.panelName, gContext.switchTarget,
+                gContext.switchTargetPanel, kTextCapacity);
   EXPLAIN(L"goto: action \"%ls\": target \"%ls\", target panel \"%ls\" (an absent word gives this tap's page and "
           L"panel), from panel \"%ls\", page \"%ls\"",
           actionText, gContext.switchTarget, gContext.switchTargetPanel, gContext.switchCurrentPanel,

@@ -16,21 +16,6 @@
 #include <cstdint>
 #include <string>
 
-namespace {
-
-constexpr size_t kGridTextLength = 15;
-constexpr wchar_t kFirstCellLetter = 65;  // "A"; later cells follow the character codes
-
-struct GridSize {
-  int32_t rows = 0;
-  int32_t columns = 0;
-};
-
-struct GridCells {
-  RECT cell[kMaxGridCells];
-  int count = 0;  // cells laid out, numbered 0 to count - 1
-};
-
 // Reads "rows x columns" as a tokenizer on "x" does: runs of "x" separate
 // tokens and leading ones are passed over. One number n means n x n; a column
 // count below 1 falls back to the row count.
@@ -51,6 +36,8 @@ GridSize ParseGridSize(const std::wstring& text) {
   if (found < 2 || size.columns < 1) size.columns = size.rows;
   return size;
 }
+
+namespace {
 
 // The hotspot rectangle's coordinates are taken as they are; the sums wrap
 // as on the device instead of overflowing.
@@ -88,31 +75,6 @@ wchar_t HitLetter(const GridCells& cells, POINT point) {
   return letter;
 }
 
-std::wstring CellList(const IniEntry& entry) { return entry.key.substr(0, kGridTextLength); }
-
-// The first entry of the selected grid section, other than "dim", whose cell
-// list holds the hit letter (any entry when the letter is 0).
-const IniEntry* FindGridEntry(IniFile& definitions, wchar_t hitLetter) {
-  for (const IniEntry* entry = definitions.CurrentEntry(); entry != nullptr;
-       entry = definitions.NextEntry() ? definitions.CurrentEntry() : nullptr) {
-    if (entry->key == L"dim") continue;
-    if (hitLetter == 0 || CellList(*entry).find(hitLetter) != std::wstring::npos) return entry;
-  }
-  return nullptr;
-}
-
-// Union of the cells the list names, from the empty rectangle at the
-// hotspot's top-left corner; letters naming no laid-out cell add nothing.
-RECT TargetRect(const std::wstring& cellList, const GridCells& cells, const RECT& area) {
-  RECT target;
-  SetRect(&target, area.left, area.top, area.left, area.top);
-  for (const wchar_t letter : cellList) {
-    const int k = static_cast<int>(letter) - kFirstCellLetter;
-    if (k >= 0 && k < cells.count) UnionRect(&target, &target, &cells.cell[k]);
-  }
-  return target;
-}
-
 void ExplainGridSize(const IniFile& definitions, const std::wstring& section, const std::wstring& sizeText,
                      const GridSize& size, const GridCells& cells) {
   if (!Explaining()) return;
@@ -137,15 +99,47 @@ void ExplainHit(wchar_t letter, POINT stylus, const GridCells& cells) {
 
 }  // namespace
 
+std::wstring GridCellList(const IniEntry& entry) { return entry.key.substr(0, kGridTextLength); }
+
+// The first entry of the selected grid section, other than "dim", whose cell
+// list holds the hit letter (any entry when the letter is 0).
+const IniEntry* FindGridEntry(IniFile& definitions, const std::wstring& section, wchar_t hitLetter) {
+  if (!definitions.SelectSection(section.c_str())) return nullptr;
+  for (const IniEntry* entry = definitions.CurrentEntry(); entry != nullptr;
+       entry = definitions.NextEntry() ? definitions.CurrentEntry() : nullptr) {
+    if (entry->key == L"dim") continue;
+    if (hitLetter == 0 || GridCellList(*entry).find(hitLetter) != std::wstring::npos) return entry;
+  }
+  return nullptr;
+}
+
+// Union of the cells the list names, from the empty rectangle at the
+// hotspot's top-left corner; letters naming no laid-out cell add nothing.
+RECT GridTargetRect(const std::wstring& cellList, const GridCells& cells, const RECT& area) {
+  RECT target;
+  SetRect(&target, area.left, area.top, area.left, area.top);
+  for (const wchar_t letter : cellList) {
+    const int k = static_cast<int>(letter) - kFirstCellLetter;
+    if (k >= 0 && k < cells.count) UnionRect(&target, &target, &cells.cell[k]);
+  }
+  return target;
+}
+
+void LayOutGrid(IniFile& definitions, const wchar_t* reference, const RECT& hotspotRect, GridLayout* grid) {
+  grid->section = StripBrackets(reference != nullptr ? reference : L"");
+  grid->sizeText =
+      std::wstring(definitions.GetString(grid->section.c_str(), L"dim", L"")).substr(0, kGridTextLength);
+  grid->size = ParseGridSize(grid->sizeText);
+  LayOutCells(grid->size, hotspotRect, grid->cells);
+}
+
 bool ResolveGridTarget(IniFile& definitions, const wchar_t* reference, const RECT& hotspotRect,
                        POINT stylus, wchar_t* actionText, size_t capacity, RECT& targetRect) {
-  const std::wstring section = StripBrackets(reference != nullptr ? reference : L"");
-  const std::wstring sizeText =
-      std::wstring(definitions.GetString(section.c_str(), L"dim", L"")).substr(0, kGridTextLength);
-  const GridSize size = ParseGridSize(sizeText);
-  GridCells cells;
-  LayOutCells(size, hotspotRect, cells);
-  ExplainGridSize(definitions, section, sizeText, size, cells);
+  GridLayout grid;
+  LayOutGrid(definitions, reference, hotspotRect, &grid);
+  const std::wstring& section = grid.section;
+  const GridCells& cells = grid.cells;
+  ExplainGridSize(definitions, section, grid.sizeText, grid.size, cells);
 
   if (!definitions.SelectSection(section.c_str())) {
     EXPLAIN(L"grid: \"%ls\" names the grid section [%ls], which \"%ls\" does not have: no grid entry",
@@ -154,7 +148,7 @@ bool ResolveGridTarget(IniFile& definitions, const wchar_t* reference, const REC
   }
   const wchar_t letter = HitLetter(cells, stylus);
   ExplainHit(letter, stylus, cells);
-  const IniEntry* entry = FindGridEntry(definitions, letter);
+  const IniEntry* entry = FindGridEntry(definitions, section, letter);
   if (entry == nullptr) {
     if (letter == 0) {
       EXPLAIN(L"grid: [%ls] has no entry besides \"dim\": no grid entry", section.c_str());
@@ -169,6 +163,6 @@ bool ResolveGridTarget(IniFile& definitions, const wchar_t* reference, const REC
           letter == 0 ? L"comes first" : L"lists the cell", entry->value.c_str());
 
   CopyText(actionText, capacity, entry->value.c_str());
-  targetRect = TargetRect(CellList(*entry), cells, hotspotRect);
+  targetRect = GridTargetRect(GridCellList(*entry), cells, hotspotRect);
   return true;
 }

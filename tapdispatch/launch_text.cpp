@@ -3,6 +3,7 @@
 #include "platform/common/wide_text.h"
 
 #include <cwchar>
+#include <vector>
 
 namespace {
 
@@ -34,4 +35,15 @@ void SplitLaunchText(const wchar_t* text, wchar_t* target, wchar_t* parameters, 
   TextTokenizer tokenizer{source};
   NextToken(tokenizer, separator, target, capacity);
   NextToken(tokenizer, parameterEnds, parameters, capacity);
+}
+
+void ReadGotoWords(const wchar_t* actionText, const wchar_t* defaultTarget, const wchar_t* defaultPanel,
+                   wchar_t* target, wchar_t* panel, size_t capacity) {
+  CopyText(target, capacity, defaultTarget);
+  CopyText(panel, capacity, defaultPanel);
+  std::vector<wchar_t> word(capacity);
+  TextTokenizer words{actionText};
+  NextToken(words, L" ", word.data(), capacity);
+  if (NextToken(words, L" ", word.data(), capacity)) CopyText(target, capacity, word.data());
+  if (NextToken(words, L" ", word.data(), capacity)) CopyText(panel, capacity, word.data());
 }

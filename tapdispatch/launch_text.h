@@ -21,4 +21,10 @@ bool NextToken(TextTokenizer& tokenizer, const wchar_t* separators, wchar_t* des
 // else the same with ";"; else the whole text is the target.
 void SplitLaunchText(const wchar_t* text, wchar_t* target, wchar_t* parameters, size_t capacity);
 
+// The words of a "#GOTO [target [panel]]" action, split at spaces: the first
+// word is passed over; an absent target or panel gives the defaults (the
+// tapped page and panel). Each is cut to capacity.
+void ReadGotoWords(const wchar_t* actionText, const wchar_t* defaultTarget, const wchar_t* defaultPanel,
+                   wchar_t* target, wchar_t* panel, size_t capacity);
+
 #endif

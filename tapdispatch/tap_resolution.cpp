@@ -15,6 +15,7 @@
 #include "settings/setting_source.h"
 #include "tapdispatch/context_adapters.h"
 #include "tapdispatch/grid_targets.h"
+#include "tapdispatch/tap_rules.h"
 
 #include <cstdint>
 #include <cwchar>
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr wchar_t kPageDefaultKey[] = L"default";  // page section key of the page default action
-constexpr size_t kLayoutBaseCapacity = 34;               // "CPRFile": 33 characters
 
 // Registry key paths of the tapped panel and of its current page.
 struct TapKeys {
@@ -30,52 +30,19 @@ struct TapKeys {
   HomeKeyPath page;
 };
 
-// Sums on cache and screen coordinates wrap as on the device instead of
-// overflowing.
-LONG WrapAdd(LONG a, LONG b) {
-  return static_cast<LONG>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-RECT MovedDown(const RECT& rect, LONG by) {
-  RECT moved;
-  SetRect(&moved, rect.left, WrapAdd(rect.top, by), rect.right, WrapAdd(rect.bottom, by));
-  return moved;
-}
-
-// Control characters: U+0000-U+001F, U+007F-U+009F.
-bool HoldsControlCharacter(const wchar_t* name) {
-  for (; *name != L'\0'; ++name) {
-    const unsigned code = static_cast<unsigned>(*name);
-    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return true;
-  }
-  return false;
-}
-
-// A panel name becomes a registry key name and part of file paths. An empty
-// name would be the home screen's own key and a cache named "_<W>x<H>.dat";
-// one that holds a separator or is "." or ".." names no key under the home
-// screen's key and would lead the cache file out of the program folder; a
-// control character makes a file name that Windows refuses.
-bool IsUsablePanelName(const wchar_t* name) {
-  if (name[0] == L'\0' || HoldsControlCharacter(name)) return false;
-  if (ContainsText(name, L"\\") || ContainsText(name, L"/")) return false;
-  return std::wcscmp(name, L".") != 0 && std::wcscmp(name, L"..") != 0;
-}
-
 std::wstring PageKeyText(const TapKeys& keys) { return RegistryKeyText(HKEY_LOCAL_MACHINE, keys.page.text); }
 
 // Writes the page of this tap, composes the layout and cache paths and brings
 // the cache file up to date.
 void PrepareHotspotCache(const TapKeys& keys) {
   InvocationContext& c = gContext;
-  FormatText(c.expandedLayerId, kTextCapacity, L"%lsExpanded", c.panelName);
+  ComposeExpandedLayerId(c.panelName, c.expandedLayerId, kTextCapacity);
   wchar_t layoutBase[kLayoutBaseCapacity];
   CopyText(layoutBase, kLayoutBaseCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, kHomeKey,
                                                                    L"CPRFile"));
   c.registry.WriteString(HKEY_LOCAL_MACHINE, keys.panel.text, L"OrvalinkPage", c.pageName);
-  FormatText(c.layoutPath, kTextCapacity, L"\\Windows\\%ls_%ls.cpr", layoutBase, c.resolutionTag);
-  FormatText(c.hotspotCachePath, kTextCapacity, L"%ls%ls_%ls.dat", c.programFolder, c.panelName,
-             c.resolutionTag);
+  ComposeLayoutPath(layoutBase, c.resolutionTag, c.layoutPath, kTextCapacity);
+  ComposeHotspotCachePath(c.programFolder, c.panelName, c.resolutionTag, c.hotspotCachePath, kTextCapacity);
   EXPLAIN(L"tap: layout \"%ls\" (\"CPRFile\" under HKLM\\%ls: \"%ls\"%ls), cache \"%ls\", expanded layer \"%ls\"",
           c.layoutPath, kHomeKey, layoutBase, layoutBase[0] == L'\0' ? L", not set" : L"", c.hotspotCachePath,
           c.expandedLayerId);
@@ -90,54 +57,30 @@ void PrepareHotspotCache(const TapKeys& keys) {
 // Returns the vertical offset; the adjusted stylus y is stored in gContext.
 int32_t AdjustStylus() {
   InvocationContext& c = gContext;
-  const int32_t titanium = c.hotspotCache.GetInt(L"Titanium", L"titanium", 1);
-  const IniEntry* titaniumEntry = c.hotspotCache.CurrentEntry();
-  if (titanium != 1) {
-    wchar_t key[2 * kTextCapacity];
-    FormatText(key, 2 * kTextCapacity, L"%ls_%ls", c.panelName, c.resolutionTag);
-    const int32_t offset = c.mainSettings.GetInt(L"Offsets", key, 0);
+  const TapGeometry g = ReadTapGeometry(c.hotspotCache, c.mainSettings, c.panelName, c.resolutionTag, c.screenHeight);
+  if (!g.titanium) {
     EXPLAIN(L"tap: not titanium (titanium=%d, %ls): the stylus stays at y %d; offset [Offsets] \"%ls\" = %d (%ls)",
-            static_cast<int>(titanium), SettingSource(c.hotspotCache, titaniumEntry).c_str(), static_cast<int>(c.stylus.y), key,
-            static_cast<int>(offset), SettingSource(c.mainSettings).c_str());
-    return offset;
+            static_cast<int>(g.titaniumValue), SettingSource(c.hotspotCache, g.titaniumEntry).c_str(),
+            static_cast<int>(c.stylus.y), g.offsetKey.c_str(), static_cast<int>(g.verticalOffset),
+            SettingSource(c.mainSettings).c_str());
+    return g.verticalOffset;
   }
-  const int32_t pluginHeight = c.hotspotCache.GetInt(L"Titanium", L"pluginheight", 140);
-  const IniEntry* heightEntry = c.hotspotCache.CurrentEntry();
-  // Both halvings round toward zero, as C++ integer division does.
-  const int32_t shift = c.screenHeight / 2 - pluginHeight / 2;
   const LONG unadjustedY = c.stylus.y;
-  c.stylus.y = WrapAdd(c.stylus.y, static_cast<LONG>(0u - static_cast<uint32_t>(shift)));
-  const int32_t offset = c.mainSettings.GetInt(L"Offsets", c.resolutionTag, 0);
+  c.stylus.y = WrapAdd(c.stylus.y, static_cast<LONG>(0u - static_cast<uint32_t>(g.stylusShift)));
   EXPLAIN(L"tap: titanium (titanium %ls, %ls; a missing value counts as 1): pluginheight %d (%ls), stylus y %d - "
           L"(%d/2 - %d/2) = %d; offset [Offsets] \"%ls\" = %d (%ls)",
-          titaniumEntry == nullptr ? L"not set" : L"= 1", SettingSource(c.hotspotCache, titaniumEntry).c_str(),
-          static_cast<int>(pluginHeight), SettingSource(c.hotspotCache, heightEntry).c_str(), static_cast<int>(unadjustedY),
-          static_cast<int>(c.screenHeight), static_cast<int>(pluginHeight), static_cast<int>(c.stylus.y),
-          c.resolutionTag, static_cast<int>(offset), SettingSource(c.mainSettings).c_str());
-  return offset;
-}
-
-// "x,y,w,h" read field by field as _wtol does; a missing field is 0. Each
-// field is read where the previous one's comma left off.
-RECT HotspotRect(const IniText& value, int32_t verticalOffset) {
-  LONG number[4] = {0, 0, 0, 0};
-  const wchar_t* at = value.c_str();
-  for (int i = 0; i < 4 && at != nullptr; ++i) {
-    const wchar_t* end = at;
-    number[i] = static_cast<LONG>(WideToLong(at, &end));
-    at = std::wcschr(end, L',');
-    if (at != nullptr) ++at;
-  }
-  const LONG top = WrapAdd(number[1], verticalOffset);
-  RECT rect;
-  SetRect(&rect, number[0], top, WrapAdd(number[0], number[2]), WrapAdd(top, number[3]));
-  return rect;
+          g.titaniumEntry == nullptr ? L"not set" : L"= 1", SettingSource(c.hotspotCache, g.titaniumEntry).c_str(),
+          static_cast<int>(g.pluginHeight), SettingSource(c.hotspotCache, g.heightEntry).c_str(),
+          static_cast<int>(unadjustedY), static_cast<int>(c.screenHeight), static_cast<int>(g.pluginHeight),
+          static_cast<int>(c.stylus.y), g.offsetKey.c_str(), static_cast<int>(g.verticalOffset),
+          SettingSource(c.mainSettings).c_str());
+  return g.verticalOffset;
 }
 
 // A hotspot shows nothing when its image value is empty or names "null.png".
 bool ShowsImage(const TapKeys& keys, const wchar_t* hotspotId) {
   const wchar_t* image = gContext.registry.ReadString(HKEY_LOCAL_MACHINE, keys.page.text, hotspotId);
-  const bool shows = image[0] != L'\0' && !ContainsText(image, L"null.png");
+  const bool shows = ImageValueShowsHotspot(image);
   if (!Explaining()) return shows;
   if (image[0] == L'\0') {
     ExplainLine(L"scan: \"%ls\" has no image value \"%ls\" under %ls (or it is empty): passed over", hotspotId,
@@ -172,24 +115,15 @@ bool DefinitionFileHas(const wchar_t* path, const wchar_t* hotspotId) {
 // The store keeps the last file loaded.
 bool IsDefined(const TapKeys& keys, const wchar_t* hotspotId) {
   InvocationContext& c = gContext;
-  wchar_t folder[kTextCapacity];
-  CopyText(folder, kTextCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.panel.text, L"Path"));
-  if (folder[0] == L'\0') {
-    FormatText(folder, kTextCapacity, L"%ls\\%ls", c.programFilesFolder, c.panelName);
-  }
-  wchar_t skin[kTextCapacity];
-  CopyText(skin, kTextCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.panel.text, L"Skin"));
-  if (skin[0] == L'\0') CopyText(skin, kTextCapacity, c.panelName);
+  DefinitionFiles files;
+  wchar_t pathValue[kTextCapacity];
+  CopyText(pathValue, kTextCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.panel.text, L"Path"));
+  ComposeDefinitionFiles(pathValue, c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.panel.text, L"Skin"),
+                         c.programFilesFolder, c.programFolder, c.panelName, &files);
   EXPLAIN(L"scan: panel folder \"%ls\", skin \"%ls\" (Path and Skin under %ls; an empty one gives the default)",
-          folder, skin, RegistryKeyText(HKEY_LOCAL_MACHINE, keys.panel.text).c_str());
-
-  wchar_t path[kTextCapacity];
-  if (folder[0] != L'\0') {
-    FormatText(path, kTextCapacity, L"%ls\\%ls.orv", folder, skin);
-    if (DefinitionFileHas(path, hotspotId)) return true;
-  }
-  FormatText(path, kTextCapacity, L"%ls%ls.orv", c.programFolder, c.panelName);
-  return DefinitionFileHas(path, hotspotId);
+          files.folder, files.skin, RegistryKeyText(HKEY_LOCAL_MACHINE, keys.panel.text).c_str());
+  if (files.first[0] != L'\0' && DefinitionFileHas(files.first, hotspotId)) return true;
+  return DefinitionFileHas(files.second, hotspotId);
 }
 
 // Scans the panel's hotspots in file order; the first one under the stylus
@@ -203,7 +137,7 @@ bool FindHotspot(const TapKeys& keys, int32_t verticalOffset, TapResult& result)
   }
   for (const IniEntry* entry = cache.CurrentEntry(); entry != nullptr;
        entry = cache.NextEntry() ? cache.CurrentEntry() : nullptr) {
-    const RECT rect = HotspotRect(entry->value, verticalOffset);
+    const RECT rect = HotspotCacheRect(entry->value.c_str(), verticalOffset);
     const bool inside = PtInRect(&rect, gContext.stylus) != FALSE;
     EXPLAIN(L"scan: \"%ls\" (cache line %d: %ls, offset %d) covers %ls: the stylus %d,%d is %ls", entry->key.c_str(),
             entry->line, entry->value.c_str(), static_cast<int>(verticalOffset), RectText(rect).c_str(),

@@ -58,6 +58,29 @@ TEST(SplitLaunchTextTest, CutsPartsToTheirBuffers) {
   EXPECT_EQ(std::wstring(parameters), std::wstring(kTextCapacity - 1, L'b'));
 }
 
+TEST(ReadGotoWordsTest, TakesTargetAndPanelOrTheDefaults) {
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* target;
+    const wchar_t* panel;
+  };
+  const Case cases[] = {
+      {L"#GOTO", L"Page1", L"Notes"},
+      {L"#GOTO Page3", L"Page3", L"Notes"},
+      {L"#GOTO Right2 Weather", L"Right2", L"Weather"},
+      {L"  #GOTO   Left  Weather  extra", L"Left", L"Weather"},
+      {L"x#GOTO Page2", L"Page2", L"Notes"},  // the first word is passed over whatever it is
+      {L"#GOTO\tPage2", L"Page1", L"Notes"},   // only spaces separate words
+  };
+  for (const Case& c : cases) {
+    wchar_t target[kTextCapacity];
+    wchar_t panel[kTextCapacity];
+    ReadGotoWords(c.text, L"Page1", L"Notes", target, panel, kTextCapacity);
+    EXPECT_EQ(std::wstring(target), c.target) << "case " << &c - cases;
+    EXPECT_EQ(std::wstring(panel), c.panel) << "case " << &c - cases;
+  }
+}
+
 #if !defined(_WIN32)
 
 // ExecuteAction on the simulated device, checked through its trace: the

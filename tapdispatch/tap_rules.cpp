@@ -1,0 +1,103 @@
+#include "tapdispatch/tap_rules.h"
+
+#include <cwchar>
+
+namespace {
+
+// Control characters: U+0000-U+001F, U+007F-U+009F.
+bool HoldsControlCharacter(const wchar_t* name) {
+  for (; *name != L'\0'; ++name) {
+    const unsigned code = static_cast<unsigned>(*name);
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// An empty name would be the home screen's own key and a cache named
+// "_<W>x<H>.dat"; one that holds a separator or is "." or ".." names no key
+// under the home screen's key and would lead the cache file out of the
+// program folder; a control character makes a file name that Windows refuses.
+bool IsUsablePanelName(const wchar_t* name) {
+  if (name[0] == L'\0' || HoldsControlCharacter(name)) return false;
+  if (ContainsText(name, L"\\") || ContainsText(name, L"/")) return false;
+  return std::wcscmp(name, L".") != 0 && std::wcscmp(name, L"..") != 0;
+}
+
+void ComposeLayoutPath(const wchar_t* layoutBase, const wchar_t* resolutionTag, wchar_t* path,
+                       size_t capacity) {
+  FormatText(path, capacity, L"\\Windows\\%ls_%ls.cpr", layoutBase, resolutionTag);
+}
+
+void ComposeHotspotCachePath(const wchar_t* programFolder, const wchar_t* panelName,
+                             const wchar_t* resolutionTag, wchar_t* path, size_t capacity) {
+  FormatText(path, capacity, L"%ls%ls_%ls.dat", programFolder, panelName, resolutionTag);
+}
+
+LONG WrapAdd(LONG a, LONG b) {
+  return static_cast<LONG>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+RECT MovedDown(const RECT& rect, LONG by) {
+  RECT moved;
+  SetRect(&moved, rect.left, WrapAdd(rect.top, by), rect.right, WrapAdd(rect.bottom, by));
+  return moved;
+}
+
+TapGeometry ReadTapGeometry(IniFile& hotspotCache, IniFile& mainSettings, const wchar_t* panelName,
+                            const wchar_t* resolutionTag, int screenHeight) {
+  TapGeometry geometry;
+  geometry.titaniumValue = hotspotCache.GetInt(L"Titanium", L"titanium", 1);
+  geometry.titaniumEntry = hotspotCache.CurrentEntry();
+  geometry.titanium = geometry.titaniumValue == 1;
+  if (!geometry.titanium) {
+    wchar_t key[2 * kTextCapacity];
+    FormatText(key, 2 * kTextCapacity, L"%ls_%ls", panelName, resolutionTag);
+    geometry.offsetKey = key;
+    geometry.verticalOffset = mainSettings.GetInt(L"Offsets", key, 0);
+    return geometry;
+  }
+  geometry.pluginHeight = hotspotCache.GetInt(L"Titanium", L"pluginheight", 140);
+  geometry.heightEntry = hotspotCache.CurrentEntry();
+  // Both halvings round toward zero, as C++ integer division does.
+  geometry.stylusShift = screenHeight / 2 - geometry.pluginHeight / 2;
+  geometry.offsetKey = resolutionTag;
+  geometry.verticalOffset = mainSettings.GetInt(L"Offsets", resolutionTag, 0);
+  return geometry;
+}
+
+RECT HotspotCacheRect(const wchar_t* value, int32_t verticalOffset) {
+  LONG number[4] = {0, 0, 0, 0};
+  const wchar_t* at = value;
+  for (int i = 0; i < 4 && at != nullptr; ++i) {
+    const wchar_t* end = at;
+    number[i] = static_cast<LONG>(WideToLong(at, &end));
+    at = std::wcschr(end, L',');
+    if (at != nullptr) ++at;
+  }
+  const LONG top = WrapAdd(number[1], verticalOffset);
+  RECT rect;
+  SetRect(&rect, number[0], top, WrapAdd(number[0], number[2]), WrapAdd(top, number[3]));
+  return rect;
+}
+
+bool ImageValueShowsHotspot(const wchar_t* imageValue) {
+  return imageValue[0] != L'\0' && !ContainsText(imageValue, L"null.png");
+}
+
+void ComposeDefinitionFiles(const wchar_t* pathValue, const wchar_t* skinValue,
+                            const wchar_t* programFilesFolder, const wchar_t* programFolder,
+                            const wchar_t* panelName, DefinitionFiles* files) {
+  CopyText(files->folder, kTextCapacity, pathValue);
+  if (files->folder[0] == L'\0') {
+    FormatText(files->folder, kTextCapacity, L"%ls\\%ls", programFilesFolder, panelName);
+  }
+  CopyText(files->skin, kTextCapacity, skinValue);
+  if (files->skin[0] == L'\0') CopyText(files->skin, kTextCapacity, panelName);
+  files->first[0] = L'\0';
+  if (files->folder[0] != L'\0') {
+    FormatText(files->first, kTextCapacity, L"%ls\\%ls.orv", files->folder, files->skin);
+  }
+  FormatText(files->second, kTextCapacity, L"%ls%ls.orv", programFolder, panelName);
+}
