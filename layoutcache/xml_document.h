@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 constexpr size_t kMaxLayoutBytes = 4u * 1024u * 1024u;
 constexpr int kMaxLayoutDepth = 256;
@@ -98,6 +99,15 @@ class XmlCursor {
   int32_t AttributeInt(const wchar_t* name, int32_t defaultValue) const;
 
   bool HasElement() const { return element_ != nullptr; }
+
+  // The names of the element's attributes as written, namespace declarations
+  // included, in document order where the binding keeps it; empty without an
+  // element. The authoring tools look for names that differ only in letter
+  // case from the ones the cache builder reads.
+  std::vector<std::wstring> AttributeNames() const;
+  // The line of the file where the element starts (from 1); 0 without an
+  // element or where the binding keeps no lines (MSXML's DOM has none).
+  int32_t Line() const;
 
  private:
   friend class XmlDocument;

@@ -243,6 +243,25 @@ int32_t XmlCursor::AttributeInt(const wchar_t* name, int32_t defaultValue) const
   return ReadAutoBaseInt(Attribute(name).c_str(), &value) ? value : defaultValue;
 }
 
+std::vector<std::wstring> XmlCursor::AttributeNames() const {
+  std::vector<std::wstring> names;
+  if (element_ == nullptr) return names;
+  const xmlNode* element = Native(element_);
+  for (const xmlNs* ns = element->nsDef; ns != nullptr; ns = ns->next) {
+    names.push_back(ns->prefix ? L"xmlns:" + Utf8ToWide(ns->prefix) : std::wstring(L"xmlns"));
+  }
+  for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+    names.push_back(QualifiedName(attribute->ns ? attribute->ns->prefix : nullptr, attribute->name));
+  }
+  return names;
+}
+
+int32_t XmlCursor::Line() const {
+  if (element_ == nullptr) return 0;
+  const long line = xmlGetLineNo(Native(element_));
+  return line > 0 ? static_cast<int32_t>(line) : 0;
+}
+
 XmlDocument::XmlDocument() : impl_(new Impl) {}
 
 XmlDocument::~XmlDocument() {

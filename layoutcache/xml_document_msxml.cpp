@@ -272,6 +272,30 @@ int32_t XmlCursor::AttributeInt(const wchar_t* name, int32_t defaultValue) const
   return number;
 }
 
+std::vector<std::wstring> XmlCursor::AttributeNames() const {
+  std::vector<std::wstring> names;
+  if (element_ == nullptr) return names;
+  IXMLDOMNamedNodeMap* attributes = nullptr;
+  AsElement(element_)->get_attributes(&attributes);
+  if (attributes == nullptr) return names;
+  long count = 0;
+  attributes->get_length(&count);
+  for (long i = 0; i < count; ++i) {
+    IXMLDOMNode* attribute = nullptr;
+    attributes->get_item(i, &attribute);
+    if (attribute == nullptr) continue;
+    BSTR name = nullptr;
+    attribute->get_nodeName(&name);
+    if (name != nullptr) names.emplace_back(name, SysStringLen(name));
+    SysFreeString(name);
+    attribute->Release();
+  }
+  attributes->Release();
+  return names;
+}
+
+int32_t XmlCursor::Line() const { return 0; }
+
 XmlDocument::XmlDocument() : impl_(new Impl) {
   // COM is ended at destruction only when this construction started it.
   impl_->comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));

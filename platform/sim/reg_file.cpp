@@ -244,7 +244,10 @@ class Parser {
     }
     deleted_ = false;
     RegKey* existing = FindRegKey(*doc_, path);
-    if (existing == nullptr) existing = &EnsureRegKey(*doc_, path);
+    if (existing == nullptr) {
+      existing = &EnsureRegKey(*doc_, path);
+      existing->line = index_ + 1;
+    }
     current_ = size_t(existing - doc_->keys.data());
     return true;
   }
@@ -267,6 +270,7 @@ class Parser {
       if (!deleted_) RemoveValue(value);
       return true;
     }
+    value.line = index_ + 1;
     if (!ValueData(line, pos, &value)) return false;
     if (!deleted_) SetParsedValue(std::move(value));
     return true;

@@ -49,6 +49,7 @@ struct RegValue {
   uint32_t number = 0;   // kDword
   std::vector<unsigned char> bytes;    // kHex: the data
   std::vector<std::wstring> rawLines;  // kHex: the data text as read, or empty
+  size_t line = 0;  // line of the file that set it (from 1); 0 when not read from a file
 };
 
 // One [key] section; comment lines read under it stay among its values, in
@@ -56,6 +57,7 @@ struct RegValue {
 struct RegKey {
   std::wstring path;  // long root name and the rest
   std::vector<RegValue> values;
+  size_t line = 0;  // line of its first [key] line (from 1); 0 when not read from a file
 };
 
 struct RegDocument {

@@ -64,6 +64,21 @@ TEST(RegFile, TheEmptyNameIsTheDefaultValue) {
   EXPECT_EQ(SerializeReg(doc), kHead + "[HKEY_CURRENT_USER\\Software\\T]\r\n@=\"d\"\r\n\r\n");
 }
 
+TEST(RegFile, KeysAndValuesKnowTheLineThatSetThem) {
+  RegDocument doc = ParseOk(kHead +
+                            "[HKEY_LOCAL_MACHINE\\A]\r\n"                 // line 3
+                            "\"x\"=\"1\"\r\n"                               // line 4
+                            "\"h\"=hex:01,\\\r\n  02\r\n"                // lines 5-6
+                            "\r\n"
+                            "[HKEY_LOCAL_MACHINE\\A]\r\n"                 // repeated: the first line stays
+                            "\"X\"=\"2\"\r\n");                             // line 9 replaces x
+  RegKey* key = FindRegKey(doc, L"HKEY_LOCAL_MACHINE\\A");
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key->line, 3u);
+  EXPECT_EQ(FindRegValue(*key, L"x")->line, 9u);
+  EXPECT_EQ(FindRegValue(*key, L"h")->line, 5u);
+}
+
 TEST(RegFile, KeysAboveAListedKeyExist) {
   RegDocument doc = ParseOk(kHead + "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\CHome\\Notes]\r\n");
   EXPECT_TRUE(RegKeyExists(doc, L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\CHome\\Notes"));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,22 @@ TEST_F(XmlDocumentTest, HasTagComparesNonAsciiNamesExactly) {
   EXPECT_FALSE(child.HasTag(L"Caf\x00E9x"));
   child.Next();
   EXPECT_TRUE(child.HasTag((std::wstring() + wchar_t(0xD83D) + wchar_t(0xDE00) + L"x").c_str()));
+}
+
+TEST_F(XmlDocumentTest, AttributeNamesAreAllNamesAsWrittenAndLinesCountFromOne) {
+  ASSERT_TRUE(LoadText("<R>\n\n  <Image id='a' Left='1' xmlns:p='urn:p' p:Top='2'/>\n</R>"));
+  XmlCursor image = document_.FindChild(document_.RootCursor(), L"Image", L"id", L"a");
+  ASSERT_TRUE(image.HasElement());
+  std::vector<std::wstring> names = image.AttributeNames();
+  std::sort(names.begin(), names.end());  // MSXML and libxml2 keep declarations apart differently
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"Left", L"id", L"p:Top", L"xmlns:p"}));
+  EXPECT_TRUE(XmlCursor().AttributeNames().empty());
+#if defined(_WIN32)
+  EXPECT_EQ(image.Line(), 0);  // the DOM keeps no lines
+#else
+  EXPECT_EQ(document_.RootCursor().Line(), 1);
+  EXPECT_EQ(image.Line(), 3);
+#endif
 }
 
 TEST_F(XmlDocumentTest, AttributeValuesAreThoseOfTheDom) {
