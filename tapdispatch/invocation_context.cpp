@@ -78,3 +78,10 @@ void InitInvocationContext(const wchar_t* programName, int argumentCount, wchar_
     if (arguments[i] != nullptr) CutAfterKey(arguments[i]);
   }
 }
+
+void TakeScreenSize() {
+  InvocationContext& c = gContext;
+  c.screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  c.screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  FormatText(c.resolutionTag, kResolutionTagCapacity, L"%dx%d", c.screenWidth, c.screenHeight);
+}

@@ -66,4 +66,7 @@ void ResetInvocationContext();
 // argumentCount counts the program path (arguments[0]) as well.
 void InitInvocationContext(const wchar_t* programName, int argumentCount, wchar_t** arguments);
 
+// Fills the screen size and the resolution tag "<W>x<H>" from the platform.
+void TakeScreenSize();
+
 #endif

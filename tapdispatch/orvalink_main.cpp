@@ -46,10 +46,7 @@ HWND StartUp(int argumentCount, wchar_t** arguments) {
   const bool settingsRead = gContext.mainSettings.Load(gContext.mainSettingsPath);
   ExplainToSettingsFile();
 
-  gContext.screenWidth = GetSystemMetrics(SM_CXSCREEN);
-  gContext.screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  FormatText(gContext.resolutionTag, kResolutionTagCapacity, L"%dx%d", gContext.screenWidth,
-             gContext.screenHeight);
+  TakeScreenSize();
 
   POINT stylus = {0, 0};
   GetCursorPos(&stylus);

@@ -25,6 +25,10 @@ bool IsUsablePanelName(const wchar_t* name) {
   return std::wcscmp(name, L".") != 0 && std::wcscmp(name, L"..") != 0;
 }
 
+void ComposeExpandedLayerId(const wchar_t* panelName, wchar_t* id, size_t capacity) {
+  FormatText(id, capacity, L"%lsExpanded", panelName);
+}
+
 void ComposeLayoutPath(const wchar_t* layoutBase, const wchar_t* resolutionTag, wchar_t* path,
                        size_t capacity) {
   FormatText(path, capacity, L"\\Windows\\%ls_%ls.cpr", layoutBase, resolutionTag);

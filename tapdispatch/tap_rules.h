@@ -19,6 +19,8 @@ constexpr size_t kLayoutBaseCapacity = 34;  // "CPRFile": 33 characters
 // an empty name, one holding "\", "/" or a control character, "." and "..".
 bool IsUsablePanelName(const wchar_t* name);
 
+// "<panel>Expanded": the ID of the panel's layer in the layout.
+void ComposeExpandedLayerId(const wchar_t* panelName, wchar_t* id, size_t capacity);
 // "\Windows\<CPRFile>_<tag>.cpr" and "<program folder><panel>_<tag>.dat".
 void ComposeLayoutPath(const wchar_t* layoutBase, const wchar_t* resolutionTag, wchar_t* path,
                        size_t capacity);

@@ -1,0 +1,60 @@
+// lint: checks a device profile's panels without tapping, from the rules a
+// tap follows. For each panel of the panel order list and each page of its
+// "Pages": the layout and the panel's layers, the hotspots and their image
+// values, the definition files and their sections, keys, grids and actions.
+#ifndef ORVA_TOOLS_AUTHOR_LINT_H
+#define ORVA_TOOLS_AUTHOR_LINT_H
+
+#include "tools/author/findings.h"
+#include "tools/author/panel_page.h"
+
+#include <string>
+#include <vector>
+
+// What the checks of one panel share.
+struct LintPanel {
+  std::wstring name;
+  std::wstring pagesText;
+  std::vector<std::wstring> pages;
+};
+
+struct LintDevice {
+  std::wstring orderText;  // the panel order list
+  std::vector<LintPanel> panels;
+};
+
+// Runs every check; the context must be started.
+void LintAll(Findings* findings);
+
+// The checks, by what they look at (lint_*.cpp).
+// The cache as it was before the builder ran for the panel, and what the
+// layout gives now (built beside it).
+struct CacheBefore {
+  bool existed = false;
+  std::string bytes;
+  bool freshBuilt = false;
+  std::string fresh;
+};
+CacheBefore LookAtCacheBefore(const std::wstring& panel, const std::wstring& page);
+void LintLayout(PanelPageView& view, const CacheBefore& before, Findings* findings);
+void LintPage(const LintDevice& device, const LintPanel& panel, PanelPageView& view, Findings* findings);
+void LintGrid(const LintDevice& device, PanelPageView& view, const HotspotView& hotspot, const std::string& file,
+              Findings* findings);
+void LintDefinitionFile(const LintDevice& device, const LintPanel& panel, PanelPageView& view, int which,
+                        Findings* findings);
+void LintAction(const LintDevice& device, const std::wstring& panel, const std::wstring& page,
+                const std::wstring& action, const std::string& file, int line, const std::wstring& what,
+                Findings* findings);
+void LintClickSettings(Findings* findings);
+
+// Helpers shared by the checks.
+std::vector<std::wstring> SplitList(const std::wstring& text);  // names between ";"
+bool InList(const std::wstring& list, const std::wstring& name);  // as page switching finds it
+// " (did you mean "X"?)" for the candidate closest to word, or empty.
+std::wstring Suggestion(const std::wstring& word, const std::vector<std::wstring>& candidates);
+// The registry file and the line of a value of a key below HKLM (the key's
+// line when the value is missing, 0 when the key is too).
+int RegistryLine(const std::wstring& hklmKey, const wchar_t* valueName);
+std::wstring Quoted(const std::wstring& text);
+
+#endif

@@ -1,0 +1,262 @@
+// The layout's checks: does it load, does it hold the list view, the panel's
+// expanded layer and its page layer, and are its Image elements hotspots the
+// cache can carry. Near misses (letter case, an element one level too deep,
+// a layer named without "Expanded") are named with their lines.
+#include "tools/author/lint.h"
+
+#include "layoutcache/hotspot_cache_builder.h"
+#include "layoutcache/xml_document.h"
+#include "platform/device_files.h"
+#include "tools/author/author_device.h"
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+const wchar_t* const kNumberAttributes[] = {L"Left", L"Top", L"Width", L"Height"};
+const wchar_t* const kReadAttributes[] = {L"ID", L"Left", L"Top", L"Width", L"Height"};
+
+bool ReadDeviceBytes(const wchar_t* path, std::string* bytes) {
+  FILE* file = OpenDeviceFile(path, "rb");
+  if (file == nullptr) return false;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes->append(buffer, got);
+  std::fclose(file);
+  return true;
+}
+
+struct LayoutLint {
+  PanelPageView& view;
+  Findings* findings;
+  std::string file;
+
+  void Add(int line, Severity severity, const std::wstring& message) { findings->Add(file, line, severity, message); }
+  std::wstring PanelWords() const { return L"panel " + Quoted(view.panel); }
+};
+
+// Children of parent that a search for (tag, ID) would take were letter case
+// ignored: what an author most likely meant.
+void NameNearMisses(LayoutLint& lint, const XmlCursor& parent, const wchar_t* tag, const std::wstring& id,
+                    const std::wstring& why) {
+  for (XmlCursor child = parent.FirstChild(); !child.AtEnd(parent); child.Next()) {
+    if (!child.HasElement()) continue;
+    const std::wstring childTag = child.TagName();
+    const std::wstring childId = child.Attribute(L"ID");
+    bool idNameWrong = false;
+    for (const std::wstring& name : child.AttributeNames()) {
+      if (name != L"ID" && EqualNoCase(name.c_str(), L"ID")) idNameWrong = EqualNoCase(child.Attribute(name.c_str()).c_str(), id.c_str());
+    }
+    const bool tagClose = EqualNoCase(childTag.c_str(), tag);
+    const bool idClose = EqualNoCase(childId.c_str(), id.c_str());
+    if ((childTag == tag && childId == id) || !(tagClose && (idClose || idNameWrong))) continue;
+    std::wstring what = L"<" + childTag + L"> with ID " + Quoted(childId);
+    if (idNameWrong) what = L"<" + childTag + L"> with an attribute named like \"ID\" in other letter case";
+    lint.Add(child.Line(), Severity::kWarning,
+             what + L" is not <" + tag + L"> with ID " + Quoted(id) + L" (letter case counts): " + why);
+  }
+}
+
+void LintNumbers(LayoutLint& lint, const XmlCursor& image, const std::wstring& id) {
+  for (const wchar_t* name : kNumberAttributes) {
+    const std::wstring text = image.Attribute(name);
+    const int32_t read = image.AttributeInt(name, 0);
+    int32_t parsed = 0;
+    if (text.empty()) {
+      lint.Add(image.Line(), Severity::kWarning, L"Image " + Quoted(id) + L" has no \"" + name + L"\": read as 0");
+    } else if (!ReadAutoBaseInt(text.c_str(), &parsed)) {
+      lint.Add(image.Line(), Severity::kWarning,
+               L"Image " + Quoted(id) + L" \"" + name + L"\" " + Quoted(text) + L" is no number: read as 0");
+    } else if (std::to_wstring(read) != text) {
+      lint.Add(image.Line(), Severity::kWarning,
+               L"Image " + Quoted(id) + L" \"" + name + L"\" " + Quoted(text) + L" is read as " +
+                   std::to_wstring(read) + L" (a number starts the text; 0x is hexadecimal, a leading 0 octal)");
+    }
+  }
+  if (image.AttributeInt(L"Width", 0) <= 0 || image.AttributeInt(L"Height", 0) <= 0) {
+    lint.Add(image.Line(), Severity::kWarning, L"Image " + Quoted(id) + L" has no area: no tap can hit it");
+  }
+}
+
+void LintAttributeNames(LayoutLint& lint, const XmlCursor& element, const std::wstring& what) {
+  for (const std::wstring& name : element.AttributeNames()) {
+    for (const wchar_t* read : kReadAttributes) {
+      if (name != read && EqualNoCase(name.c_str(), read)) {
+        lint.Add(element.Line(), Severity::kWarning,
+                 what + L": attribute " + Quoted(name) + L" is not " + Quoted(read) + L" (letter case counts): not read");
+      }
+    }
+  }
+}
+
+bool HoldsImages(const XmlCursor& element) {
+  for (XmlCursor child = element.FirstChild(); !child.AtEnd(element); child.Next()) {
+    if (!child.HasElement()) continue;
+    if (EqualNoCase(child.TagName().c_str(), L"Image") || HoldsImages(child)) return true;
+  }
+  return false;
+}
+
+void LintOverlaps(LayoutLint& lint, const std::map<std::wstring, int>& lineOfId) {
+  const std::vector<HotspotView>& hotspots = lint.view.hotspots;
+  for (size_t j = 1; j < hotspots.size(); ++j) {
+    for (size_t i = 0; i < j; ++i) {
+      const RECT& a = hotspots[i].cacheRect;
+      const RECT& b = hotspots[j].cacheRect;
+      const bool overlap = std::max(a.left, b.left) < std::min(a.right, b.right) &&
+                           std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+      if (!overlap) continue;
+      const auto line = lineOfId.find(hotspots[j].id);
+      lint.Add(line == lineOfId.end() ? 0 : line->second, Severity::kWarning,
+                         L"hotspot " + Quoted(hotspots[j].id) + L" overlaps " + Quoted(hotspots[i].id) +
+                             L": a tap in the overlap takes " + Quoted(hotspots[i].id) +
+                  L" (the later Image of the layout comes first in the cache) unless the page passes over it");
+    }
+  }
+}
+
+// The page layer's children: the hotspots, in layout order.
+void LintImages(LayoutLint& lint, const XmlCursor& pageLayer, bool cacheIsFresh) {
+  std::map<std::wstring, int> lineOfId;  // id as spelled -> line
+  std::map<std::wstring, int> firstLineOfId;  // raised id -> line
+  std::vector<std::pair<std::wstring, int>> layoutIds;  // first spelling, line
+  for (XmlCursor child = pageLayer.FirstChild(); !child.AtEnd(pageLayer); child.Next()) {
+    if (!child.HasElement()) continue;
+    const std::wstring tag = child.TagName();
+    if (tag != L"Image") {
+      if (EqualNoCase(tag.c_str(), L"Image")) {
+        lint.Add(child.Line(), Severity::kWarning, L"<" + tag + L"> is not <Image> (letter case counts): not a hotspot");
+      } else if (HoldsImages(child)) {
+        lint.Add(child.Line(), Severity::kWarning,
+                 L"the Image elements inside <" + tag + L"> are not direct children of the page layer: not hotspots");
+      }
+      continue;
+    }
+    const std::wstring id = child.Attribute(L"ID");
+    LintAttributeNames(lint, child, L"Image " + Quoted(id));
+    if (id.empty()) {
+      lint.Add(child.Line(), Severity::kWarning, L"Image without \"ID\": never a tap target");
+      continue;
+    }
+    LintNumbers(lint, child, id);
+    std::wstring raised = id;
+    for (wchar_t& c : raised) c = (c >= L'a' && c <= L'z') ? c - 32 : c;
+    const auto earlier = firstLineOfId.find(raised);
+    if (earlier != firstLineOfId.end()) {
+      lint.Add(child.Line(), Severity::kWarning,
+               L"Image ID " + Quoted(id) + L" repeats the ID of line " + std::to_wstring(earlier->second) +
+                   L" (letter case is ignored here): one hotspot, in the place of the first, with the numbers of the last");
+      continue;
+    }
+    firstLineOfId[raised] = child.Line();
+    lineOfId[id] = child.Line();
+    layoutIds.emplace_back(id, child.Line());
+  }
+  LintOverlaps(lint, lineOfId);
+  // Every ID must come back out of the cache as it went in.
+  if (!cacheIsFresh) return;
+  std::vector<std::wstring> cacheIds;
+  for (const HotspotView& hotspot : lint.view.hotspots) cacheIds.push_back(hotspot.id);
+  for (const auto& [id, line] : layoutIds) {
+    bool carried = false;
+    for (const std::wstring& cached : cacheIds) carried = carried || cached == id;
+    if (carried) continue;
+    lint.Add(line, Severity::kError,
+             L"Image ID " + Quoted(id) + L" does not come back out of the hotspot cache as it went in (an \"=\", a "
+             L"leading \"[\" or \";\", blanks at its ends or too long a line): no tap can take it");
+  }
+}
+
+void LintRefusal(LayoutLint& lint, const XmlDocument& document, const CacheBefore& before) {
+  const XmlRefusal& refusal = document.Refusal();
+  std::wstring message;
+  if (refusal.kind == XmlRefusalKind::kMissingFile) {
+    message = L"the layout " + Quoted(lint.view.layoutPath) + L" of " + lint.PanelWords() + L" does not exist";
+  } else {
+    message = L"the layout is refused: " + std::wstring(XmlRefusalKindText(refusal.kind));
+    if (!refusal.message.empty()) message += L" (" + refusal.message + L")";
+  }
+  message += before.existed ? L"; a tap keeps the old cache " + Quoted(lint.view.cachePath) + L" and its hotspots"
+                            : L"; there is no cache either: no hotspots, every tap takes the page default";
+  lint.Add(refusal.line, Severity::kError, message);
+}
+
+// False when a tap keeps a cache that the layout would not give now.
+bool LintStaleCache(LayoutLint& lint, const CacheBefore& before) {
+  std::string after;
+  ReadDeviceBytes(lint.view.cachePath, &after);
+  if (!before.freshBuilt || after == before.fresh) return true;
+  if (!before.existed || after != before.bytes) return true;
+  lint.Add(0, Severity::kWarning,
+           L"the cache " + Quoted(lint.view.cachePath) + L" is newer than the layout, so a tap keeps it, but it " +
+               L"differs from what the layout gives now (" + lint.PanelWords() +
+               L"): save the layout again or remove the cache");
+  return false;
+}
+
+}  // namespace
+
+CacheBefore LookAtCacheBefore(const std::wstring& panel, const std::wstring& page) {
+  PanelPageView view;
+  ComposePanelPaths(panel, page, &view);
+  CacheBefore before;
+  before.existed = ReadDeviceBytes(view.cachePath, &before.bytes);
+  const std::wstring freshPath = std::wstring(view.cachePath) + L".lint";
+  RemoveDeviceFile(freshPath.c_str());
+  BuildHotspotCache(HotspotCacheRequest{view.layoutPath, freshPath.c_str(), panel.c_str(), view.expandedLayerId});
+  before.freshBuilt = ReadDeviceBytes(freshPath.c_str(), &before.fresh);
+  RemoveDeviceFile(freshPath.c_str());
+  return before;
+}
+
+void LintLayout(PanelPageView& view, const CacheBefore& before, Findings* findings) {
+  LayoutLint lint{view, findings, ProfileFile(view.layoutPath)};
+  XmlDocument document;
+  if (!document.Load(view.layoutPath)) {
+    LintRefusal(lint, document, before);
+    return;
+  }
+  const bool cacheIsFresh = LintStaleCache(lint, before);
+  const XmlCursor root = document.RootCursor();
+  XmlCursor listView = document.FindChild(root, L"TitaniumListView", L"ID", L"HomeNav");
+  if (!listView.HasElement()) listView = document.FindChild(root, L"BronzeListView", L"ID", L"HomeNav");
+  if (!listView.HasElement()) {
+    lint.Add(root.Line(), Severity::kError,
+             L"the root has no TitaniumListView or BronzeListView with ID \"HomeNav\": no cache is written");
+    NameNearMisses(lint, root, L"TitaniumListView", L"HomeNav", L"no list view");
+    NameNearMisses(lint, root, L"BronzeListView", L"HomeNav", L"no list view");
+    return;
+  }
+  const XmlCursor focus = document.FindChild(listView, L"Layer", L"ID", L"Focus");
+  if (!focus.HasElement()) {
+    lint.Add(listView.Line(), Severity::kWarning,
+             L"the list view has no Layer with ID \"Focus\": plugin height 0, so in titanium mode taps move up by half "
+             L"the screen height");
+    NameNearMisses(lint, listView, L"Layer", L"Focus", L"plugin height 0");
+  }
+  const std::wstring expandedId = view.expandedLayerId;
+  const XmlCursor expanded = document.FindChild(root, L"Layer", L"ID", expandedId);
+  if (!expanded.HasElement()) {
+    lint.Add(root.Line(), Severity::kError,
+             L"the root has no Layer with ID " + Quoted(expandedId) + L" (letter case counts): " + lint.PanelWords() +
+                 L" has no hotspots");
+    NameNearMisses(lint, root, L"Layer", expandedId, lint.PanelWords() + L" has no hotspots");
+    for (XmlCursor child = root.FirstChild(); !child.AtEnd(root); child.Next()) {
+      if (child.HasElement() && EqualNoCase(child.Attribute(L"ID").c_str(), view.panel.c_str())) {
+        lint.Add(child.Line(), Severity::kWarning,
+                 L"<" + child.TagName() + L"> with ID " + Quoted(child.Attribute(L"ID")) +
+                     L" is not the panel's layer: its ID must be " + Quoted(expandedId));
+      }
+    }
+    return;
+  }
+  const XmlCursor pageLayer = document.FindChild(expanded, L"Layer", L"ID", L"Page");
+  if (!pageLayer.HasElement()) {
+    lint.Add(expanded.Line(), Severity::kError,
+             L"Layer " + Quoted(expandedId) + L" has no Layer with ID \"Page\": " + lint.PanelWords() + L" has no hotspots");
+    NameNearMisses(lint, expanded, L"Layer", L"Page", lint.PanelWords() + L" has no hotspots");
+    return;
+  }
+  LintImages(lint, pageLayer, cacheIsFresh);
+}

@@ -1,0 +1,98 @@
+#include "tools/author/tap_targets.h"
+
+#include "platform/common/explanation.h"
+#include "platform/common/text_decode.h"
+#include "platform/sim/sim_device_state.h"
+#include "platform/sim/whole_file.h"
+#include "tapdispatch/invocation_context.h"
+#include "tapdispatch/orvalink_main.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+void Collect(void* context, const wchar_t* line) {
+  static_cast<std::vector<std::wstring>*>(context)->push_back(line);
+}
+
+std::string TracePath() { return SimStateFolder() + "/trace.log"; }
+
+std::string TraceBytes() {
+  std::string bytes;
+  ReadWholeFile(TracePath(), &bytes, 256u << 20);
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<TapTarget> TapTargets(const PanelPageView& view) {
+  std::vector<TapTarget> targets;
+  for (const HotspotView& hotspot : view.hotspots) {
+    TapTarget target;
+    target.name = hotspot.id;
+    target.screenRect = hotspot.screenRect;
+    target.point = Centre(hotspot.screenRect);
+    targets.push_back(target);
+    if (!hotspot.isGrid) continue;
+    for (int k = 0; k < hotspot.grid.cells.count; ++k) {
+      TapTarget cell;
+      cell.name = hotspot.id + L":" + std::wstring(1, static_cast<wchar_t>(kFirstCellLetter + k));
+      cell.screenRect = ScreenRect(view, hotspot.grid.cells.cell[k]);
+      cell.point = Centre(cell.screenRect);
+      targets.push_back(cell);
+    }
+  }
+  return targets;
+}
+
+bool FindTapTarget(const PanelPageView& view, const std::wstring& name, TapTarget* target, std::wstring* known) {
+  const size_t colon = name.find(L':');
+  const std::wstring id = name.substr(0, colon);
+  const std::wstring cell = colon == std::wstring::npos ? std::wstring() : name.substr(colon + 1);
+  known->clear();
+  for (const TapTarget& t : TapTargets(view)) {
+    known->append(known->empty() ? L"" : L", ").append(t.name);
+    const size_t c = t.name.find(L':');
+    const bool cellMatches = cell.empty() ? c == std::wstring::npos : c != std::wstring::npos && t.name.substr(c + 1) == cell;
+    if (EqualNoCase(t.name.substr(0, c).c_str(), id.c_str()) && cellMatches) {
+      *target = t;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool AimTap(const std::wstring& panel, const std::wstring& page, POINT point) {
+  std::remove((SimStateFolder() + "/home-state.ini").c_str());
+  return SimWriteSetting("HomeScreen", "Panel", EncodeUtf8(panel)) &&
+         SimWriteSetting("HomeScreen", "Page", EncodeUtf8(page)) &&
+         SimWriteSetting("Stylus", "X", std::to_string(point.x)) &&
+         SimWriteSetting("Stylus", "Y", std::to_string(point.y));
+}
+
+TapRun RunTap(const std::wstring& panel, const std::wstring& page, POINT point) {
+  TapRun run;
+  AimTap(panel, page, point);
+  const size_t start = TraceBytes().size();
+  std::vector<wchar_t> program(L"Orvalink", L"Orvalink" + 9);
+  std::vector<wchar_t> panelWord(panel.begin(), panel.end());
+  std::vector<wchar_t> pageWord(page.begin(), page.end());
+  panelWord.push_back(0);
+  pageWord.push_back(0);
+  wchar_t* arguments[] = {program.data(), panelWord.data(), pageWord.data(), nullptr};
+  ResetInvocationContext();
+  AttachExplanationReceiver(Collect, &run.explanation);
+  OrvalinkMain(3, arguments);
+  DetachExplanationReceiver(Collect, &run.explanation);
+  const std::string trace = TraceBytes();
+  for (size_t at = start; at < trace.size();) {
+    size_t end = trace.find('\n', at);
+    if (end == std::string::npos) end = trace.size();
+    std::string line = trace.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) run.effects.push_back(line);
+    at = end + 1;
+  }
+  return run;
+}

@@ -1,0 +1,35 @@
+// Every target of a panel page, where a tap on it lands on the screen: each
+// hotspot, and each cell of a grid hotspot, at the centre of its rectangle.
+#ifndef ORVA_TOOLS_AUTHOR_TAP_TARGETS_H
+#define ORVA_TOOLS_AUTHOR_TAP_TARGETS_H
+
+#include "tools/author/panel_page.h"
+
+#include <string>
+#include <vector>
+
+struct TapTarget {
+  std::wstring name;  // "Id" or "Id:Cell"
+  RECT screenRect = {};
+  POINT point = {};
+};
+
+std::vector<TapTarget> TapTargets(const PanelPageView& view);
+
+// The target named "Id" or "Id:Cell" (the id as the layout spells it, letter
+// case ignored; the cell letter exact). False with the names that exist.
+bool FindTapTarget(const PanelPageView& view, const std::wstring& name, TapTarget* target, std::wstring* known);
+
+// Runs Orvalink in-process on the device, as the home screen would start it
+// for a tap at point with its focus on panel and page: its explanation lines
+// and its trace lines.
+struct TapRun {
+  std::vector<std::wstring> explanation;
+  std::vector<std::string> effects;
+};
+TapRun RunTap(const std::wstring& panel, const std::wstring& page, POINT point);
+
+// Puts the stylus at point and the home screen's focus on panel and page.
+bool AimTap(const std::wstring& panel, const std::wstring& page, POINT point);
+
+#endif
