@@ -109,8 +109,10 @@ void LintImageValue(PageLint& lint, const HotspotView& hotspot) {
     return;
   }
   if (!hotspot.shows) {
-    lint.AddRegistry(id, Severity::kNote,
-                     L"hotspot " + Quoted(hotspot.id) + L" is switched off on " + lint.Where() + L" by \"null.png\"");
+    const bool defined = hotspot.definedIn != 0;
+    lint.AddRegistry(id, defined ? Severity::kWarning : Severity::kNote,
+                     L"hotspot " + Quoted(hotspot.id) + L" is switched off on " + lint.Where() + L" by \"null.png\"" +
+                         (defined ? L", though [" + lint.view.page + L"] defines it: a tap passes over it" : L""));
     return;
   }
   std::wstring lower = hotspot.image;
@@ -134,7 +136,7 @@ void LintDefinition(PageLint& lint, const HotspotView& hotspot) {
   std::wstring tried;
   for (int which = 0; which < 2; ++which) {
     const wchar_t* path = which == 0 ? view.files.first : view.files.second;
-    if (path[0] == L'\0') continue;
+    if (path[0] == L'\0' || (which == 1 && std::wstring(path) == view.files.first)) continue;
     if (!tried.empty()) tried += L" or ";
     tried += Quoted(path);
   }

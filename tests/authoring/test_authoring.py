@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Tests of the panel author's commands (tools/orvasim lint, explain, taps).
+
+Each folder of mistakes/ is one mistake an author makes: files that replace
+those of base/ (a small clean profile) and case.txt, which says what the
+case does to base/ and what must then be said:
+
+  remove: <file>      a file of base/ that the case removes
+  older: <file>       the file's time is set an hour before the layout's
+  newer: <file>       ... an hour after it
+  lint: <regex>       a lint finding (its file relative to the profile)
+  explain: <args>     the explain command's arguments after the profile
+  why: <regex>        an explanation line of that run
+
+Run: tests/authoring/test_authoring.py [--build build/host]"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+ORVASIM = os.path.join(REPO, "tools", "orvasim")
+BASE = os.path.join(HERE, "base")
+MISTAKES = os.path.join(HERE, "mistakes")
+SAMPLE = os.path.join(REPO, "examples", "sample-device")
+BUILD = os.path.join(REPO, "build", "host")
+LAYOUT = "fs/Windows/Desk_480x800.cpr"
+
+
+def orvasim(work, *words):
+    """Runs tools/orvasim in work (so that findings name 'profile/...')."""
+    result = subprocess.run([sys.executable, ORVASIM, words[0], "--build", BUILD] + list(words[1:]),
+                            cwd=work, capture_output=True, text=True, timeout=120)
+    return result.returncode, result.stdout, result.stderr
+
+
+def read_case(name):
+    case = {"remove": [], "older": [], "newer": [], "lint": [], "explain": None, "why": []}
+    with open(os.path.join(MISTAKES, name, "case.txt"), encoding="utf-8") as handle:
+        for line in handle:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            key, _, value = line.partition(": ")
+            if key == "explain":
+                case["explain"] = value.split()
+            else:
+                case[key].append(value)
+    return case
+
+
+def make_profile(work, name, case):
+    profile = os.path.join(work, "profile")
+    shutil.copytree(BASE, profile)
+    overlay = os.path.join(MISTAKES, name)
+    for folder, _, files in os.walk(overlay):
+        for file in files:
+            if folder == overlay and file == "case.txt":
+                continue
+            source = os.path.join(folder, file)
+            target = os.path.join(profile, os.path.relpath(source, overlay))
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copyfile(source, target)
+    for file in case["remove"]:
+        os.remove(os.path.join(profile, file))
+    layout_time = os.path.getmtime(os.path.join(profile, LAYOUT))
+    for key, shift in (("older", -3600), ("newer", 3600)):
+        for file in case[key]:
+            os.utime(os.path.join(profile, file), (layout_time + shift, layout_time + shift))
+    return profile
+
+
+def findings_of(stdout):
+    return [line[len("profile/"):] if line.startswith("profile/") else line for line in stdout.splitlines()]
+
+
+class MistakesTest(unittest.TestCase):
+    """Each mistake is named by lint at its file and line, and explained by
+    the run that taps it."""
+
+    def check_case(self, name):
+        case = read_case(name)
+        with tempfile.TemporaryDirectory() as work:
+            make_profile(work, name, case)
+            code, out, err = orvasim(work, "lint", "profile", "--state", os.path.join(work, "state"))
+            findings = findings_of(out)
+            for pattern in case["lint"]:
+                self.assertTrue(any(re.search(pattern, f) for f in findings),
+                                f"{name}: no finding matches {pattern!r}; lint said:\n" + out + err)
+            errors = any(": error: " in f for f in findings)
+            self.assertEqual(code, 1 if errors else 0, f"{name}: exit status\n{out}{err}")
+            if case["explain"] is None:
+                return
+            code, out, err = orvasim(work, "explain", "profile", "--state", os.path.join(work, "state"),
+                                     *case["explain"])
+            why = [line[len("    | "):] for line in out.splitlines() if line.startswith("    | ")]
+            for pattern in case["why"]:
+                self.assertTrue(any(re.search(pattern, w) for w in why),
+                                f"{name}: no explanation line matches {pattern!r}; the run said:\n" + out + err)
+
+    def test_every_mistake(self):
+        names = sorted(os.listdir(MISTAKES))
+        self.assertTrue(names)
+        for name in names:
+            with self.subTest(mistake=name):
+                self.check_case(name)
+
+
+class CleanProfilesTest(unittest.TestCase):
+    def test_base_profile_has_no_findings(self):
+        with tempfile.TemporaryDirectory() as work:
+            shutil.copytree(BASE, os.path.join(work, "profile"))
+            code, out, err = orvasim(work, "lint", "profile", "--state", os.path.join(work, "state"))
+            self.assertEqual((code, out), (0, ""), err)
+
+    def test_sample_device_has_no_errors_and_json_says_the_same(self):
+        with tempfile.TemporaryDirectory() as work:
+            state = os.path.join(work, "state")
+            code, out, err = orvasim(REPO, "lint", SAMPLE, "--state", state)
+            self.assertEqual(code, 0, out + err)
+            self.assertNotIn(": error: ", out)
+            code, text, err = orvasim(REPO, "lint", SAMPLE, "--state", state, "--json")
+            self.assertEqual(code, 0, err)
+            as_lines = [f"{f['file']}:{f['line']}: {f['severity']}: {f['message']}" if f["line"]
+                        else f"{f['file']}: {f['severity']}: {f['message']}" for f in json.loads(text)]
+            self.assertEqual(as_lines, out.splitlines())
+
+
+class TapsTest(unittest.TestCase):
+    """taps on each page of the sample device: every target, what it does."""
+
+    PAGES = {
+        ("Notes", "Page1"): {"NotesNew": "launch", "NotesList": "#GOTO: keys 1 x VK_RIGHT"},
+        ("Notes", "Page2"): {"NotesNew": "launch", "NotesList": "nothing"},
+        ("Weather", "Page1"): dict({"WeatherNow": "launch", "WeatherKeys": "#GOTO: keys 1 x VK_UP"},
+                                   **{f"WeatherKeys:{c}": "launch" for c in "ABC"},
+                                   **{f"WeatherKeys:{c}": "#GOTO: keys 1 x VK_UP" for c in "DEF"}),
+        ("Weather", "Page2"): {"WeatherNow": "#GOTO: keys 1 x VK_RIGHT", "WeatherKeys": "nothing"},
+        ("Weather", "Page3"): {"WeatherNow": "#GOTO: keys 2 x VK_LEFT", "WeatherKeys": "nothing"},
+    }
+
+    def test_every_target_of_every_page(self):
+        with tempfile.TemporaryDirectory() as work:
+            for (panel, page), expected in self.PAGES.items():
+                code, out, err = orvasim(REPO, "taps", SAMPLE, panel, page, "--state", os.path.join(work, "s"))
+                self.assertEqual(code, 0, err)
+                rows = {}
+                for line in out.splitlines()[1:]:
+                    target, rest = line.split(None, 1)
+                    does, _, why = rest.split("  ", 1)[1].strip().partition("  <-  ")
+                    rows[target] = (does, why)
+                self.assertEqual(sorted(rows), sorted(expected), out)
+                for target, does in expected.items():
+                    self.assertTrue(rows[target][0].startswith(does), f"{panel} {page} {target}: {rows[target]}")
+                    self.assertTrue(rows[target][1], f"{panel} {page} {target}: no why")
+
+    def test_a_cell_tap_lands_in_its_cell_on_the_screen(self):
+        with tempfile.TemporaryDirectory() as work:
+            code, out, err = orvasim(REPO, "taps", SAMPLE, "Weather", "Page1", "--state", os.path.join(work, "s"))
+            self.assertEqual(code, 0, err)
+            row = next(line for line in out.splitlines() if line.startswith("WeatherKeys:E "))
+            # Layout 240,20 120x90 in a 2x3 grid, titanium: 330 pixels down.
+            self.assertIn("(280,395)-(320,440) @300,417", row)
+            self.assertIn('is in cell E', row)
+
+
+class CommandLineTest(unittest.TestCase):
+    def test_negative_stylus_in_both_spellings(self):
+        with tempfile.TemporaryDirectory() as work:
+            for spelling in (["--stylus", "-5,400"], ["--stylus=-5,400"]):
+                code, out, err = orvasim(REPO, "run", SAMPLE, *spelling, "--state", os.path.join(work, "s"),
+                                         "Orvalink", "Notes", "Page1")
+                self.assertEqual(code, 0, err)
+                self.assertIn('run Orvalink "Notes Page1"', out)
+
+    def test_a_misspelled_program_names_the_programs(self):
+        code, out, err = orvasim(REPO, "run", SAMPLE, "Orvalnk", "Notes", "Page1")
+        self.assertEqual(code, 2)
+        self.assertIn("Orvalink, TovianRefresh", err)
+        self.assertNotIn("not built", err)
+
+    def test_at_names_the_targets_when_there_is_none_such(self):
+        with tempfile.TemporaryDirectory() as work:
+            code, out, err = orvasim(REPO, "explain", SAMPLE, "--at", "Nope", "--state", os.path.join(work, "s"),
+                                     "Orvalink", "Notes", "Page1")
+            self.assertEqual(code, 2)
+            self.assertIn("NotesList, NotesNew", err)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=BUILD)
+    args, rest = parser.parse_known_args()
+    BUILD = os.path.abspath(args.build)
+    unittest.main(argv=[sys.argv[0]] + rest)
