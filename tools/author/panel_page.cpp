@@ -10,7 +10,7 @@ void ReadHotspot(PanelPageView& view, const IniEntry& entry, HotspotView* hotspo
   InvocationContext& c = gContext;
   hotspot->id = entry.key;
   hotspot->cacheLine = entry.line;
-  hotspot->cacheRect = HotspotCacheRect(entry.value, view.geometry.verticalOffset);
+  hotspot->cacheRect = HotspotCacheRect(entry.value.c_str(), view.geometry.verticalOffset);
   hotspot->screenRect = ScreenRect(view, hotspot->cacheRect);
   hotspot->image = c.registry.ReadString(HKEY_LOCAL_MACHINE, view.pageKey.c_str(), hotspot->id.c_str());
   hotspot->shows = ImageValueShowsHotspot(hotspot->image.c_str());
