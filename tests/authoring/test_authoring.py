@@ -18,10 +18,13 @@ import argparse
 import json
 import os
 import re
+import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -192,6 +195,47 @@ class CommandLineTest(unittest.TestCase):
                                      "Orvalink", "Notes", "Page1")
             self.assertEqual(code, 2)
             self.assertIn("NotesList, NotesNew", err)
+
+
+class WatchTest(unittest.TestCase):
+    """watch sees a saved file and prints the new finding; Ctrl-C ends it."""
+
+    def read_until(self, process, text, seconds):
+        seen, deadline = [], time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if select.select([process.stdout], [], [], 0.2)[0]:
+                line = process.stdout.readline()
+                if not line:
+                    break
+                seen.append(line)
+                if text in line:
+                    return seen
+        self.fail(f"no line with {text!r} within {seconds}s; watch printed:\n" + "".join(seen))
+
+    def test_an_edit_shows_the_new_finding_and_ctrl_c_ends_it(self):
+        with tempfile.TemporaryDirectory() as work:
+            profile = os.path.join(work, "profile")
+            shutil.copytree(BASE, profile)
+            process = subprocess.Popen([sys.executable, ORVASIM, "watch", "--build", BUILD, "profile", "--state",
+                                        os.path.join(work, "state")], cwd=work, stdout=subprocess.PIPE,
+                                       stderr=subprocess.STDOUT, text=True)
+            try:
+                self.read_until(process, "(watching profile: 0 findings", 60)
+                definitions = os.path.join(profile, "fs", "Program Files", "Orvalink", "Desk.orv")
+                with open(definitions, encoding="utf-8") as handle:
+                    text = handle.read()
+                with open(definitions, "w", encoding="utf-8") as handle:
+                    handle.write(text.replace("Mail=#GOTO Page1", "Mial=#GOTO Page1"))
+                lines = self.read_until(process, '"Mial" in [Page2] names no hotspot', 60)
+                self.assertTrue(any(line.startswith("+ profile/fs/Program Files/Orvalink/Desk.orv:8: warning:")
+                                    for line in lines), "".join(lines))
+                process.send_signal(signal.SIGINT)
+                self.read_until(process, "(watch ended)", 30)
+                self.assertEqual(process.wait(timeout=30), 0)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
 
 
 if __name__ == "__main__":
