@@ -26,6 +26,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -195,6 +196,129 @@ class CommandLineTest(unittest.TestCase):
                                      "Orvalink", "Notes", "Page1")
             self.assertEqual(code, 2)
             self.assertIn("NotesList, NotesNew", err)
+
+
+def read_png(path):
+    """(width, height, rows of (r, g, b)) of an 8-bit RGB or RGBA PNG."""
+    with open(path, "rb") as handle:
+        data = handle.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    at, idat, header = 8, b"", None
+    while at < len(data):
+        length = int.from_bytes(data[at:at + 4], "big")
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = body
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    width, height = int.from_bytes(header[0:4], "big"), int.from_bytes(header[4:8], "big")
+    depth, colour, interlace = header[8], header[9], header[12]
+    assert depth == 8 and colour in (2, 6) and interlace == 0, header
+    channels = 3 if colour == 2 else 4
+    raw, stride, rows, previous = zlib.decompress(idat), width * channels, [], bytearray(width * channels)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b, c = previous[i], previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        previous = line
+    return width, height, rows
+
+
+LIVE, PASSED, TAP, FEEDBACK = (0, 200, 255), (150, 150, 150), (255, 60, 60), (255, 220, 0)
+
+
+class PicturesTest(unittest.TestCase):
+    """draw: the pixels where the tap's own rules put things."""
+
+    def draw(self, work, profile, panel, page, *extra):
+        output = os.path.join(work, f"{panel}-{page}.png")
+        code, out, err = orvasim(work, "draw", profile, panel, page, "-o", output,
+                                 "--state", os.path.join(work, "state"), *extra)
+        self.assertEqual(code, 0, out + err)
+        width, height, rows = read_png(output)
+        return rows
+
+    def profile(self, work, overlay=None):
+        profile = os.path.join(work, "profile")
+        shutil.copytree(BASE, profile)
+        if overlay:
+            shutil.copytree(os.path.join(HERE, "pictures", overlay), profile, dirs_exist_ok=True)
+        return profile
+
+    def test_titanium_outline_picture_cells_and_tap(self):
+        with tempfile.TemporaryDirectory() as work:
+            profile = self.profile(work)
+            rows = self.draw(work, profile, "Desk", "Page1", "--at", "Pad:D")
+            self.assertEqual(len(rows), 800 + 34)
+            # Mail: layout 10,20 100x100, moved down 800/2 - 140/2 = 330.
+            for x, y in ((10, 400), (11, 400), (109, 400), (60, 350), (60, 449)):
+                self.assertEqual(rows[y][x], LIVE, (x, y))
+            self.assertNotEqual(rows[400][9], LIVE)
+            self.assertEqual(rows[420][60], (70, 120, 200))  # its picture, stretched over it
+            # Pad: 200,20 120x100 in 2x2 cells of 60x50; entries A, B, CD.
+            a, b, c, d = rows[390][210], rows[390][270], rows[440][210], rows[440][270]
+            self.assertEqual(c, d)
+            self.assertEqual(len({a, b, c}), 3)
+            for x, y in ((230, 375), (290, 375), (230, 425)):  # a letter at each cell's centre
+                window = [rows[y + dy][x + dx] for dy in range(-6, 7) for dx in range(-6, 7)]
+                self.assertTrue(any(min(p) > 230 for p in window), (x, y))
+            # The tap at D's centre and the feedback of entry CD: cells C and D.
+            self.assertEqual(rows[425][290], TAP)
+            self.assertEqual(rows[420][290], TAP)
+            self.assertEqual(rows[425][200], FEEDBACK)
+            self.assertEqual(rows[449][260], FEEDBACK)
+            self.assertNotEqual(rows[375][200], FEEDBACK)
+
+    def test_not_titanium_takes_the_panel_offset_and_no_shift(self):
+        with tempfile.TemporaryDirectory() as work:
+            profile = self.profile(work, "bronze")
+            rows = self.draw(work, profile, "Desk", "Page1")
+            # [Offsets] Desk_480x800=300: Mail at 10,320 - 110,420.
+            self.assertEqual(rows[370][10], LIVE)
+            self.assertEqual(rows[320][60], LIVE)
+            self.assertEqual(rows[419][60], LIVE)
+            self.assertNotEqual(rows[318][60], LIVE)
+            # The pad at 200,320 - 320,420: cells A and B tinted apart, C and D (one entry) alike.
+            self.assertNotEqual(rows[345][290], rows[345][210])
+            self.assertEqual(rows[405][290], rows[405][210])
+
+    def test_sample_device_pages_live_and_passed_over(self):
+        expected = {
+            ("Notes", "Page1"): {(10, 350, 450): LIVE, (120, 350, 450): LIVE},
+            ("Notes", "Page2"): {(10, 350, 450): LIVE, (120, 350, 450): PASSED},
+            ("Weather", "Page1"): {(0, 330, 470): LIVE, (240, 350, 440): LIVE},
+            ("Weather", "Page2"): {(0, 330, 470): LIVE, (240, 350, 440): PASSED},
+            ("Weather", "Page3"): {(0, 330, 470): LIVE, (240, 350, 440): PASSED},
+        }
+        with tempfile.TemporaryDirectory() as work:
+            for (panel, page), edges in expected.items():
+                rows = self.draw(work, SAMPLE, panel, page)
+                for (x, top, bottom), colour in edges.items():
+                    column = [rows[y][x] for y in range(top + 20, bottom - 20)]
+                    other = PASSED if colour == LIVE else LIVE
+                    self.assertIn(colour, column, f"{panel} {page} x={x}")
+                    self.assertNotIn(other, column, f"{panel} {page} x={x}")
+
+    def test_svg(self):
+        with tempfile.TemporaryDirectory() as work:
+            output = os.path.join(work, "page.svg")
+            code, out, err = orvasim(work, "draw", SAMPLE, "Notes", "Page1", "--svg", "-o", output,
+                                     "--state", os.path.join(work, "state"))
+            self.assertEqual(code, 0, err)
+            with open(output, encoding="utf-8") as handle:
+                self.assertIn("<svg", handle.read(2000))
 
 
 class WatchTest(unittest.TestCase):

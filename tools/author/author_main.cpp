@@ -4,6 +4,8 @@
 //   orva_author lint [--json]                   check the profile's panels
 //   orva_author taps <panel> <page>             tap every target, one line each
 //   orva_author aim <panel> <page> <Id[:Cell]>  put the stylus on a target
+//   orva_author draw <panel> <page> <file> [--svg] [--stylus X,Y | --at Id[:Cell]]
+//                                               a picture of the page
 //
 // ORVA_DEVICE names the state folder, ORVA_PROFILE the profile it was copied
 // from (findings name the profile's files). Exit status: lint 1 when it found
@@ -15,6 +17,9 @@
 #include "tools/author/lint.h"
 #include "tools/author/tap_targets.h"
 #include "tools/author/taps_table.h"
+#if defined(ORVA_AUTHOR_DRAW)
+#include "tools/author/draw_page.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +31,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: orva_author lint [--json] | taps <panel> <page> | aim <panel> <page> <Id[:Cell]>\n"
+               "       | draw <panel> <page> <file> [--svg] [--stylus X,Y | --at Id[:Cell]]\n"
                "       (ORVA_DEVICE: the state folder; ORVA_PROFILE: the profile it copies)\n");
   return 2;
 }
@@ -49,6 +55,41 @@ int Aim(const std::wstring& panel, const std::wstring& page, const std::wstring&
   return 0;
 }
 
+#if defined(ORVA_AUTHOR_DRAW)
+int Draw(int argc, char** argv) {
+  DrawRequest request;
+  request.panel = DecodeUtf8(argv[2]);
+  request.page = DecodeUtf8(argv[3]);
+  request.output = argv[4];
+  request.cacheBefore = CacheFileBytes(request.panel, request.page);
+  for (int i = 5; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--svg") {
+      request.svg = true;
+    } else if (option == "--stylus" && i + 1 < argc) {
+      long x = 0, y = 0;
+      if (std::sscanf(argv[++i], "%ld,%ld", &x, &y) != 2) return Usage();
+      request.tap = true;
+      request.point = POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
+    } else if (option == "--at" && i + 1 < argc) {
+      PanelPageView view;
+      ReadPanelPage(request.panel, request.page, &view);
+      TapTarget target;
+      std::wstring known;
+      if (!FindTapTarget(view, DecodeUtf8(argv[++i]), &target, &known)) {
+        std::fprintf(stderr, "orva_author: no target \"%s\"; the page has: %s\n", argv[i], Utf8(known).c_str());
+        return 2;
+      }
+      request.tap = true;
+      request.point = target.point;
+    } else {
+      return Usage();
+    }
+  }
+  return DrawPage(request);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +110,14 @@ int main(int argc, char** argv) {
     return findings.HasError() ? 1 : 0;
   }
   if (command == "taps" && argc == 4) return PrintTapsTable(DecodeUtf8(argv[2]), DecodeUtf8(argv[3]), stdout);
+#if defined(ORVA_AUTHOR_DRAW)
+  if (command == "draw" && argc >= 5) return Draw(argc, argv);
+#else
+  if (command == "draw") {
+    std::fprintf(stderr, "orva_author: built without Cairo (apt-get install libcairo2-dev, then rebuild)\n");
+    return 2;
+  }
+#endif
   if (command == "aim" && argc == 5) return Aim(DecodeUtf8(argv[2]), DecodeUtf8(argv[3]), DecodeUtf8(argv[4]));
   return Usage();
 }

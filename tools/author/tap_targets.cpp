@@ -6,6 +6,7 @@
 #include "platform/sim/whole_file.h"
 #include "tapdispatch/invocation_context.h"
 #include "tapdispatch/orvalink_main.h"
+#include "tools/author/author_device.h"
 
 #include <cstdio>
 #include <vector>
@@ -95,4 +96,14 @@ TapRun RunTap(const std::wstring& panel, const std::wstring& page, POINT point) 
     at = end + 1;
   }
   return run;
+}
+
+bool ResolveTapAt(const std::wstring& panel, const std::wstring& page, POINT point, TapResult* result) {
+  StartAuthorContext();
+  CopyText(gContext.panelName, kTextCapacity, panel.c_str());
+  CopyText(gContext.pageName, kTextCapacity, page.c_str());
+  gContext.stylus = point;
+  const bool found = ResolveTap(*result);
+  StartAuthorContext();
+  return found;
 }

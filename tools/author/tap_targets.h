@@ -3,6 +3,7 @@
 #ifndef ORVA_TOOLS_AUTHOR_TAP_TARGETS_H
 #define ORVA_TOOLS_AUTHOR_TAP_TARGETS_H
 
+#include "tapdispatch/tap_resolution.h"
 #include "tools/author/panel_page.h"
 
 #include <string>
@@ -28,6 +29,11 @@ struct TapRun {
   std::vector<std::string> effects;
 };
 TapRun RunTap(const std::wstring& panel, const std::wstring& page, POINT point);
+
+// Resolves a tap at point as Orvalink does, without carrying out its action:
+// the hotspot, the feedback rectangle (screen coordinates) and the action.
+// False when the tap has nothing to do. Restarts the context.
+bool ResolveTapAt(const std::wstring& panel, const std::wstring& page, POINT point, TapResult* result);
 
 // Puts the stylus at point and the home screen's focus on panel and page.
 bool AimTap(const std::wstring& panel, const std::wstring& page, POINT point);
