@@ -10,6 +10,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 #include <cwctype>
@@ -261,6 +262,9 @@ int DrawPage(const DrawRequest& request) {
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
+  // Cairo and fontconfig keep their font caches until told to let them go.
+  cairo_debug_reset_static_data();
+  FcFini();
   if (status != CAIRO_STATUS_SUCCESS) {
     std::fprintf(stderr, "orva_author: %s cannot be written: %s\n", request.output.c_str(),
                  cairo_status_to_string(status));
