@@ -294,6 +294,15 @@ class PicturesTest(unittest.TestCase):
             self.assertNotEqual(rows[345][290], rows[345][210])
             self.assertEqual(rows[405][290], rows[405][210])
 
+    def test_a_bmp_picture_and_a_missing_one(self):
+        with tempfile.TemporaryDirectory() as work:
+            profile = self.profile(work, "bmp")
+            os.remove(os.path.join(profile, "fs", "Program Files", "Orvalink", "skin", "face.png"))
+            rows = self.draw(work, profile, "Desk", "Page1")
+            self.assertEqual(rows[420][60], (220, 180, 40))  # Mail's BMP, stretched over it
+            rows = self.draw(work, profile, "Clock", "Page1")
+            self.assertEqual(rows[400][240], (90, 90, 90))   # Face's picture is missing: the grey box
+
     def test_sample_device_pages_live_and_passed_over(self):
         expected = {
             ("Notes", "Page1"): {(10, 350, 450): LIVE, (120, 350, 450): LIVE},

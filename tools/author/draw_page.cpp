@@ -11,9 +11,10 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdio>
-#include <cwctype>
+#include <cstdint>
 
 namespace {
 
@@ -75,11 +76,32 @@ void CentredLetter(cairo_t* cr, const RECT& r, wchar_t letter) {
   cairo_show_text(cr, utf8.c_str());
 }
 
-bool EndsWithPng(const std::wstring& path) {
-  if (path.size() < 4) return false;
-  std::wstring tail = path.substr(path.size() - 4);
-  for (wchar_t& c : tail) c = towlower(c);
-  return tail == L".png";
+// A picture file (PNG, BMP, JPEG, GIF and the other forms gdk-pixbuf
+// reads) as a Cairo surface; null when it cannot be read.
+cairo_surface_t* LoadPicture(const std::string& hostPath) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(hostPath.c_str(), nullptr);
+  if (pixbuf == nullptr) return nullptr;
+  const int width = gdk_pixbuf_get_width(pixbuf);
+  const int height = gdk_pixbuf_get_height(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_flush(surface);
+  unsigned char* out = cairo_image_surface_get_data(surface);
+  const int outStride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      const unsigned alpha = channels == 4 ? p[3] : 255;
+      // Cairo's pixels are native-endian 32-bit words of premultiplied ARGB.
+      const uint32_t word = alpha << 24 | (p[0] * alpha / 255) << 16 | (p[1] * alpha / 255) << 8 | (p[2] * alpha / 255);
+      reinterpret_cast<uint32_t*>(out + y * outStride)[x] = word;
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  g_object_unref(pixbuf);
+  return surface;
 }
 
 // The picture stretched over the rectangle; a grey box with the reason
@@ -89,13 +111,7 @@ void Picture(cairo_t* cr, const HotspotView& hotspot) {
   if (Width(r) <= 0 || Height(r) <= 0) return;
   std::string host;
   cairo_surface_t* picture = nullptr;
-  if (hotspot.shows && EndsWithPng(hotspot.image) && SimMapPath(hotspot.image.c_str(), &host)) {
-    picture = cairo_image_surface_create_from_png(host.c_str());
-    if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(picture);
-      picture = nullptr;
-    }
-  }
+  if (hotspot.shows && SimMapPath(hotspot.image.c_str(), &host)) picture = LoadPicture(host);
   if (picture == nullptr) {
     if (!hotspot.shows) return;
     SetColour(cr, kMissing);
@@ -103,7 +119,7 @@ void Picture(cairo_t* cr, const HotspotView& hotspot) {
     cairo_fill(cr);
     if (hotspot.isGrid) return;  // the cells' letters take the room
     const bool exists = DeviceFileExists(hotspot.image);
-    Label(cr, r.left + 4, r.bottom - 19, exists ? L"not a PNG: " + hotspot.image : L"missing: " + hotspot.image, 9);
+    Label(cr, r.left + 4, r.bottom - 19, (exists ? L"unreadable: " : L"missing: ") + hotspot.image, 9);
     return;
   }
   cairo_save(cr);
