@@ -117,11 +117,9 @@ void BM_CollectWithSetValue(benchmark::State& state) {
 void BM_CollectWithIndex(benchmark::State& state) {
   const std::vector<std::wstring> ids = Ids(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    IniStore store;
     HotspotCollector collector;
-    for (const std::wstring& id : ids) collector.SetValue(id, L"1,2,40,30");
-    collector.MoveInto(&store);
-    benchmark::DoNotOptimize(store.Entries().data());
+    for (const std::wstring& id : ids) collector.Set(id, 1, 2, 40, 30);
+    benchmark::DoNotOptimize(collector.Hotspots().data());
   }
   state.SetComplexityN(state.range(0));
 }

@@ -89,15 +89,12 @@ void ExplainRefusal(const HotspotCacheRequest& request, const XmlRefusal& refusa
 // "Image", in document order.
 void CollectHotspots(const XmlCursor& pageLayer, HotspotCollector* hotspots) {
   for (XmlCursor child = pageLayer.FirstChild(); !child.AtEnd(pageLayer); child.Next()) {
-    if (child.TagName() != L"Image") continue;
+    if (!child.HasTag(L"Image")) continue;
     const int32_t left = child.AttributeInt(L"Left", 0);
     const int32_t top = child.AttributeInt(L"Top", 0);
     const int32_t width = child.AttributeInt(L"Width", 0);
     const int32_t height = child.AttributeInt(L"Height", 0);
-    const std::wstring id = child.Attribute(L"ID");
-    wchar_t value[64];
-    FormatText(value, 64, L"%d,%d,%d,%d", left, top, width, height);
-    hotspots->SetValue(id, value);
+    hotspots->Set(child.Attribute(L"ID"), left, top, width, height);
   }
 }
 
@@ -137,7 +134,6 @@ void ExplainLayers(const XmlCursor& focusLayer, int32_t pluginHeight, const Hots
 
 // True when a cache was written.
 bool RebuildHotspotCache(const HotspotCacheRequest& request, const CacheAge& cache) {
-  IniStore store;
   XmlDocument document;
   if (!document.Load(request.layoutPath)) ExplainRefusal(request, document.Refusal(), cache);
   bool titanium = true;
@@ -158,10 +154,10 @@ bool RebuildHotspotCache(const HotspotCacheRequest& request, const CacheAge& cac
 
   HotspotCollector hotspots;
   CollectHotspots(pageLayer, &hotspots);
-  hotspots.MoveInto(&store);
-  const bool written = WriteHotspotCache(request.cachePath, titanium, pluginHeight, request.panelName, store);
+  const bool written =
+      WriteHotspotCache(request.cachePath, titanium, pluginHeight, request.panelName, hotspots.Hotspots());
   EXPLAIN(L"cache: %ls \"%ls\" with %d hotspots in [%ls]", written ? L"wrote" : L"could not write",
-          request.cachePath, static_cast<int>(store.Entries().size()), request.panelName);
+          request.cachePath, static_cast<int>(hotspots.Hotspots().size()), request.panelName);
   return written;
 }
 

@@ -5,6 +5,7 @@
 #include "layoutcache/hotspot_cache_file.h"
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 #include "layoutcache/cache_temporary_files.h"
@@ -26,20 +27,24 @@ bool IsLeadingBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\f'; }
 // A key the reader takes back as this hotspot's key: not a section header
 // ("[", which would take every line after it into another section), not a
 // comment (";"), nothing the reader trims in front, and no "=" (the reader
-// splits at the first one). The empty key is written: the reader skips it.
+// splits at the first one) or line break. The empty key is written: the
+// reader skips it.
 bool IsReadableKey(const std::wstring& key) {
   if (key.empty()) return true;
   if (key[0] == L'[' || key[0] == L';' || IsLeadingBlank(key[0])) return false;
-  return key.find(L'=') == std::wstring::npos && !HasLineBreak(key);
+  for (const wchar_t c : key) {
+    if (c == L'=' || c == L'\r' || c == L'\n') return false;
+  }
+  return true;
 }
 
 // A hotspot line that the reader would not read back whole and as this one
 // entry (it reads lines in pieces of kIniLinePiece characters) would hand
 // tap resolution a rectangle that the layout never had, or lose the lines
 // after it; such a line is left out, and the other hotspots keep working.
-bool ReadsBackWhole(const IniEntry& entry) {
-  return entry.key.size() + 1 + entry.value.size() + 2 <= kIniLinePiece && IsReadableKey(entry.key) &&
-         !HasLineBreak(entry.value);
+// The value's length counts characters, as the key's does.
+bool ReadsBackWhole(const std::wstring& key, size_t valueLength) {
+  return key.size() + 1 + valueLength + 2 <= kIniLinePiece && IsReadableKey(key);
 }
 
 // The panel section's heading, and the empty line that ends the header
@@ -48,17 +53,73 @@ std::wstring PanelHeading(const wchar_t* panelName) {
   return std::wstring(kLineEnd) + L"[" + panelName + L"]" + kLineEnd;
 }
 
-std::wstring ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* panelName,
-                              const IniStore& hotspots) {
-  wchar_t header[kIniTextResult];
-  FormatText(header, kIniTextResult, L"[Titanium]\r\ntitanium=%d\r\npluginheight=%d\r\n",
-             titanium ? 1 : 0, pluginHeight);
-  std::wstring text = header;
-  text += PanelHeading(panelName);
+// Writes number in decimal at out; returns the end.
+char* PutDecimal(char* out, int32_t number) {
+  char digits[12];
+  size_t count = 0;
+  uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (number < 0) *out++ = '-';
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
+void AppendDecimal(std::string& out, int32_t number) {
+  char digits[12];
+  out.append(digits, PutDecimal(digits, number));
+}
+
+// The header and the panel's heading: "[Titanium]", "titanium=", the flag,
+// "pluginheight=", the height, an empty line, "[<panel>]".
+std::string CacheHead(bool titanium, int pluginHeight, const wchar_t* panelName, size_t reserve) {
+  std::string text;
+  text.reserve(reserve);
+  text += titanium ? "[Titanium]\r\ntitanium=1\r\npluginheight=" : "[Titanium]\r\ntitanium=0\r\npluginheight=";
+  AppendDecimal(text, pluginHeight);
+  text += "\r\n";
+  const std::wstring heading = PanelHeading(panelName);
+  AppendEncodedUtf8(text, heading.data(), heading.size());
+  return text;
+}
+
+std::string ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* panelName,
+                             const std::vector<Hotspot>& hotspots) {
+  size_t size = 64 + 3 * std::wcslen(panelName);
+  for (const Hotspot& hotspot : hotspots) size += 3 * hotspot.id.size() + 48;
+  std::string text = CacheHead(titanium, pluginHeight, panelName, size);
+  char value[64];  // "=", four numbers of at most 11 characters, three commas, CR LF
+  for (auto hotspot = hotspots.rbegin(); hotspot != hotspots.rend(); ++hotspot) {
+    char* end = value;
+    *end++ = '=';
+    end = PutDecimal(end, hotspot->left);
+    *end++ = ',';
+    end = PutDecimal(end, hotspot->top);
+    *end++ = ',';
+    end = PutDecimal(end, hotspot->width);
+    *end++ = ',';
+    end = PutDecimal(end, hotspot->height);
+    *end++ = '\r';
+    *end++ = '\n';
+    if (!ReadsBackWhole(hotspot->id, static_cast<size_t>(end - value) - 3)) continue;
+    AppendEncodedUtf8(text, hotspot->id.data(), hotspot->id.size());
+    text.append(value, end);
+  }
+  return text;
+}
+
+std::string ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* panelName,
+                             const IniStore& hotspots) {
+  std::string text = CacheHead(titanium, pluginHeight, panelName, 256);
   const std::vector<IniEntry>& entries = hotspots.Entries();
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-    if (!ReadsBackWhole(*entry)) continue;
-    text += entry->key + L"=" + entry->value + kLineEnd;
+    if (!ReadsBackWhole(entry->key, entry->value.size()) || HasLineBreak(entry->value)) continue;
+    AppendEncodedUtf8(text, entry->key.data(), entry->key.size());
+    text.push_back('=');
+    AppendEncodedUtf8(text, entry->value.data(), entry->value.size());
+    text += "\r\n";
   }
   return text;
 }
@@ -80,17 +141,26 @@ FILETIME Now() {
   return time;
 }
 
-}  // namespace
-
-bool WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
-                       const wchar_t* panelName, const IniStore& hotspots) {
-  const std::string bytes = EncodeUtf8(ComposeCacheText(titanium, pluginHeight, panelName, hotspots));
+// Writes the composed text as the cache, over the temporary file beside it.
+bool ReplaceCacheWith(const wchar_t* path, const std::string& bytes) {
   // Before writing a copy more: the files of writers that died mid-write.
   SweepStaleTemporaryFiles(path, Now());
   const std::wstring temporary = TemporaryPathBeside(path);
   if (WriteWholeFile(temporary.c_str(), bytes) && ReplaceDeviceFile(temporary.c_str(), path)) return true;
   RemoveDeviceFile(temporary.c_str());
   return false;
+}
+
+}  // namespace
+
+bool WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
+                       const wchar_t* panelName, const std::vector<Hotspot>& hotspots) {
+  return ReplaceCacheWith(path, ComposeCacheText(titanium, pluginHeight, panelName, hotspots));
+}
+
+bool WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
+                       const wchar_t* panelName, const IniStore& hotspots) {
+  return ReplaceCacheWith(path, ComposeCacheText(titanium, pluginHeight, panelName, hotspots));
 }
 
 bool HotspotCacheIsFor(const wchar_t* path, const wchar_t* panelName) {

@@ -2,11 +2,29 @@
 #ifndef ORVA_LAYOUTCACHE_HOTSPOT_CACHE_FILE_H
 #define ORVA_LAYOUTCACHE_HOTSPOT_CACHE_FILE_H
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "settings/ini_store.h"
 
+// One hotspot line: an image's ID and its numbers, written "%d,%d,%d,%d".
+struct Hotspot {
+  std::wstring id;
+  int32_t left;
+  int32_t top;
+  int32_t width;
+  int32_t height;
+};
+
 // Writes the whole file (UTF-8, no byte-order mark, CR LF line ends) to a
-// temporary file beside path and moves it over path. Entries are written from
-// the last to the first. False when the file could not be written.
+// temporary file beside path and moves it over path. Hotspots are written
+// from the last to the first. False when the file could not be written.
+bool WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
+                       const wchar_t* panelName, const std::vector<Hotspot>& hotspots);
+
+// The same with the lines' keys and values taken from the entries of a store
+// (the section of an entry is not written).
 bool WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
                        const wchar_t* panelName, const IniStore& hotspots);
 

@@ -1,32 +1,40 @@
-// Collects hotspot entries as IniStore::SetValue does with the hotspot id as
-// key and section: the first entry whose id matches (letters a-z raised to
-// A-Z) gets the new value in place, otherwise a new entry is appended; an
-// empty id always appends. SetValue finds its match by a linear scan, which
-// makes a layout of n images cost n*n comparisons; the collector keeps an
-// index from the raised id to the entry instead, so collecting stays linear,
-// and then hands the entries to the store in their order.
+// Collects the hotspots of a layout as IniStore::SetValue would with the
+// hotspot id as key and section: the first hotspot whose id matches (letters
+// a-z raised to A-Z) gets the new numbers in place, otherwise a new one is
+// appended; an empty id always appends. SetValue finds its match by a linear
+// scan, which makes a layout of n images cost n*n comparisons; the collector
+// keeps an index of its hotspots by raised id instead, so collecting stays
+// linear, and keeps the numbers as numbers.
 #ifndef ORVA_LAYOUTCACHE_HOTSPOT_COLLECTOR_H
 #define ORVA_LAYOUTCACHE_HOTSPOT_COLLECTOR_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
-#include "settings/ini_store.h"
+#include "layoutcache/hotspot_cache_file.h"
 
 class HotspotCollector {
  public:
-  void SetValue(const std::wstring& id, const std::wstring& value);
-  // Appends the collected entries to store (id as key and section), in order.
-  void MoveInto(IniStore* store);
+  HotspotCollector();
+  HotspotCollector(const HotspotCollector&) = delete;
+  HotspotCollector& operator=(const HotspotCollector&) = delete;
+
+  void Set(std::wstring id, int32_t left, int32_t top, int32_t width, int32_t height);
+  // In the order their ids first came.
+  const std::vector<Hotspot>& Hotspots() const { return hotspots_; }
 
  private:
-  struct Hotspot {
-    std::wstring id;
-    std::wstring value;
+  // Hash and equality of the raised ids of hotspots_[index].
+  struct RaisedId {
+    const std::vector<Hotspot>* hotspots;
+    size_t operator()(size_t index) const;
+    bool operator()(size_t a, size_t b) const;
   };
   std::vector<Hotspot> hotspots_;
-  std::unordered_map<std::wstring, size_t> indexByRaisedId_;
+  std::unordered_set<size_t, RaisedId, RaisedId> indexByRaisedId_;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layoutcache/layout_text.h"
+#include "platform/common/text_decode.h"
 #include "layoutcache/xml_declaration.h"
 #include "platform/common/wide_text.h"
 
@@ -59,14 +60,33 @@ bool IsNameCharacter(uint32_t c) {
   return c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-// The ASCII name characters, looked up per byte: most names are ASCII.
-struct AsciiNameCharacters {
-  AsciiNameCharacters() {
-    for (uint32_t c = 0; c < 0x80; ++c) is[c] = IsNameCharacter(c);
-  }
-  bool is[0x80];
+// What each byte is to the scan, looked up once per byte: most of a layout
+// is ASCII names, attribute values and white space.
+enum ByteClass : uint8_t {
+  kNameStartByte = 1,  // an ASCII name start character
+  kNameByte = 2,       // an ASCII name character
+  kColonByte = 4,
+  kSpaceByte = 8,
+  kValueStopByte = 16,  // ends a run of attribute value: a quote, '<', '&'
+  kTextStopByte = 32,   // ends a run of text: '<', '&', ']'
 };
-const AsciiNameCharacters kAsciiName;
+
+struct ByteClasses {
+  ByteClasses() {
+    for (uint32_t c = 0; c < 0x80; ++c) {
+      uint8_t bits = 0;
+      if (IsNameStart(c)) bits |= kNameStartByte;
+      if (IsNameCharacter(c)) bits |= kNameByte;
+      if (c == ':') bits |= kColonByte;
+      if (IsSpace(static_cast<unsigned char>(c))) bits |= kSpaceByte;
+      if (c == '"' || c == '\'' || c == '<' || c == '&') bits |= kValueStopByte;
+      if (c == '<' || c == '&' || c == ']') bits |= kTextStopByte;
+      of[c] = bits;
+    }
+  }
+  uint8_t of[0x100] = {};
+};
+const ByteClasses kBytes;
 
 int DigitIn(unsigned char c, bool hex) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -159,8 +179,12 @@ class Checker {
     size_t i = pos_;
     while (i < size_) {
       const unsigned char c = p_[i];
-      if (c == '<' || c == '&') break;
-      if (c == ']' && i + 2 < size_ && p_[i + 1] == ']' && p_[i + 2] == '>') {
+      if (!(kBytes.of[c] & kTextStopByte)) {
+        ++i;
+        continue;
+      }
+      if (c != ']') break;
+      if (i + 2 < size_ && p_[i + 1] == ']' && p_[i + 2] == '>') {
         return Fail(XmlRefusalKind::kNotWellFormed, i, L"\"]]>\" in text");
       }
       ++i;
@@ -347,11 +371,14 @@ class Checker {
     const unsigned char quote = p_[pos_++];
     value->begin = pos_;
     while (pos_ < size_ && p_[pos_] != quote) {
-      if (p_[pos_] == '<') return Fail(XmlRefusalKind::kNotWellFormed, pos_, L"'<' in an attribute value");
-      if (p_[pos_] == '&') {
+      if (!(kBytes.of[p_[pos_]] & kValueStopByte)) {
+        ++pos_;
+      } else if (p_[pos_] == '<') {
+        return Fail(XmlRefusalKind::kNotWellFormed, pos_, L"'<' in an attribute value");
+      } else if (p_[pos_] == '&') {
         if (!CheckReference(nullptr)) return false;
       } else {
-        ++pos_;
+        ++pos_;  // the other quote
       }
     }
     if (pos_ >= size_) return Fail(XmlRefusalKind::kNotWellFormed, value->begin - 1, L"an attribute value that is not closed");
@@ -542,7 +569,7 @@ class Checker {
       if (c == '&') {
         uint32_t character = 0;
         ReadReference(&i, &character);
-        AppendUtf8(character, &text);
+        AppendUtf8(text, character);
         continue;
       }
       if (c == '\r' && i + 1 < end && p_[i + 1] == '\n') ++i;
@@ -563,14 +590,17 @@ class Checker {
   bool NameEnd(size_t* at, bool* colon = nullptr) const {
     size_t i = *at;
     if (i >= size_) return false;
-    size_t length = 0;
-    if (!IsNameStart(CodePointAt(p_ + i, &length))) return false;
-    bool sawColon = p_[i] == ':';
+    size_t length = 1;
+    if (p_[i] < 0x80 ? !(kBytes.of[p_[i]] & kNameStartByte) : !IsNameStart(CodePointAt(p_ + i, &length))) {
+      return false;
+    }
+    uint8_t seen = kBytes.of[p_[i]];
     for (i += length; i < size_;) {
       const unsigned char c = p_[i];
       if (c < 0x80) {
-        if (!kAsciiName.is[c]) break;
-        sawColon = sawColon || c == ':';
+        const uint8_t bits = kBytes.of[c];
+        if (!(bits & kNameByte)) break;
+        seen |= bits;
         ++i;
       } else if (IsNameCharacter(CodePointAt(p_ + i, &length))) {
         i += length;
@@ -579,13 +609,13 @@ class Checker {
       }
     }
     *at = i;
-    if (colon != nullptr) *colon = sawColon;
+    if (colon != nullptr) *colon = (seen & kColonByte) != 0;
     return true;
   }
 
   bool SkipSpace() {
     const size_t start = pos_;
-    while (pos_ < size_ && IsSpace(p_[pos_])) ++pos_;
+    while (pos_ < size_ && (kBytes.of[p_[pos_]] & kSpaceByte)) ++pos_;
     return pos_ > start;
   }
 

@@ -6,6 +6,7 @@
 
 #include "layoutcache/code_pages.h"
 #include "layoutcache/layout_text.h"
+#include "platform/common/text_decode.h"
 #include "layoutcache/xml_declaration.h"
 #include "platform/common/wide_text.h"
 
@@ -182,7 +183,7 @@ class Decoder {
         return Fail(XmlRefusalKind::kEncoding, out, out.size(), why + Widen(page.name));
       }
       if (!IsXmlCharacter(code)) return Fail(XmlRefusalKind::kNotWellFormed, out, out.size(), CharacterText(code));
-      AppendUtf8(code, &out);
+      AppendUtf8(out, code);
     }
     text_->swap(out);
     return true;
@@ -213,7 +214,7 @@ class Decoder {
         return Fail(XmlRefusalKind::kEncoding, out, out.size(), L"a lone UTF-16 surrogate");
       }
       if (!IsXmlCharacter(code)) return Fail(XmlRefusalKind::kNotWellFormed, out, out.size(), CharacterText(code));
-      AppendUtf8(code, &out);
+      AppendUtf8(out, code);
     }
     text_->swap(out);
     XmlDeclaration declaration;

@@ -24,9 +24,6 @@ bool ReadLayoutText(const wchar_t* path, std::string* text, XmlRefusal* refusal)
 XmlRefusal RefusalAt(XmlRefusalKind kind, const std::string& text, size_t offset,
                      std::wstring message);
 
-// Appends code point c (U+0000..U+10FFFF, no surrogate) to out as UTF-8.
-void AppendUtf8(uint32_t c, std::string* out);
-
 // The UTF-16 text of UTF-8 bytes, for messages.
 std::wstring WideOf(const char* utf8, size_t length);
 

@@ -17,8 +17,14 @@ int DigitValue(Char c) {
   return 99;
 }
 
+// Printable ASCII but the space is never blank: no need to ask.
+template <typename Char>
+bool SurelyNotBlank(Char c) {
+  return c > ' ' && c < 0x7F;
+}
+
 const wchar_t* SkipBlanks(const wchar_t* p) {
-  while (IsBlank(*p)) ++p;
+  while (!SurelyNotBlank(*p) && IsBlank(*p)) ++p;
   return p;
 }
 
@@ -27,7 +33,7 @@ const char* SkipBlanks(const char* text) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   for (;;) {
     if (*p < 0x80) {
-      if (*p == 0 || !IsBlank(wchar_t(*p))) break;
+      if (SurelyNotBlank(*p) || *p == 0 || !IsBlank(wchar_t(*p))) break;
       ++p;
     } else if ((p[0] & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80 &&
                IsBlank(wchar_t(((p[0] & 0x1F) << 6) | (p[1] & 0x3F)))) {

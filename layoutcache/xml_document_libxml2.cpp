@@ -27,9 +27,13 @@ static_assert(kMaxLayoutDepth <= 256, "libxml2 without XML_PARSE_HUGE stops afte
 
 namespace {
 
-// libxml2 hands out UTF-8; the system's texts are UTF-16 code units.
+// libxml2 hands out UTF-8; the system's texts are UTF-16 code units. Most
+// texts of a layout are ASCII, which widens as it is.
 std::wstring Utf8ToWide(const xmlChar* text) {
   if (text == nullptr) return std::wstring();
+  const xmlChar* end = text;
+  while (*end != 0 && *end < 0x80) ++end;
+  if (*end == 0) return std::wstring(text, end);
   return DecodeUtf8(text, std::strlen(reinterpret_cast<const char*>(text)));
 }
 
@@ -98,6 +102,10 @@ bool HasQualifiedName(const xmlChar* prefix, const xmlChar* name, const wchar_t*
 
 const xmlAttr* FindAttribute(const xmlNode* element, const wchar_t* name) {
   for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+    // Most attributes differ from the wanted one in their first letter.
+    if (attribute->ns == nullptr && attribute->name[0] < 0x80 && attribute->name[0] != static_cast<uint32_t>(name[0])) {
+      continue;
+    }
     if (HasQualifiedName(attribute->ns ? attribute->ns->prefix : nullptr, attribute->name, name)) {
       return attribute;
     }

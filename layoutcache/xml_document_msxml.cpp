@@ -3,7 +3,7 @@
 // Status codes are not examined: a failed call shows up as a missing object,
 // and every missing object is treated as absence. The layer reads and checks
 // the file itself (layout_text.h), as the host build does, and hands the
-// component the decoded text (loadXML), so both builds parse the same text by
+// component the decoded text as bytes, so both builds parse the same text by
 // the same rules. The document is still told never to read anything else:
 // no external resolution, no validation, DTDs prohibited, and a depth limit
 // just beyond the shared check's. A component that ignores the DTD
@@ -16,6 +16,7 @@
 #include <oleauto.h>
 #include <msxml2.h>
 
+#include <cstring>
 #include <cwchar>
 #include <new>
 #include <string>
@@ -94,14 +95,19 @@ void AddRefHandle(XmlNode* handle) {
   if (handle != nullptr) reinterpret_cast<IUnknown*>(handle)->AddRef();
 }
 
-// The text as a component string; null when it cannot be had.
-BSTR ComponentStringOf(const std::string& text) {
-  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (units <= 0) return nullptr;
-  BSTR string = SysAllocStringLen(nullptr, static_cast<UINT>(units));
-  if (string == nullptr) throw XmlOutOfMemory();
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), string, units);
-  return string;
+// The text as the bytes of a variant the component loads: it reads them as
+// UTF-8, which they are (no byte-order mark, no encoding declaration).
+void LoadSource(const std::string& text, VARIANT* source) {
+  VariantInit(source);
+  SAFEARRAY* bytes = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(text.size()));
+  if (bytes == nullptr) throw XmlOutOfMemory();
+  void* data = nullptr;
+  if (SUCCEEDED(SafeArrayAccessData(bytes, &data))) {
+    memcpy(data, text.data(), text.size());
+    SafeArrayUnaccessData(bytes);
+  }
+  source->vt = VT_ARRAY | VT_UI1;
+  source->parray = bytes;
 }
 
 std::wstring TextOf(BSTR text) {
@@ -329,10 +335,12 @@ bool XmlDocument::Load(const wchar_t* path) {
   }
   std::string text;
   if (!ReadLayoutText(widePath, &text, &refusal_)) return false;
-  BSTR source = ComponentStringOf(text);
+  VARIANT source;
+  LoadSource(text, &source);
+  text = std::string();  // the component holds its own copy now
   VARIANT_BOOL success = VARIANT_FALSE;
-  document->loadXML(source, &success);
-  SysFreeString(source);
+  document->load(source, &success);
+  VariantClear(&source);
 
   if (HasDocumentType(document)) {
     Refuse(XmlRefusalKind::kDocumentType);

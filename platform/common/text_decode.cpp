@@ -116,6 +116,8 @@ bool DecodeValidUtf8Into(const unsigned char* bytes, size_t size, wchar_t* out, 
   return true;
 }
 
+}  // namespace
+
 void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
     out.push_back(char(cp));
@@ -133,8 +135,6 @@ void AppendUtf8(std::string& out, uint32_t cp) {
     out.push_back(char(0x80 | (cp & 0x3F)));
   }
 }
-
-}  // namespace
 
 std::wstring DecodeUtf8(const unsigned char* bytes, size_t size) {
   std::wstring out;
@@ -211,14 +211,14 @@ bool ReadDeviceTextFile(const wchar_t* path, std::wstring& text) {
   return true;
 }
 
-std::string EncodeUtf8(const wchar_t* text, size_t length) {
-  std::string out;
-  if (text == nullptr) return out;
-  out.reserve(length);
+void AppendEncodedUtf8(std::string& out, const wchar_t* text, size_t length) {
+  if (text == nullptr) return;
   for (size_t i = 0; i < length; ++i) {
     uint32_t unit = uint32_t(text[i]);
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && uint32_t(text[i + 1]) >= 0xDC00 &&
-        uint32_t(text[i + 1]) <= 0xDFFF) {
+    if (unit < 0x80) {
+      out.push_back(char(unit));
+    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && uint32_t(text[i + 1]) >= 0xDC00 &&
+               uint32_t(text[i + 1]) <= 0xDFFF) {
       AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00));
       ++i;
     } else if ((unit >= 0xD800 && unit <= 0xDFFF) || unit > 0x10FFFF) {
@@ -227,6 +227,12 @@ std::string EncodeUtf8(const wchar_t* text, size_t length) {
       AppendUtf8(out, unit);
     }
   }
+}
+
+std::string EncodeUtf8(const wchar_t* text, size_t length) {
+  std::string out;
+  out.reserve(length);
+  AppendEncodedUtf8(out, text, length);
   return out;
 }
 

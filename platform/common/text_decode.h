@@ -8,6 +8,7 @@
 #define ORVA_PLATFORM_COMMON_TEXT_DECODE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,9 @@ std::wstring DecodeUtf8(const std::string& utf8);
 std::string EncodeUtf8(const wchar_t* text, size_t length);
 std::string EncodeUtf8(const std::wstring& text);
 std::string EncodeUtf8(const wchar_t* text);  // terminated; null is the empty text
+// The same appended to out; and one code point (no surrogate) appended as UTF-8.
+void AppendEncodedUtf8(std::string& out, const wchar_t* text, size_t length);
+void AppendUtf8(std::string& out, uint32_t codePoint);
 
 // Bytes in Windows-1252 (the ANSI code page of a Western device) to UTF-16.
 std::wstring DecodeWindows1252(const unsigned char* bytes, size_t size);

@@ -1,0 +1,62 @@
+// Collecting the hotspots of a layout as the store's SetValue would: one per
+// id (letters a-z matched without regard to case), placed and spelled by its
+// first occurrence, carrying the numbers of its last.
+#include "layoutcache/hotspot_collector.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Seen {
+  std::wstring id;
+  int32_t left, top, width, height;
+  bool operator==(const Seen& other) const {
+    return id == other.id && left == other.left && top == other.top && width == other.width &&
+           height == other.height;
+  }
+};
+
+std::vector<Seen> Collected(const HotspotCollector& collector) {
+  std::vector<Seen> seen;
+  for (const Hotspot& h : collector.Hotspots()) seen.push_back(Seen{h.id, h.left, h.top, h.width, h.height});
+  return seen;
+}
+
+TEST(HotspotCollector, OneHotspotPerIdWithTheLastNumbers) {
+  HotspotCollector collector;
+  collector.Set(L"Mail", 1, 1, 1, 1);
+  collector.Set(L"", 2, 2, 2, 2);
+  collector.Set(L"Phone", 3, 3, 3, 3);
+  collector.Set(L"mAIL", 4, 5, 6, 7);
+  collector.Set(L"", 8, 8, 8, 8);
+  collector.Set(L"Caf\x00E9", 9, 9, 9, 9);
+  collector.Set(L"CAF\x00C9", 10, 10, 10, 10);  // only a-z are folded
+  collector.Set(L"Mail ", 11, 11, 11, 11);
+  EXPECT_EQ(Collected(collector), (std::vector<Seen>{{L"Mail", 4, 5, 6, 7},
+                                                     {L"", 2, 2, 2, 2},
+                                                     {L"Phone", 3, 3, 3, 3},
+                                                     {L"", 8, 8, 8, 8},
+                                                     {L"Caf\x00E9", 9, 9, 9, 9},
+                                                     {L"CAF\x00C9", 10, 10, 10, 10},
+                                                     {L"Mail ", 11, 11, 11, 11}}));
+}
+
+// Enough ids that the index grows many times while they come in.
+TEST(HotspotCollector, ManyIdsStayMatchedWhileTheIndexGrows) {
+  HotspotCollector collector;
+  const int kCount = 5000;
+  for (int i = 0; i < kCount; ++i) collector.Set(L"Image" + std::to_wstring(i), i, 0, 0, 0);
+  for (int i = kCount - 1; i >= 0; --i) collector.Set(L"IMAGE" + std::to_wstring(i), i, 1, 2, 3);
+  const std::vector<Hotspot>& hotspots = collector.Hotspots();
+  ASSERT_EQ(hotspots.size(), size_t(kCount));
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_EQ(hotspots[i].id, L"Image" + std::to_wstring(i));
+    EXPECT_EQ(hotspots[i].left, i);
+    EXPECT_EQ(hotspots[i].height, 3);
+  }
+}
+
+}  // namespace
