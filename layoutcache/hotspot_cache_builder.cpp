@@ -8,7 +8,6 @@
 #include "layoutcache/xml_document.h"
 #include "platform/common/explanation.h"
 #include "platform/common/explanation_text.h"
-#include "platform/common/wide_text.h"
 #include "platform/platform.h"
 
 namespace {
