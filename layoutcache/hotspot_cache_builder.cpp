@@ -5,6 +5,7 @@
 
 #include "layoutcache/hotspot_collector.h"
 #include "layoutcache/hotspot_cache_file.h"
+#include "layoutcache/layout_parts.h"
 #include "layoutcache/xml_document.h"
 #include "platform/common/explanation.h"
 #include "platform/common/explanation_text.h"
@@ -84,33 +85,23 @@ void ExplainRefusal(const HotspotCacheRequest& request, const XmlRefusal& refusa
   ExplainNothingWritten(cache, why.c_str());
 }
 
-// The hotspots are the direct children of the page layer tagged exactly
-// "Image", in document order.
+// The hotspots in document order, their numbers read as the layout gives them.
 void CollectHotspots(const XmlCursor& pageLayer, HotspotCollector* hotspots) {
+  using layout_names::kHotspotNumbers;
   for (XmlCursor child = pageLayer.FirstChild(); !child.AtEnd(pageLayer); child.Next()) {
-    if (!child.HasTag(L"Image")) continue;
-    const int32_t left = child.AttributeInt(L"Left", 0);
-    const int32_t top = child.AttributeInt(L"Top", 0);
-    const int32_t width = child.AttributeInt(L"Width", 0);
-    const int32_t height = child.AttributeInt(L"Height", 0);
-    hotspots->Set(child.Attribute(L"ID"), left, top, width, height);
+    if (!IsHotspotElement(child)) continue;
+    const int32_t left = child.AttributeInt(kHotspotNumbers[0], 0);
+    const int32_t top = child.AttributeInt(kHotspotNumbers[1], 0);
+    const int32_t width = child.AttributeInt(kHotspotNumbers[2], 0);
+    const int32_t height = child.AttributeInt(kHotspotNumbers[3], 0);
+    hotspots->Set(child.Attribute(layout_names::kId), left, top, width, height);
   }
 }
 
-// The "HomeNav" list view: titanium when it is a TitaniumListView.
-XmlCursor FindListView(const XmlDocument& document, bool* titanium) {
-  const XmlCursor root = document.RootCursor();
-  *titanium = true;
-  XmlCursor listView = document.FindChild(root, L"TitaniumListView", L"ID", L"HomeNav");
-  if (!listView.HasElement()) {
-    listView = document.FindChild(root, L"BronzeListView", L"ID", L"HomeNav");
-    *titanium = false;
-  }
-  if (listView.HasElement()) {
-    EXPLAIN(L"layout: %ls with ID \"HomeNav\" found%ls: titanium=%d", *titanium ? L"TitaniumListView" : L"BronzeListView",
-            *titanium ? L"" : L" (no TitaniumListView with that ID)", *titanium ? 1 : 0);
-  }
-  return listView;
+void ExplainListView(bool titanium) {
+  EXPLAIN(L"layout: %ls with ID \"HomeNav\" found%ls: titanium=%d",
+          titanium ? layout_names::kTitaniumListView : layout_names::kBronzeListView,
+          titanium ? L"" : L" (no TitaniumListView with that ID)", titanium ? 1 : 0);
 }
 
 void ExplainLayers(const XmlCursor& focusLayer, int32_t pluginHeight, const HotspotCacheRequest& request,
@@ -135,26 +126,21 @@ void ExplainLayers(const XmlCursor& focusLayer, int32_t pluginHeight, const Hots
 bool RebuildHotspotCache(const HotspotCacheRequest& request, const CacheAge& cache) {
   XmlDocument document;
   if (!document.Load(request.layoutPath)) ExplainRefusal(request, document.Refusal(), cache);
-  bool titanium = true;
-  const XmlCursor listView = FindListView(document, &titanium);
-  if (!listView.HasElement()) {
+  const LayoutParts parts = FindLayoutParts(document, request.expandedLayerId);
+  if (!parts.listView.HasElement()) {
     if (document.RootCursor().HasElement()) {
       ExplainNothingWritten(cache, L"the layout has no TitaniumListView or BronzeListView with ID \"HomeNav\"");
     }
     return false;
   }
-
-  const XmlCursor root = document.RootCursor();
-  const XmlCursor focusLayer = document.FindChild(listView, L"Layer", L"ID", L"Focus");
-  const int32_t pluginHeight = focusLayer.AttributeInt(L"Height", 0);
-  const XmlCursor expandedLayer = document.FindChild(root, L"Layer", L"ID", request.expandedLayerId);
-  const XmlCursor pageLayer = document.FindChild(expandedLayer, L"Layer", L"ID", L"Page");
-  ExplainLayers(focusLayer, pluginHeight, request, expandedLayer, pageLayer);
+  ExplainListView(parts.titanium);
+  const int32_t pluginHeight = parts.focusLayer.AttributeInt(layout_names::kPluginHeight, 0);
+  ExplainLayers(parts.focusLayer, pluginHeight, request, parts.expandedLayer, parts.pageLayer);
 
   HotspotCollector hotspots;
-  CollectHotspots(pageLayer, &hotspots);
+  CollectHotspots(parts.pageLayer, &hotspots);
   const bool written =
-      WriteHotspotCache(request.cachePath, titanium, pluginHeight, request.panelName, hotspots.Hotspots());
+      WriteHotspotCache(request.cachePath, parts.titanium, pluginHeight, request.panelName, hotspots.Hotspots());
   EXPLAIN(L"cache: %ls \"%ls\" with %d hotspots in [%ls]", written ? L"wrote" : L"could not write",
           request.cachePath, static_cast<int>(hotspots.Hotspots().size()), request.panelName);
   return written;

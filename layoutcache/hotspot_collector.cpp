@@ -9,6 +9,12 @@ wchar_t Raised(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>
 
 }  // namespace
 
+std::wstring RaisedHotspotId(const std::wstring& id) {
+  std::wstring raised = id;
+  for (wchar_t& c : raised) c = Raised(c);
+  return raised;
+}
+
 size_t HotspotCollector::RaisedId::operator()(size_t index) const {
   uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (wchar_t c : (*hotspots)[index].id) hash = (hash ^ static_cast<uint32_t>(Raised(c))) * 1099511628211ull;

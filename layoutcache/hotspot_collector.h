@@ -16,6 +16,10 @@
 
 #include "layoutcache/hotspot_cache_file.h"
 
+// Two hotspot ids name one hotspot when they are equal with the letters a-z
+// raised to A-Z: the id so raised.
+std::wstring RaisedHotspotId(const std::wstring& id);
+
 class HotspotCollector {
  public:
   HotspotCollector();

@@ -5,6 +5,8 @@
 #include "tools/author/lint.h"
 
 #include "layoutcache/hotspot_cache_builder.h"
+#include "layoutcache/hotspot_collector.h"
+#include "layoutcache/layout_parts.h"
 #include "layoutcache/xml_document.h"
 #include "platform/device_files.h"
 #include "tools/author/author_device.h"
@@ -14,8 +16,11 @@
 
 namespace {
 
-const wchar_t* const kNumberAttributes[] = {L"Left", L"Top", L"Width", L"Height"};
-const wchar_t* const kReadAttributes[] = {L"ID", L"Left", L"Top", L"Width", L"Height"};
+using namespace layout_names;
+
+// Every attribute of an Image that the cache builder reads.
+const wchar_t* const kReadAttributes[] = {kId, kHotspotNumbers[0], kHotspotNumbers[1], kHotspotNumbers[2],
+                                          kHotspotNumbers[3]};
 
 bool ReadDeviceBytes(const wchar_t* path, std::string* bytes) {
   FILE* file = OpenDeviceFile(path, "rb");
@@ -43,10 +48,10 @@ void NameNearMisses(LayoutLint& lint, const XmlCursor& parent, const wchar_t* ta
   for (XmlCursor child = parent.FirstChild(); !child.AtEnd(parent); child.Next()) {
     if (!child.HasElement()) continue;
     const std::wstring childTag = child.TagName();
-    const std::wstring childId = child.Attribute(L"ID");
+    const std::wstring childId = child.Attribute(kId);
     bool idNameWrong = false;
     for (const std::wstring& name : child.AttributeNames()) {
-      if (name != L"ID" && EqualNoCase(name.c_str(), L"ID")) idNameWrong = EqualNoCase(child.Attribute(name.c_str()).c_str(), id.c_str());
+      if (name != kId && EqualNoCase(name.c_str(), kId)) idNameWrong = EqualNoCase(child.Attribute(name.c_str()).c_str(), id.c_str());
     }
     const bool tagClose = EqualNoCase(childTag.c_str(), tag);
     const bool idClose = EqualNoCase(childId.c_str(), id.c_str());
@@ -59,7 +64,7 @@ void NameNearMisses(LayoutLint& lint, const XmlCursor& parent, const wchar_t* ta
 }
 
 void LintNumbers(LayoutLint& lint, const XmlCursor& image, const std::wstring& id) {
-  for (const wchar_t* name : kNumberAttributes) {
+  for (const wchar_t* name : kHotspotNumbers) {
     const std::wstring text = image.Attribute(name);
     const int32_t read = image.AttributeInt(name, 0);
     int32_t parsed = 0;
@@ -74,7 +79,7 @@ void LintNumbers(LayoutLint& lint, const XmlCursor& image, const std::wstring& i
                    std::to_wstring(read) + L" (a number starts the text; 0x is hexadecimal, a leading 0 octal)");
     }
   }
-  if (image.AttributeInt(L"Width", 0) <= 0 || image.AttributeInt(L"Height", 0) <= 0) {
+  if (image.AttributeInt(kHotspotNumbers[2], 0) <= 0 || image.AttributeInt(kHotspotNumbers[3], 0) <= 0) {
     lint.Add(image.Line(), Severity::kWarning, L"Image " + Quoted(id) + L" has no area: no tap can hit it");
   }
 }
@@ -93,7 +98,7 @@ void LintAttributeNames(LayoutLint& lint, const XmlCursor& element, const std::w
 bool HoldsImages(const XmlCursor& element) {
   for (XmlCursor child = element.FirstChild(); !child.AtEnd(element); child.Next()) {
     if (!child.HasElement()) continue;
-    if (EqualNoCase(child.TagName().c_str(), L"Image") || HoldsImages(child)) return true;
+    if (EqualNoCase(child.TagName().c_str(), kHotspot) || HoldsImages(child)) return true;
   }
   return false;
 }
@@ -124,8 +129,8 @@ void LintImages(LayoutLint& lint, const XmlCursor& pageLayer, bool cacheIsFresh)
   for (XmlCursor child = pageLayer.FirstChild(); !child.AtEnd(pageLayer); child.Next()) {
     if (!child.HasElement()) continue;
     const std::wstring tag = child.TagName();
-    if (tag != L"Image") {
-      if (EqualNoCase(tag.c_str(), L"Image")) {
+    if (!IsHotspotElement(child)) {
+      if (EqualNoCase(tag.c_str(), kHotspot)) {
         lint.Add(child.Line(), Severity::kWarning, L"<" + tag + L"> is not <Image> (letter case counts): not a hotspot");
       } else if (HoldsImages(child)) {
         lint.Add(child.Line(), Severity::kWarning,
@@ -133,15 +138,14 @@ void LintImages(LayoutLint& lint, const XmlCursor& pageLayer, bool cacheIsFresh)
       }
       continue;
     }
-    const std::wstring id = child.Attribute(L"ID");
+    const std::wstring id = child.Attribute(kId);
     LintAttributeNames(lint, child, L"Image " + Quoted(id));
     if (id.empty()) {
       lint.Add(child.Line(), Severity::kWarning, L"Image without \"ID\": never a tap target");
       continue;
     }
     LintNumbers(lint, child, id);
-    std::wstring raised = id;
-    for (wchar_t& c : raised) c = (c >= L'a' && c <= L'z') ? c - 32 : c;
+    const std::wstring raised = RaisedHotspotId(id);
     const auto earlier = firstLineOfId.find(raised);
     if (earlier != firstLineOfId.end()) {
       lint.Add(child.Line(), Severity::kWarning,
@@ -219,44 +223,40 @@ void LintLayout(PanelPageView& view, const CacheBefore& before, Findings* findin
   }
   const bool cacheIsFresh = LintStaleCache(lint, before);
   const XmlCursor root = document.RootCursor();
-  XmlCursor listView = document.FindChild(root, L"TitaniumListView", L"ID", L"HomeNav");
-  if (!listView.HasElement()) listView = document.FindChild(root, L"BronzeListView", L"ID", L"HomeNav");
-  if (!listView.HasElement()) {
+  const LayoutParts parts = FindLayoutParts(document, view.expandedLayerId);
+  if (!parts.listView.HasElement()) {
     lint.Add(root.Line(), Severity::kError,
              L"the root has no TitaniumListView or BronzeListView with ID \"HomeNav\": no cache is written");
-    NameNearMisses(lint, root, L"TitaniumListView", L"HomeNav", L"no list view");
-    NameNearMisses(lint, root, L"BronzeListView", L"HomeNav", L"no list view");
+    NameNearMisses(lint, root, kTitaniumListView, kListViewId, L"no list view");
+    NameNearMisses(lint, root, kBronzeListView, kListViewId, L"no list view");
     return;
   }
-  const XmlCursor focus = document.FindChild(listView, L"Layer", L"ID", L"Focus");
-  if (!focus.HasElement()) {
-    lint.Add(listView.Line(), Severity::kWarning,
+  if (!parts.focusLayer.HasElement()) {
+    lint.Add(parts.listView.Line(), Severity::kWarning,
              L"the list view has no Layer with ID \"Focus\": plugin height 0, so in titanium mode taps move up by half "
              L"the screen height");
-    NameNearMisses(lint, listView, L"Layer", L"Focus", L"plugin height 0");
+    NameNearMisses(lint, parts.listView, kLayer, kFocusLayerId, L"plugin height 0");
   }
   const std::wstring expandedId = view.expandedLayerId;
-  const XmlCursor expanded = document.FindChild(root, L"Layer", L"ID", expandedId);
-  if (!expanded.HasElement()) {
+  if (!parts.expandedLayer.HasElement()) {
     lint.Add(root.Line(), Severity::kError,
              L"the root has no Layer with ID " + Quoted(expandedId) + L" (letter case counts): " + lint.PanelWords() +
                  L" has no hotspots");
-    NameNearMisses(lint, root, L"Layer", expandedId, lint.PanelWords() + L" has no hotspots");
+    NameNearMisses(lint, root, kLayer, expandedId, lint.PanelWords() + L" has no hotspots");
     for (XmlCursor child = root.FirstChild(); !child.AtEnd(root); child.Next()) {
-      if (child.HasElement() && EqualNoCase(child.Attribute(L"ID").c_str(), view.panel.c_str())) {
+      if (child.HasElement() && EqualNoCase(child.Attribute(kId).c_str(), view.panel.c_str())) {
         lint.Add(child.Line(), Severity::kWarning,
-                 L"<" + child.TagName() + L"> with ID " + Quoted(child.Attribute(L"ID")) +
+                 L"<" + child.TagName() + L"> with ID " + Quoted(child.Attribute(kId)) +
                      L" is not the panel's layer: its ID must be " + Quoted(expandedId));
       }
     }
     return;
   }
-  const XmlCursor pageLayer = document.FindChild(expanded, L"Layer", L"ID", L"Page");
-  if (!pageLayer.HasElement()) {
-    lint.Add(expanded.Line(), Severity::kError,
+  if (!parts.pageLayer.HasElement()) {
+    lint.Add(parts.expandedLayer.Line(), Severity::kError,
              L"Layer " + Quoted(expandedId) + L" has no Layer with ID \"Page\": " + lint.PanelWords() + L" has no hotspots");
-    NameNearMisses(lint, expanded, L"Layer", L"Page", lint.PanelWords() + L" has no hotspots");
+    NameNearMisses(lint, parts.expandedLayer, kLayer, kPageLayerId, lint.PanelWords() + L" has no hotspots");
     return;
   }
-  LintImages(lint, pageLayer, cacheIsFresh);
+  LintImages(lint, parts.pageLayer, cacheIsFresh);
 }
