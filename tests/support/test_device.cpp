@@ -54,7 +54,13 @@ fs::path HostPath(const std::wstring& devicePath) {
 
 }  // namespace
 
-TestDevice::TestDevice() {}
+// Orvalink's folder exists on every device it is installed on, as on the
+// host's test device; Wine's fresh prefix has none, and a cache written there
+// would fail. It stays afterwards, as the prefix's own folders do.
+TestDevice::TestDevice() {
+  std::error_code ignored;
+  fs::create_directories(HostPath(L"\\Program Files\\Orvalink"), ignored);
+}
 
 TestDevice::~TestDevice() {
   std::istringstream created(folder_);
