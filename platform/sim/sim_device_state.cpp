@@ -138,7 +138,7 @@ const SettingLine* FindSetting(const std::string& section, const std::string& ke
 
 wchar_t FoldUnit(wchar_t c) {
   unsigned u = unsigned(c);
-  if (u >= 'A' && u <= 'Z') return wchar_t(u + 32);
+  if (u < 0xC0) return u - 'A' <= 'Z' - 'A' ? wchar_t(u + 32) : c;  // ASCII and the rest below Latin-1's letters
   if ((u >= 0xC0 && u <= 0xDE && u != 0xD7)) return wchar_t(u + 32);  // Latin-1
   if (u >= 0x391 && u <= 0x3AB && u != 0x3A2) return wchar_t(u + 32);  // Greek
   if (u >= 0x410 && u <= 0x42F) return wchar_t(u + 32);                // Cyrillic
