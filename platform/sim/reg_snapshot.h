@@ -6,8 +6,8 @@
 // keys and values without parsing the profile again. They carry a copy of the
 // profile bytes they were made from and are trusted only for exactly those
 // bytes (compared whole, so no time stamp or file identity is relied upon),
-// and a checksum of the rest, so that a file written only in part is never
-// read as a snapshot.
+// and a checksum of the rest, so that a file written only in part, or two
+// writes mixed, is never read as a snapshot.
 #ifndef ORVA_PLATFORM_SIM_REG_SNAPSHOT_H
 #define ORVA_PLATFORM_SIM_REG_SNAPSHOT_H
 

@@ -203,12 +203,13 @@ Profile& Cached() {
 
 std::string SnapshotPath() { return ProfilePath() + ".snapshot"; }
 
-// Keeps the snapshot on disk for the next run; called under the lock, so that
-// no sweep removes its temporary file meanwhile. It is only a saving: when it
-// cannot be written, the next run parses the profile.
-void SaveSnapshot(const Profile& profile) {
-  ReplaceWholeFile(SnapshotPath(), profile.snapshot.Bytes(), WholeFileFlush::kUnflushed);
-}
+// Keeps the snapshot on disk for the next run. Written in place: every run
+// that writes it at the same time (all under the shared lock, all having read
+// the same profile) writes the same bytes, and a reader that meets a mix, or a
+// file a crash left in part, tells it by the snapshot's checksum and parses
+// the profile. It is only a saving: when it cannot be written, the next run
+// parses the profile.
+void SaveSnapshot(const Profile& profile) { OverwriteWholeFile(SnapshotPath(), profile.snapshot.Bytes()); }
 
 // Parses the profile bytes into the cached document; false (reported) when
 // the profile is refused.
@@ -266,19 +267,16 @@ RegDocument* CurrentDocument() {
   return &profile.doc;
 }
 
-// Removes temporary files that writers of this profile or of its snapshot
-// left when they were killed; called under the exclusive lock, while no other
-// writer has one.
+// Removes temporary files that writers of this profile left when they were
+// killed; called under the exclusive lock, while no other writer has one.
 void SweepTemporaryFiles() {
   std::string folder = SimStateFolder();
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
-  const std::string prefixes[] = {"registry.reg.tmp.", "registry.reg.snapshot.tmp."};
+  const std::string prefix = "registry.reg.tmp.";
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
-    for (const std::string& prefix : prefixes) {
-      if (name.compare(0, prefix.size(), prefix) == 0) unlink((folder + "/" + name).c_str());
-    }
+    if (name.compare(0, prefix.size(), prefix) == 0) unlink((folder + "/" + name).c_str());
   }
   closedir(dir);
 }

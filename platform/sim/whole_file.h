@@ -45,11 +45,14 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, size_t limit);
 
 // Replaces the file at path with bytes as described above. False when any step
 // failed; the target is then unchanged and no temporary file is left.
-// Unflushed, the rename does not wait for the disk: a crash of the machine
-// may then leave the target written in part. Only for files made again from
-// others, whose readers can tell a part (a checksum).
-enum class WholeFileFlush { kFlushed, kUnflushed };
-bool ReplaceWholeFile(const std::string& path, std::string_view bytes,
-                      WholeFileFlush flush = WholeFileFlush::kFlushed);
+bool ReplaceWholeFile(const std::string& path, std::string_view bytes);
+
+// Writes bytes over the file at path in place (making it when missing) and
+// cuts it to their size: no temporary file, no rename, no flush, so cheaper
+// than a replacement, but a reader at the same time may see old and new
+// bytes mixed and a crash may leave either or a mix. Only for files made
+// again from others, whose readers can tell a mix (a checksum) and whose
+// writers at the same time write the same bytes. False when it failed.
+bool OverwriteWholeFile(const std::string& path, std::string_view bytes);
 
 #endif

@@ -305,18 +305,17 @@ TEST(SimRegistry, SeesOtherRunsWritesAndSkipsWritesThatChangeNothing) {
   RegCloseKey(key);
 }
 
-// Temporary files that a killed writer left beside registry.reg (of the
-// profile or of its snapshot) are removed by the next write.
+// Temporary files that a killed writer left beside registry.reg are removed
+// by the next write.
 TEST(SimRegistry, StaleTemporaryFilesAreSwept) {
   TestDevice device;
-  const std::string stale[] = {device.StateFolder() + "/registry.reg.tmp.999999",
-                               device.StateFolder() + "/registry.reg.snapshot.tmp.999999"};
-  for (const std::string& path : stale) {
-    std::ofstream out(path, std::ios::binary);
+  const std::string stale = device.StateFolder() + "/registry.reg.tmp.999999";
+  {
+    std::ofstream out(stale, std::ios::binary);
     out << "half a file";
   }
   ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, L"Software\\Qor", L"x", L"1"), S_OK);
-  for (const std::string& path : stale) EXPECT_NE(access(path.c_str(), F_OK), 0) << path;
+  EXPECT_NE(access(stale.c_str(), F_OK), 0);
   DIR* dir = opendir(device.StateFolder().c_str());
   ASSERT_NE(dir, nullptr);
   while (dirent* entry = readdir(dir)) EXPECT_EQ(std::string(entry->d_name).find(".tmp."), std::string::npos);
@@ -452,6 +451,44 @@ TEST(SimRegistry, WritesKeepTheSnapshotOfWhatTheyWrote) {
   ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, L"Software\\Qor", L"s", L"text"), S_OK);
   ASSERT_TRUE(KeptSnapshotIsCurrent(device, &snapshot));
   EXPECT_TRUE(snapshot.FindValue(L"HKEY_CURRENT_USER\\Software\\Qor", L"s", &value));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs that read a new profile at the same time all find its values, while
+// each of them may be writing its snapshot in place; the snapshot left is the
+// new profile's.
+TEST(SimRegistry, ParallelRunsReadingANewProfileAllReadIt) {
+  TestDevice device;
+  const int kRuns = 8;
+  for (int round = 1; round <= 3; ++round) {
+    std::string text = kHead + "[HKEY_CURRENT_USER\\Software\\Qor]\r\n\"n\"=dword:0000000" +
+                       std::to_string(round) + "\r\n[HKEY_CURRENT_USER\\Software\\Many]\r\n";
+    for (int i = 0; i < 2000; ++i) text += "\"v" + std::to_string(i) + "\"=\"" + std::to_string(i * round) + "\"\r\n";
+    SetProfile(device, text);
+    std::vector<pid_t> runs;
+    for (int run = 0; run < kRuns; ++run) {
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        wchar_t value[16];
+        bool ok = ReadN() == round &&
+                  RegistryGetString(HKEY_CURRENT_USER, L"Software\\Many", L"v1999", value, 16) == S_OK &&
+                  std::wstring(value) == std::to_wstring(1999 * round);
+        _exit(ok ? 0 : 1);
+      }
+      runs.push_back(pid);
+    }
+    for (pid_t run : runs) {
+      int status = 0;
+      waitpid(run, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    RegSnapshot snapshot;
+    EXPECT_TRUE(KeptSnapshotIsCurrent(device, &snapshot)) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,6 +100,46 @@ TEST(WholeFile, ReadsAtMostOneByteBeyondTheLimit) {
   EXPECT_EQ(bytes.size(), 40000u);
   EXPECT_FALSE(ReadWholeFile(path + ".missing", &bytes, 100));
   EXPECT_EQ(bytes, "");
+}
+
+// A file whose size is not known before it is read (a pipe) is read whole.
+TEST(WholeFile, ReadsAFileOfUnknownSizeWhole) {
+  TestDevice device;
+  const std::string path = device.StateFolder() + "/pipe";
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  std::string expected;
+  for (int i = 0; i < 40000; ++i) expected += char('a' + i % 26);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = open(path.c_str(), O_WRONLY);
+    bool ok = fd >= 0 && write(fd, expected.data(), expected.size()) == ssize_t(expected.size());
+    _exit(ok && close(fd) == 0 ? 0 : 1);
+  }
+  std::string bytes;
+  EXPECT_TRUE(ReadWholeFile(path, &bytes, 1u << 20));
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(bytes, expected);
+}
+
+// Written in place: the same file, holding the new bytes and nothing of a
+// longer content before them; a missing file is made.
+TEST(WholeFile, OverwritesInPlaceToTheNewSize) {
+  TestDevice device;
+  const std::string folder = device.StateFolder();
+  const std::string path = folder + "/snapshot";
+  ASSERT_TRUE(OverwriteWholeFile(path, "a longer first content"));
+  EXPECT_EQ(Read(path), "a longer first content");
+  struct stat before, after;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  ASSERT_TRUE(OverwriteWholeFile(path, "short"));
+  EXPECT_EQ(Read(path), "short");
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_FALSE(OverwriteWholeFile(folder + "/no-such-folder/snapshot", "x"));
+  EXPECT_FALSE(HasTemporary(folder));
 }
 
 // Each process adds one to a number many times over; with the lock held from
