@@ -6,11 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 WholeFileLock::WholeFileLock(const std::string& path, Mode mode) {
-  fd_ = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  static const char kSuffix[] = ".lock";
+  char name[PATH_MAX];  // the lock file's name, without a string made for it on each call
+  if (path.size() + sizeof kSuffix > sizeof name) return;  // no such file can be opened anyway
+  memcpy(name, path.data(), path.size());
+  memcpy(name + path.size(), kSuffix, sizeof kSuffix);
+  fd_ = open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) return;
   while (flock(fd_, mode == kExclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
   }
