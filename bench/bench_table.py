@@ -6,7 +6,7 @@ Row objects. A row's measure(context) returns one Cell per size it measures.
 A module whose tools are missing (valgrind, Wine, a build) returns cells that
 say so instead of figures.
 
-  python3 bench/bench_table.py --host BUILD --win BUILD [--quick] [--rows WORD]
+  python3 bench/bench_table.py --host BUILD --win BUILD --win32 BUILD [--quick] [--rows WORD]
 """
 
 import argparse
@@ -47,6 +47,7 @@ class Row:
 class Context:
     host: str                 # host build folder with -DORVA_BUILD_BENCH=ON
     win: str                  # Windows build folder with -DORVA_BUILD_BENCH=ON
+    win32: str                # the same for 32-bit Windows (may be missing)
     quick: bool
     repeat: int
     pairs: int
@@ -120,12 +121,14 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--host", default=os.path.join(REPO, "build", "bench"))
     parser.add_argument("--win", default=os.path.join(REPO, "build", "bench-win"))
+    parser.add_argument("--win32", default=os.path.join(REPO, "build", "bench-win32"))
     parser.add_argument("--quick", action="store_true", help="fewer sizes and repeats")
     parser.add_argument("--rows", default="", help="only rows whose name or number holds this")
     parser.add_argument("--work", default=os.path.join(REPO, "build", "bench-work"))
     args = parser.parse_args(argv)
     os.makedirs(args.work, exist_ok=True)
-    context = Context(host=os.path.abspath(args.host), win=os.path.abspath(args.win), quick=args.quick,
+    context = Context(host=os.path.abspath(args.host), win=os.path.abspath(args.win),
+                      win32=os.path.abspath(args.win32), quick=args.quick,
                       repeat=5 if args.quick else 21, pairs=6 if args.quick else 20,
                       work=os.path.abspath(args.work))
     print(f"machine: {machine_line()}")

@@ -45,17 +45,25 @@ def _imports(program):
 
 def sizes(context):
     cells = []
-    for name, folder, goal in PROGRAMS:
-        program = _built(context, folder, name)
-        stripped = os.path.join(context.work, "stripped-" + name)
-        subprocess.run([_tool("strip", program), "-o", stripped, program], check=True)
-        size = os.path.getsize(stripped)
-        cells.append(bt.Cell(name, f"{size / 1024:.1f} KB", "-", None, f"<= {goal} KB", size <= goal * 1024,
-                             "stripped file"))
-        imports = _imports(program)
-        foreign = [dll for dll in imports if dll not in WINDOWS_DLLS]
-        cells.append(bt.Cell(name, " ".join(imports), "-", None, "Windows' own DLLs only", not foreign,
-                             "imports"))
+    builds = [("64-bit", context.win), ("32-bit", context.win32)]
+    for word, build in builds:
+        if build == context.win32 and not os.path.isdir(build):
+            context.notes.append(f"no 32-bit build in {build}: sizes of the 64-bit programs only")
+            continue
+        for name, folder, goal in PROGRAMS:
+            program = os.path.join(build, folder, name)
+            if not os.path.isfile(program):
+                raise RuntimeError(f"{program} is not built (scripts/bench builds it)")
+            stripped = os.path.join(context.work, f"stripped-{word}-{name}")
+            subprocess.run([_tool("strip", program), "-o", stripped, program], check=True)
+            size = os.path.getsize(stripped)
+            label = f"{name}, {word}"
+            cells.append(bt.Cell(label, f"{size / 1024:.1f} KB", "-", None, f"<= {goal} KB",
+                                 size <= goal * 1024, "stripped file"))
+            imports = _imports(program)
+            foreign = [dll for dll in imports if dll not in WINDOWS_DLLS]
+            cells.append(bt.Cell(label, " ".join(imports), "-", None, "Windows' own DLLs only", not foreign,
+                                 "imports"))
     return cells
 
 

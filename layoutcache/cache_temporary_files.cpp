@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <random>
 
 namespace {
 
@@ -34,9 +33,8 @@ bool IsTemporaryNameOf(const std::wstring& name, const std::wstring& cacheName) 
 
 std::wstring TemporaryPathBeside(const wchar_t* cachePath) {
   static std::atomic<unsigned> counter{0};
-  std::random_device random;
-  const unsigned high = random();
-  const unsigned low = random();
+  const unsigned high = TemporaryNameBits();
+  const unsigned low = TemporaryNameBits();
   wchar_t suffix[64];
   FormatText(suffix, 64, L".%08x%08x%04x%ls", high, low, (counter++) & 0xFFFFu, kSuffix);
   return std::wstring(cachePath) + suffix;

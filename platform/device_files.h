@@ -18,4 +18,8 @@ bool ReplaceDeviceFile(const wchar_t* source, const wchar_t* target);
 // Removes a device file; false when it could not be removed.
 bool RemoveDeviceFile(const wchar_t* path);
 
+// 32 random bits from the platform's source, for names of temporary files
+// that other processes writing beside them must not pick too.
+unsigned TemporaryNameBits();
+
 #endif

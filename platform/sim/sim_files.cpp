@@ -20,6 +20,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 
 namespace {
@@ -153,4 +154,9 @@ bool RemoveDeviceFile(const wchar_t* path) {
   if (!MapForUse(path, &host) || IsDirectory(host)) return false;
   SimSharingLock sharing;
   return SimMayDelete(host) && unlink(host.c_str()) == 0;
+}
+
+unsigned TemporaryNameBits() {
+  static std::random_device random;
+  return static_cast<unsigned>(random());
 }

@@ -1,5 +1,9 @@
 // Device file calls on Windows: the C run time's wide-path streams, and a
 // move that replaces its target in one step.
+// rand_s: the C run time's cryptographic random numbers (msvcrt.dll).
+#define _CRT_RAND_S
+#include <stdlib.h>
+
 #include "platform/device_files.h"
 
 #include <windows.h>
@@ -24,3 +28,9 @@ bool ReplaceDeviceFile(const wchar_t* source, const wchar_t* target) {
 }
 
 bool RemoveDeviceFile(const wchar_t* path) { return path != nullptr && DeleteFileW(path) != 0; }
+
+unsigned TemporaryNameBits() {
+  unsigned bits = 0;
+  if (rand_s(&bits) != 0) bits = GetTickCount() ^ (GetCurrentProcessId() << 16);
+  return bits;
+}

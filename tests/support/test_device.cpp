@@ -22,6 +22,12 @@ namespace {
   std::abort();
 }
 
+// The path as UTF-8 text (a char8_t string from C++20 on).
+std::string Utf8(const fs::path& path) {
+  const auto text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -32,7 +38,7 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path(), ignored);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!out) GiveUp("cannot write test file " + path.u8string());
+  if (!out) GiveUp("cannot write test file " + Utf8(path));
 }
 
 }  // namespace
@@ -86,10 +92,10 @@ TestDevice::~TestDevice() {
 
 void TestDevice::WriteFile(const std::wstring& devicePath, const std::string& bytes) {
   fs::path path = HostPath(devicePath);
-  std::string key = path.u8string() + "\n";
+  std::string key = Utf8(path) + "\n";
   bool ours = folder_.find(key) != std::string::npos;
   if (!ours && fs::exists(path)) {
-    GiveUp("refusing to replace a file the test did not create: " + path.u8string());
+    GiveUp("refusing to replace a file the test did not create: " + Utf8(path));
   }
   WriteBytes(path, bytes);
   if (!ours) folder_ += key;

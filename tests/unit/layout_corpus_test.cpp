@@ -49,7 +49,9 @@ class LayoutCorpusTest : public ::testing::Test {
 std::vector<std::string> CorpusLayouts() {
   std::vector<std::string> names;
   for (const auto& item : fs::directory_iterator(fs::u8path(layout_test::FixtureFolder() + "corpus"))) {
-    if (item.path().extension() == ".cpr") names.push_back(item.path().stem().u8string());
+    if (item.path().extension() != ".cpr") continue;
+    const auto name = item.path().stem().u8string();  // char8_t text from C++20 on
+    names.push_back(std::string(name.begin(), name.end()));
   }
   std::sort(names.begin(), names.end());
   return names;
