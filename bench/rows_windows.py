@@ -15,6 +15,8 @@ STYLUS = "5,335"  # y 5 after the titanium correction: Hotspot0
 WINDOWS_DLLS = {"advapi32.dll", "gdi32.dll", "kernel32.dll", "msimg32.dll", "msvcrt.dll", "ole32.dll",
                 "oleaut32.dll", "shell32.dll", "user32.dll", "uuid.dll", "windowscodecs.dll", "comctl32.dll"}
 PROGRAMS = (("Orvalink.exe", "tapdispatch", 160), ("TovianRefresh.exe", "refreshtool", 64))
+# What only a rebuild, a launch or a picture needs.
+LAZY_DLLS = ("shell32.dll", "ole32.dll", "oleaut32.dll", "msimg32.dll", "windowscodecs.dll", "msxml3.dll")
 
 
 def _built(context, *parts):
@@ -128,6 +130,10 @@ def _prepare(context, prefix, orvalink, empty):
     prefix.run(reg, "add", r"HKLM\Software\Microsoft\CHome", "/v", "CPRFile", "/d", "Layout", "/f", bits)
     prefix.run(reg, "add", r"HKLM\Software\Microsoft\CHome\Notes\Page1", "/v", _hotspot(0), "/d",
                "icon.png", "/f", bits)
+    # The panel names its folder, as installed panels do (the sample device's
+    # too): the tap then needs no special folder.
+    prefix.run(reg, "add", r"HKLM\Software\Microsoft\CHome\Notes", "/v", "Path", "/d",
+               r"\Program Files\Notes", "/f", bits)
 
 
 def _copy_into(source, folder):
@@ -154,12 +160,18 @@ def wine_tap(context):
         figures = dict(line.split() for line in
                        prefix.run(timer, str(context.pairs), "C:\\", STYLUS, tap, "Notes Page1", floor, "")
                        .splitlines() if line.strip())
+        modules = _built(context, "bench", "loaded_modules.exe")
+        loaded_by_tap = prefix.run(modules, "C:\\", STYLUS, tap, "Notes Page1").split()
+        loaded_by_floor = prefix.run(modules, "C:\\", STYLUS, floor, "").split()
     finally:
         prefix.shutdown()
     ratio = float(figures["ratio"])
+    extra = sorted(set(loaded_by_tap) - set(loaded_by_floor))
     return [bt.Cell(str(HOTSPOTS), f"{float(figures['median_a_us']) / 1000:.1f} ms",
                     f"{float(figures['median_b_us']) / 1000:.1f} ms", ratio, "<= 1.15x", ratio <= 1.15,
-                    f"wall, medians of {context.pairs} alternating pairs")]
+                    f"wall, medians of {context.pairs} alternating pairs"),
+            bt.Cell(str(HOTSPOTS), "DLLs beyond the floor's: " + (" ".join(extra) or "none"), "-", None,
+                    "none of " + " ".join(LAZY_DLLS), not set(extra) & set(LAZY_DLLS), "loaded modules")]
 
 
 ROWS = [

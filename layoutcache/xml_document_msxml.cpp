@@ -16,9 +16,9 @@
 #include <oleauto.h>
 #include <msxml2.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <new>
 #include <string>
 
 #include "layoutcache/layout_text.h"
@@ -39,10 +39,8 @@ const IID kIidDomElement = {0x2933BF86, 0x7B36, 0x11D2,
 const size_t kAnsiPathBytes = 256;
 const int kWidePathCapacity = 260;
 
-// Out of memory in the layer: nothing catches it, the run ends.
-struct XmlOutOfMemory : std::bad_alloc {
-  HRESULT status = E_OUTOFMEMORY;
-};
+// Out of memory in the layer: nothing would catch it, the run ends.
+[[noreturn]] void OutOfMemory() { std::abort(); }
 
 template <typename T>
 void ReleaseObject(T*& object) {
@@ -100,7 +98,7 @@ void AddRefHandle(XmlNode* handle) {
 void LoadSource(const std::string& text, VARIANT* source) {
   VariantInit(source);
   SAFEARRAY* bytes = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(text.size()));
-  if (bytes == nullptr) throw XmlOutOfMemory();
+  if (bytes == nullptr) OutOfMemory();
   void* data = nullptr;
   if (SUCCEEDED(SafeArrayAccessData(bytes, &data))) {
     memcpy(data, text.data(), text.size());
@@ -247,7 +245,7 @@ namespace {
 void GetAttribute(IXMLDOMElement* element, const wchar_t* name, VARIANT* value) {
   VariantInit(value);
   BSTR attributeName = SysAllocString(name);
-  if (attributeName == nullptr) throw XmlOutOfMemory();
+  if (attributeName == nullptr) OutOfMemory();
   element->getAttribute(attributeName, value);
   SysFreeString(attributeName);
 }

@@ -36,8 +36,13 @@ const wchar_t* ExpandPathMacros(const PathMacroFolders& folders, const wchar_t* 
       {L"%MYPICTURES%", nullptr, folders.myPictures},
   };
   std::wstring working = text != nullptr ? text : L"";
+  bool fetched = folders.fetch == nullptr;
   for (const PathMacro& macro : macros) {
     if (working.find(macro.name) == std::wstring::npos) continue;
+    if (macro.fixedText == nullptr && !fetched) {
+      folders.fetch();  // fills the buffers the folders point to
+      fetched = true;
+    }
     const wchar_t* replacement = macro.fixedText != nullptr ? macro.fixedText : macro.folder;
     ReplaceAll(working, macro.name, replacement != nullptr ? replacement : L"");
   }

@@ -7,13 +7,16 @@
 #include <string>
 
 // The special folders the macros stand for, as the platform gave them
-// (without a trailing backslash).
+// (without a trailing backslash). When fetch is set, it is called before the
+// first folder is read, so the folders can be fetched only when a text
+// names one.
 struct PathMacroFolders {
   const wchar_t* programFiles;
   const wchar_t* windows;
   const wchar_t* myMusic;
   const wchar_t* myVideo;
   const wchar_t* myPictures;
+  void (*fetch)() = nullptr;
 };
 
 // Expands the macros of text into result (cut to capacity characters,

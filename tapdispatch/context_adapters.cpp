@@ -4,7 +4,7 @@
 
 PathMacroFolders ContextMacroFolders() {
   return PathMacroFolders{gContext.programFilesFolder, gContext.windowsFolder, gContext.myMusicFolder,
-                          gContext.myVideoFolder, gContext.myPicturesFolder};
+                          gContext.myVideoFolder, gContext.myPicturesFolder, FetchSpecialFolders};
 }
 
 const wchar_t* ExpandPathMacros(const wchar_t* text) {

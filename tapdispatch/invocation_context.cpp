@@ -68,11 +68,11 @@ void InitInvocationContext(const wchar_t* programName, int argumentCount, wchar_
   AppendText(c.mainSettingsPath, kFolderCapacity, c.programName);
   AppendText(c.mainSettingsPath, kFolderCapacity, L".ini");
 
-  FillSpecialFolder(c.programFilesFolder, CSIDL_PROGRAM_FILES);
-  FillSpecialFolder(c.windowsFolder, CSIDL_WINDOWS);
-  FillSpecialFolder(c.myMusicFolder, CSIDL_MYMUSIC);
-  FillSpecialFolder(c.myVideoFolder, CSIDL_MYVIDEO);
-  FillSpecialFolder(c.myPicturesFolder, CSIDL_MYPICTURES);
+  for (wchar_t* folder : {c.programFilesFolder, c.windowsFolder, c.myMusicFolder, c.myVideoFolder,
+                          c.myPicturesFolder}) {
+    CopyText(folder, kFolderCapacity, L" ");
+  }
+  c.specialFoldersPending = true;
 
   for (int i = 1; i < argumentCount && arguments != nullptr; ++i) {
     if (arguments[i] != nullptr) CutAfterKey(arguments[i]);
@@ -84,4 +84,15 @@ void TakeScreenSize() {
   c.screenWidth = GetSystemMetrics(SM_CXSCREEN);
   c.screenHeight = GetSystemMetrics(SM_CYSCREEN);
   FormatText(c.resolutionTag, kResolutionTagCapacity, L"%dx%d", c.screenWidth, c.screenHeight);
+}
+
+void FetchSpecialFolders() {
+  InvocationContext& c = gContext;
+  if (!c.specialFoldersPending) return;
+  c.specialFoldersPending = false;
+  FillSpecialFolder(c.programFilesFolder, CSIDL_PROGRAM_FILES);
+  FillSpecialFolder(c.windowsFolder, CSIDL_WINDOWS);
+  FillSpecialFolder(c.myMusicFolder, CSIDL_MYMUSIC);
+  FillSpecialFolder(c.myVideoFolder, CSIDL_MYVIDEO);
+  FillSpecialFolder(c.myPicturesFolder, CSIDL_MYPICTURES);
 }

@@ -15,12 +15,13 @@ constexpr size_t kResolutionTagCapacity = 512;
 
 struct InvocationContext {
   // Special folders, without a trailing backslash; a single space when the
-  // platform cannot supply one.
+  // platform cannot supply one. Fetched by FetchSpecialFolders.
   wchar_t myPicturesFolder[kFolderCapacity];
   wchar_t myVideoFolder[kFolderCapacity];
   wchar_t myMusicFolder[kFolderCapacity];
   wchar_t windowsFolder[kFolderCapacity];
   wchar_t programFilesFolder[kFolderCapacity];
+  bool specialFoldersPending = false;  // InitInvocationContext ran, no fetch yet
 
   wchar_t macroResult[kFolderCapacity];       // last path-macro expansion
   wchar_t mainSettingsPath[kFolderCapacity];  // program folder + name + ".ini"
@@ -61,12 +62,19 @@ extern InvocationContext& gContext;
 // stores empty). Tests call it between cases.
 void ResetInvocationContext();
 
-// Fills program name, program folder, main settings path and the special
-// folders, and cuts key:value arguments after their key, in place.
-// argumentCount counts the program path (arguments[0]) as well.
+// Fills program name, program folder and main settings path, puts a single
+// space into each special folder, and cuts key:value arguments after their
+// key, in place. argumentCount counts the program path (arguments[0]) as well.
 void InitInvocationContext(const wchar_t* programName, int argumentCount, wchar_t** arguments);
 
 // Fills the screen size and the resolution tag "<W>x<H>" from the platform.
 void TakeScreenSize();
+
+// Fetches the five special folders from the platform, in the order Program
+// Files, Windows, My Music, My Video, My Pictures, the first time a part of
+// the run needs one after InitInvocationContext; later calls do nothing. A
+// run that needs none (a page move, a launch without macros on a panel whose
+// folder the registry names) never loads the shell library for them.
+void FetchSpecialFolders();
 
 #endif

@@ -118,6 +118,7 @@ bool IsDefined(const TapKeys& keys, const wchar_t* hotspotId) {
   DefinitionFiles files;
   wchar_t pathValue[kTextCapacity];
   CopyText(pathValue, kTextCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.panel.text, L"Path"));
+  if (pathValue[0] == L'\0') FetchSpecialFolders();  // the default folder is in Program Files
   ComposeDefinitionFiles(pathValue, c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.panel.text, L"Skin"),
                          c.programFilesFolder, c.programFolder, c.panelName, &files);
   EXPLAIN(L"scan: panel folder \"%ls\", skin \"%ls\" (Path and Skin under %ls; an empty one gives the default)",

@@ -24,6 +24,13 @@ void StartUp() {
   StartUp(arguments);
 }
 
+// Start-up, then the special folders as the first part that needs one
+// fetches them.
+void StartUpAndFetchFolders() {
+  StartUp();
+  FetchSpecialFolders();
+}
+
 TEST(InvocationContext, ProgramFolderIsTheModuleFolderWithBackslash) {
   TestDevice device;
   StartUp();
@@ -41,7 +48,7 @@ TEST(InvocationContext, ProgramFolderIsTheModuleFolderWithBackslash) {
 
 TEST(InvocationContext, SpecialFoldersComeFromTheirOwnIdentifiers) {
   TestDevice device;
-  StartUp();
+  StartUpAndFetchFolders();
   struct Case {
     const wchar_t* folder;
     int csidl;
@@ -135,7 +142,7 @@ TEST(InvocationContext, FoldersTheDeviceLacksKeepASingleSpace) {
   device.SetSetting("Folders", "MyMusic", "\\My Documents\\Tunes");
   device.SetSetting("Folders", "MyVideo", "");
   device.SetSetting("Folders", "MyPictures", "\\Pics");
-  StartUp();
+  StartUpAndFetchFolders();
   EXPECT_STREQ(gContext.programFilesFolder, L"\\Programs");
   EXPECT_STREQ(gContext.windowsFolder, L"\\Win");
   EXPECT_STREQ(gContext.myMusicFolder, L"\\My Documents\\Tunes");
@@ -143,7 +150,7 @@ TEST(InvocationContext, FoldersTheDeviceLacksKeepASingleSpace) {
   EXPECT_STREQ(gContext.myPicturesFolder, L"\\Pics");
 
   device.SetSetting("Fail", "SHGetSpecialFolderPathW", "1");
-  StartUp();
+  StartUpAndFetchFolders();
   for (const wchar_t* folder : {gContext.programFilesFolder, gContext.windowsFolder,
                                 gContext.myMusicFolder, gContext.myVideoFolder,
                                 gContext.myPicturesFolder}) {
@@ -153,3 +160,26 @@ TEST(InvocationContext, FoldersTheDeviceLacksKeepASingleSpace) {
 #endif
 
 }  // namespace
+
+TEST(InvocationContext, SpecialFoldersAreFetchedOnceWhenFirstNeeded) {
+  TestDevice device;
+  StartUp();
+  for (const wchar_t* folder : {gContext.programFilesFolder, gContext.windowsFolder,
+                                gContext.myMusicFolder, gContext.myVideoFolder,
+                                gContext.myPicturesFolder}) {
+    EXPECT_STREQ(folder, L" ");  // nothing asked of the platform yet
+  }
+  wchar_t expected[kFolderCapacity] = L" ";
+  if (!SHGetSpecialFolderPath(nullptr, expected, CSIDL_PROGRAM_FILES, FALSE)) CopyText(expected, kFolderCapacity, L" ");
+  FetchSpecialFolders();
+  EXPECT_STREQ(gContext.programFilesFolder, expected);
+  CopyText(gContext.programFilesFolder, kFolderCapacity, L"\\Kept");
+  FetchSpecialFolders();  // fetched once: what is there stays
+  EXPECT_STREQ(gContext.programFilesFolder, L"\\Kept");
+
+  // A context that start-up did not fill keeps what was put into it.
+  ResetInvocationContext();
+  CopyText(gContext.programFilesFolder, kFolderCapacity, L"\\Set");
+  FetchSpecialFolders();
+  EXPECT_STREQ(gContext.programFilesFolder, L"\\Set");
+}

@@ -90,4 +90,35 @@ TEST(ReplaceAllTest, ReplacesLeftToRightWithoutRescanning) {
   }
 }
 
+// The folders are fetched just before the first folder macro is replaced:
+// not for texts without one, once for texts with several.
+int gFetches = 0;
+wchar_t gFetchedWindows[kFolderCapacity] = L" ";
+void CountFetch() {
+  ++gFetches;
+  CopyText(gFetchedWindows, kFolderCapacity, L"\\Windows");
+}
+
+TEST(PathMacroFolders, AreFetchedOnlyForATextThatNamesOne) {
+  struct Case {
+    const wchar_t* text;
+    int fetches;
+    const wchar_t* expected;
+  };
+  const Case cases[] = {
+      {L"\\Windows\\calc.exe", 0, L"\\Windows\\calc.exe"},
+      {L"%windows%\\x and 100%", 0, L"%windows%\\x and 100%"},
+      {L"%WINDOWS%\\a;%WINDOWS%\\b %MYMUSIC%", 1, L"\\Windows\\a;\\Windows\\b M"},
+      {L"%SUNPLATE%", 1, L"P\\Sunplate"},
+  };
+  for (const Case& c : cases) {
+    gFetches = 0;
+    CopyText(gFetchedWindows, kFolderCapacity, L" ");
+    const PathMacroFolders folders{L"P", gFetchedWindows, L"M", L"V", L"I", CountFetch};
+    wchar_t result[kFolderCapacity];
+    EXPECT_STREQ(ExpandPathMacros(folders, c.text, result, kFolderCapacity), c.expected);
+    EXPECT_EQ(gFetches, c.fetches);
+  }
+}
+
 }  // namespace
