@@ -148,6 +148,8 @@ void IniFile::ParseFileText(size_t size) {
   wchar_t* const text = fileText_.get();
   wchar_t* const end = text + size;
   *end = L'\0';
+  // Most lines are longer than this, so the entries rarely grow past it.
+  entries_.reserve(size / 16 + 4);
   IniText section;
   // A NUL ends the piece's text, as it would in the C text it is read into;
   // most files hold none, and their pieces need no search for one.
