@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
   TestDevice device;
   std::ofstream out(fs::u8path(argv[2]), std::ios::binary | std::ios::trunc);
   for (const fs::path& layout : layouts) {
-    out << "== " << layout.stem().u8string() << "\n"
+    const auto name = layout.stem().u8string();  // char8_t text from C++20 on
+    out << "== " << std::string(name.begin(), name.end()) << "\n"
         << BuildRecord(&device, std::wstring(drive.begin(), drive.end()), ReadHostFile(layout));
   }
   device.RemoveFile(kLayoutPath);
