@@ -19,7 +19,7 @@ PROGRAMS = (("Orvalink.exe", "tapdispatch", 160), ("TovianRefresh.exe", "refresh
 LAZY_DLLS = ("shell32.dll", "ole32.dll", "oleaut32.dll", "msimg32.dll", "windowscodecs.dll", "msxml3.dll")
 
 
-def _built(context, *parts):
+def built(context, *parts):
     path = os.path.join(context.win, *parts)
     if not os.path.isfile(path):
         raise RuntimeError(f"{path} is not built (scripts/bench builds it)")
@@ -96,7 +96,7 @@ def _write(path, text):
         handle.write(text)
 
 
-class _Prefix:
+class Prefix:
     def __init__(self, context):
         self.root = os.path.join(context.work, "wineprefix")
         self.exec = os.path.join(bt.REPO, "tests", "harness", "wine-exec")
@@ -143,13 +143,17 @@ def _copy_into(source, folder):
     return target
 
 
+def have_wine():
+    return shutil.which("wine") is not None
+
+
 def wine_tap(context):
-    if shutil.which("wine") is None:
+    if not have_wine():
         return [bt.Cell(str(HOTSPOTS), "wine missing", "-", None, "<= 1.15x", None, "wall, pairs")]
-    orvalink = _built(context, "tapdispatch", "Orvalink.exe")
-    empty = _built(context, "bench", "empty_user32.exe")
-    timer = _built(context, "bench", "pair_timer.exe")
-    prefix = _Prefix(context)
+    orvalink = built(context, "tapdispatch", "Orvalink.exe")
+    empty = built(context, "bench", "empty_user32.exe")
+    timer = built(context, "bench", "pair_timer.exe")
+    prefix = Prefix(context)
     try:
         _prepare(context, prefix, orvalink, empty)
         tap = r"C:\Program Files\Orvalink\Orvalink.exe"
@@ -160,7 +164,7 @@ def wine_tap(context):
         figures = dict(line.split() for line in
                        prefix.run(timer, str(context.pairs), "C:\\", STYLUS, tap, "Notes Page1", floor, "")
                        .splitlines() if line.strip())
-        modules = _built(context, "bench", "loaded_modules.exe")
+        modules = built(context, "bench", "loaded_modules.exe")
         loaded_by_tap = prefix.run(modules, "C:\\", STYLUS, tap, "Notes Page1").split()
         loaded_by_floor = prefix.run(modules, "C:\\", STYLUS, floor, "").split()
     finally:
