@@ -135,7 +135,7 @@ def main(argv):
     results = []
     failed = 0
     for row in load_rows():
-        if args.rows and args.rows not in row.name and args.rows != str(row.number):
+        if args.rows and (args.rows != str(row.number) if args.rows.isdigit() else args.rows not in row.name):
             continue
         try:
             cells = row.measure(context)

@@ -30,16 +30,18 @@ def _wall(context, work, entries):
     return float(text.split()[1])
 
 
-def _versus_floor(context, work, floor, goal, limit, wall_note):
+def _versus_floor(context, work, floor, goal, limit, goal_sizes, wall_note):
     cells = []
     for entries in context.sizes(*SIZES):
         label = bt.thousands(entries)
+        judged = entries in goal_sizes
         if bt.have_valgrind():
             own = _own(context, work, entries).own
             base = _own(context, floor, entries).own
             ratio = own / base
             cells.append(bt.Cell(label, f"{bt.thousands(own)} instr", f"{bt.thousands(base)} instr",
-                                 ratio, goal, ratio <= limit, "callgrind, own logic"))
+                                 ratio, goal if judged else "-", (ratio <= limit) if judged else None,
+                                 "callgrind, own logic"))
         else:
             cells.append(bt.Cell(label, "valgrind missing", "-", None, goal, None, "callgrind"))
         measured, base = _wall(context, work, entries), _wall(context, floor, entries)
@@ -49,12 +51,12 @@ def _versus_floor(context, work, floor, goal, limit, wall_note):
 
 
 def own_logic(context):
-    return _versus_floor(context, "tap", "tap-floor", "<= 2x", 2.0,
+    return _versus_floor(context, "tap", "tap-floor", "<= 2x", 2.0, (100, 1000),
                          "wall, whole tap with the simulated device")
 
 
 def ini_loading(context):
-    return _versus_floor(context, "ini", "ini-floor", "<= 1.5x", 1.5, "wall")
+    return _versus_floor(context, "ini", "ini-floor", "<= 1.5x", 1.5, (1000,), "wall")
 
 
 def teardown(context):

@@ -77,7 +77,7 @@ RECT HotspotCacheRect(const wchar_t* value, int32_t verticalOffset) {
   for (int i = 0; i < 4 && at != nullptr; ++i) {
     const wchar_t* end = at;
     number[i] = static_cast<LONG>(WideToLong(at, &end));
-    at = std::wcschr(end, L',');
+    at = *end == L',' ? end : std::wcschr(end, L',');
     if (at != nullptr) ++at;
   }
   const LONG top = WrapAdd(number[1], verticalOffset);

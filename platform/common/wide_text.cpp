@@ -54,11 +54,113 @@ void AppendText(wchar_t* dest, size_t capacity, const wchar_t* src) {
 
 // Formats into a scratch buffer that grows until the whole result fits (up to
 // a bound), then copies what fits into dest.
+namespace {
+
+// One conversion of a format: "%", an optional "0" flag, a width, then "ls",
+// "d", "u", "x", "X" or "%". Returns the letter (0 for one of other kinds) and
+// moves *at past it.
+wchar_t ReadConversion(const wchar_t** at, bool* zeroPad, int* width) {
+  const wchar_t* p = *at + 1;
+  *zeroPad = *p == L'0';
+  if (*zeroPad) ++p;
+  *width = 0;
+  while (*p >= L'0' && *p <= L'9' && *width < 64) *width = *width * 10 + (*p++ - L'0');
+  wchar_t kind = 0;
+  if (p[0] == L'l' && p[1] == L's') {
+    kind = L's';
+    p += 2;
+  } else if (*p == L'd' || *p == L'u' || *p == L'x' || *p == L'X' || (*p == L'%' && p == *at + 1)) {
+    kind = *p++;
+  }
+  *at = p;
+  return kind;
+}
+
+bool HasOnlyDirectConversions(const wchar_t* format) {
+  for (const wchar_t* p = format; *p != 0;) {
+    if (*p != L'%') {
+      ++p;
+      continue;
+    }
+    bool zeroPad;
+    int width;
+    if (ReadConversion(&p, &zeroPad, &width) == 0) return false;
+  }
+  return true;
+}
+
+// Writes into a buffer of `capacity` characters, cutting what does not fit.
+struct Writer {
+  wchar_t* dest;
+  size_t capacity;
+  size_t length = 0;
+  void Put(wchar_t c) {
+    if (length + 1 < capacity) dest[length++] = c;
+  }
+};
+
+void PutNumber(Writer& out, unsigned long long magnitude, bool negative, unsigned base, bool upper, bool zeroPad,
+               int width) {
+  wchar_t digits[24];
+  int count = 0;
+  do {
+    const unsigned digit = unsigned(magnitude % base);
+    digits[count++] = wchar_t(digit < 10 ? L'0' + digit : (upper ? L'A' : L'a') + digit - 10);
+    magnitude /= base;
+  } while (magnitude != 0);
+  const int size = count + (negative ? 1 : 0);
+  if (!zeroPad) for (int i = size; i < width; ++i) out.Put(L' ');
+  if (negative) out.Put(L'-');
+  if (zeroPad) for (int i = size; i < width; ++i) out.Put(L'0');
+  while (count > 0) out.Put(digits[--count]);
+}
+
+// The formats of the system itself, without the C library's formatter.
+size_t FormatDirect(wchar_t* dest, size_t capacity, const wchar_t* format, va_list args) {
+  Writer out{dest, capacity};
+  for (const wchar_t* p = format; *p != 0;) {
+    if (*p != L'%') {
+      out.Put(*p++);
+      continue;
+    }
+    bool zeroPad;
+    int width;
+    const wchar_t kind = ReadConversion(&p, &zeroPad, &width);
+    if (kind == L'%') {
+      out.Put(L'%');
+    } else if (kind == L's') {
+      const wchar_t* text = va_arg(args, const wchar_t*);
+      if (text == nullptr) text = L"(null)";
+      size_t size = TextLength(text);
+      for (size_t i = size; i < size_t(width); ++i) out.Put(L' ');
+      for (; *text != 0; ++text) out.Put(*text);
+    } else if (kind == L'd') {
+      const int number = va_arg(args, int);
+      const long long wide = number;
+      PutNumber(out, (unsigned long long)(wide < 0 ? -wide : wide), wide < 0, 10, false, zeroPad, width);
+    } else {
+      const unsigned number = va_arg(args, unsigned);
+      PutNumber(out, number, false, kind == L'u' ? 10 : 16, kind == L'X', zeroPad, width);
+    }
+  }
+  dest[out.length] = 0;
+  return out.length;
+}
+
+}  // namespace
+
 size_t FormatTextArgs(wchar_t* dest, size_t capacity, const wchar_t* format, va_list args) {
   if (dest == nullptr || capacity == 0) return 0;
   if (format == nullptr) {
     dest[0] = 0;
     return 0;
+  }
+  if (HasOnlyDirectConversions(format)) {
+    va_list direct;
+    va_copy(direct, args);
+    const size_t length = FormatDirect(dest, capacity, format, direct);
+    va_end(direct);
+    return length;
   }
   const size_t limit = (capacity > 65536 ? capacity : 65536) + 1;
   std::vector<wchar_t> scratch(256, 0);
@@ -95,17 +197,19 @@ long WideToLong(const wchar_t* text) {
 long WideToLong(const wchar_t* text, const wchar_t** end) {
   *end = text;
   if (text == nullptr) return 0;
-  const wchar_t* start = text;
-  while (IsBlank(*text)) ++text;
   bool negative = false;
-  if (*text == L'+' || *text == L'-') negative = (*text++ == L'-');
+  if (*text < L'0' || *text > L'9') {  // most numbers start with a digit
+    while (IsBlank(*text)) ++text;
+    if (*text == L'+' || *text == L'-') negative = (*text++ == L'-');
+    if (*text < L'0' || *text > L'9') return 0;  // no digits: *end stays at the start
+  }
   long long value = 0;
   const long long bound = negative ? -(long long)INT32_MIN : (long long)INT32_MAX;
   for (; *text >= L'0' && *text <= L'9'; ++text) {
     value = value * 10 + (*text - L'0');
     if (value > bound) value = bound;  // saturate, keep reading digits
   }
-  *end = text > start && text[-1] >= L'0' && text[-1] <= L'9' ? text : start;
+  *end = text;
   return long(negative ? -value : value);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <climits>
 #include <string>
 
@@ -34,6 +36,32 @@ TEST(FormatText, FormatsWideTextsAndNumbersAndCuts) {
   std::wstring longText(100000, L'y');
   EXPECT_EQ(FormatText(buffer, 4, L"%ls", longText.c_str()), 3u);
   EXPECT_EQ(std::wstring(buffer), L"yyy");
+}
+
+// The formats the system uses are written without the C library; the
+// results are those of swprintf, cut to the buffer.
+TEST(FormatText, NumbersAndTextsAsTheRunTimeWritesThem) {
+  wchar_t buffer[64];
+  const struct {
+    size_t capacity;
+    std::wstring got;
+    std::wstring expected;
+  } cases[] = {
+      {64, (FormatText(buffer, 64, L"%d,%d,%d,%d", 0, -42, INT32_MAX, INT32_MIN), buffer),
+       L"0,-42,2147483647,-2147483648"},
+      {64, (FormatText(buffer, 64, L".%08x%08x%04x%ls", 0xABCu, 0xFFFFFFFFu, 0x1234Fu, L".tmp"), buffer),
+       L".00000abcffffffff1234f.tmp"},
+      {64, (FormatText(buffer, 64, L"U+%04X and 0x%02X", 0x1Fu, 0xABCu), buffer), L"U+001F and 0xABC"},
+      {64, (FormatText(buffer, 64, L"[%5d|%05d|%3ls|%u%%]", -7, -7, L"ab", 4000000000u), buffer),
+       L"[   -7|-0007| ab|4000000000%]"},
+      {8, (FormatText(buffer, 8, L"%d-%d", 123456, 789), buffer), L"123456-"},
+      {64, (FormatText(buffer, 64, L"%ls", static_cast<const wchar_t*>(nullptr)), buffer), L"(null)"},
+      {64, (FormatText(buffer, 64, L"%5.1f%%", 2.26), buffer), L"  2.3%"},  // the C library's own
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.got, c.expected);
+    EXPECT_LT(c.got.size(), c.capacity);
+  }
 }
 
 TEST(WideToLong, ReadsLikeTheRunTime) {
