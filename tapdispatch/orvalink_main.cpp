@@ -27,6 +27,7 @@ void ExplainToSettingsFile() {
 }
 
 void ExplainStartUp(bool settingsRead, HWND stylusWindow) {
+  if (Explaining()) FetchSpecialFolders();  // fetched when first needed; the line names them
   const InvocationContext& c = gContext;
   EXPLAIN(L"start: program folder \"%ls\", main settings \"%ls\" %ls", c.programFolder, c.mainSettingsPath,
           settingsRead ? L"read" : L"missing or unreadable: every lookup in it gives its default");

@@ -34,6 +34,7 @@ bool OpenAuthorDevice(const std::string& state, const std::string& profile, std:
 void StartAuthorContext() {
   ResetInvocationContext();
   InitInvocationContext(L"Orvalink", 0, nullptr);
+  FetchSpecialFolders();  // the tools read them directly
   gContext.mainSettings.Load(gContext.mainSettingsPath);
   TakeScreenSize();
 }
