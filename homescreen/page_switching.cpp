@@ -25,9 +25,9 @@ int ClampSteps(long long steps) {
 // of a run longer than kMaxStepRun.
 std::wstring StepWords(int steps, const wchar_t* forward, const wchar_t* back) {
   const long long count = steps < 0 ? -static_cast<long long>(steps) : steps;
-  std::wstring words = std::to_wstring(count) + (count == 1 ? L" step" : L" steps");
+  std::wstring words = DecimalText(count) + (count == 1 ? L" step" : L" steps");
   if (count != 0) words += std::wstring(L" ") + (steps > 0 ? forward : back);
-  if (count > kMaxStepRun) words += L", cut to " + std::to_wstring(kMaxStepRun);
+  if (count > kMaxStepRun) words += L", cut to " + DecimalText(kMaxStepRun);
   return words;
 }
 

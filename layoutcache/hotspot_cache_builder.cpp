@@ -9,6 +9,7 @@
 #include "layoutcache/xml_document.h"
 #include "platform/common/explanation.h"
 #include "platform/common/explanation_text.h"
+#include "platform/common/wide_text.h"
 #include "platform/platform.h"
 
 namespace {
@@ -79,8 +80,8 @@ void ExplainRefusal(const HotspotCacheRequest& request, const XmlRefusal& refusa
   if (!Explaining()) return;
   std::wstring why = L"the layout \"" + std::wstring(request.layoutPath) + L"\" is refused: " +
                      XmlRefusalKindText(refusal.kind);
-  if (refusal.line > 0) why += L" at line " + std::to_wstring(refusal.line);
-  if (refusal.line > 0 && refusal.column > 0) why += L", column " + std::to_wstring(refusal.column);
+  if (refusal.line > 0) why += L" at line " + DecimalText(refusal.line);
+  if (refusal.line > 0 && refusal.column > 0) why += L", column " + DecimalText(refusal.column);
   if (!refusal.message.empty()) why += L" (" + refusal.message + L")";
   ExplainNothingWritten(cache, why.c_str());
 }

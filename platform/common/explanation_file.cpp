@@ -50,10 +50,9 @@ class ExplanationFile {
   bool Restart() {
     Close();
     if (!Open("wb")) return false;
-    char notice[96];
-    snprintf(notice, sizeof notice, "explanation file restarted: it had reached %u bytes\r\n",
-             static_cast<unsigned>(kExplanationFileLimit));
-    Write(notice);
+    // Not snprintf, which would bring MinGW's own printf engine into the
+    // Windows program.
+    Write("explanation file restarted: it had reached " + std::to_string(kExplanationFileLimit) + " bytes\r\n");
     return !failed_;
   }
 

@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <string>
 
 // Capacities of the texts that the parts of the system hand each other,
 // terminator included: most texts hold 255 characters, folders and settings
@@ -25,6 +26,10 @@ void AppendText(wchar_t* dest, size_t capacity, const wchar_t* src);
 // result to the capacity. Returns the length written.
 size_t FormatText(wchar_t* dest, size_t capacity, const wchar_t* format, ...);
 size_t FormatTextArgs(wchar_t* dest, size_t capacity, const wchar_t* format, va_list args);
+
+// A number in decimal, as std::to_wstring writes it. (std::to_wstring itself
+// would bring MinGW's own printf engine into the Windows programs.)
+std::wstring DecimalText(long long number);
 
 // Reads a signed decimal number as _wtol does: leading blanks (IsBlank), an
 // optional sign, then digits up to the first other character; 0 without

@@ -64,6 +64,12 @@ TEST(FormatText, NumbersAndTextsAsTheRunTimeWritesThem) {
   }
 }
 
+TEST(DecimalText, WritesNumbersAsToWstringDoes) {
+  for (long long number : {0LL, 7LL, -7LL, 1234567890123LL, static_cast<long long>(INT64_MIN), static_cast<long long>(INT64_MAX)}) {
+    EXPECT_EQ(DecimalText(number), std::to_wstring(number));
+  }
+}
+
 TEST(WideToLong, ReadsLikeTheRunTime) {
   struct Case {
     const wchar_t* text;
