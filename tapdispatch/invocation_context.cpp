@@ -1,24 +1,18 @@
 // The invocation context and the start-up that fills it.
 #include "tapdispatch/invocation_context.h"
 
+#include "platform/common/never_destroyed.h"
 #include "platform/common/wide_text.h"
 
 #include <cwchar>
-#include <new>
 
 namespace {
 
-alignas(InvocationContext) unsigned char gContextStorage[sizeof(InvocationContext)];
-
-// Builds the context in its storage; having no destructor, it leaves nothing
-// for the exit to run.
-struct ContextBuilder {
-  ContextBuilder() { new (gContextStorage) InvocationContext(); }
-} gContextBuilder;
+NeverDestroyed<InvocationContext> gContextStorage;
 
 }  // namespace
 
-InvocationContext& gContext = *std::launder(reinterpret_cast<InvocationContext*>(gContextStorage));
+InvocationContext& gContext = gContextStorage.get();
 
 void ResetInvocationContext() { gContext = InvocationContext(); }
 

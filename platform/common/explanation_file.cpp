@@ -1,6 +1,7 @@
 #include "platform/common/explanation_file.h"
 
 #include "platform/common/explanation.h"
+#include "platform/common/never_destroyed.h"
 #include "platform/common/text_decode.h"
 #include "platform/device_files.h"
 
@@ -11,8 +12,6 @@ namespace {
 
 class ExplanationFile {
  public:
-  ~ExplanationFile() { Close(); }
-
   void Start(const wchar_t* path) {
     Close();
     path_ = path != nullptr ? path : L"";
@@ -71,7 +70,10 @@ class ExplanationFile {
   bool failed_ = false;
 };
 
-ExplanationFile gFile;
+// Never destroyed: every line is flushed as it is written, and the end of
+// the process closes the file.
+NeverDestroyed<ExplanationFile> gFileStorage;
+ExplanationFile& gFile = gFileStorage.get();
 
 void ReceiveLine(void*, const wchar_t* line) { gFile.Append(line); }
 
