@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr wchar_t kReplacement = 0xFFFD;
@@ -83,10 +87,41 @@ size_t DecodeCp1252Into(const unsigned char* bytes, size_t size, wchar_t* out) {
 
 // Decodes bytes as UTF-8 in one pass; false at the first ill-formed sequence
 // (the text is then not UTF-8 at all). Runs of ASCII go eight bytes at a time.
+// Widens the run of ASCII bytes at the start of bytes (whole blocks of 16
+// only) into out; returns how many bytes it took. Text files are mostly
+// ASCII, and this is most of the time a text file's reading takes.
+size_t WidenAsciiBlocks(const unsigned char* bytes, size_t size, wchar_t* out) {
+  size_t pos = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; size - pos >= 16; pos += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
+    if (_mm_movemask_epi8(block) != 0) break;
+    const __m128i low = _mm_unpacklo_epi8(block, zero);
+    const __m128i high = _mm_unpackhi_epi8(block, zero);
+    if (sizeof(wchar_t) == 2) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pos), low);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pos + 8), high);
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pos), _mm_unpacklo_epi16(low, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pos + 4), _mm_unpackhi_epi16(low, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pos + 8), _mm_unpacklo_epi16(high, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pos + 12), _mm_unpackhi_epi16(high, zero));
+    }
+  }
+#else
+  (void)bytes, (void)size, (void)out;
+#endif
+  return pos;
+}
+
 bool DecodeValidUtf8Into(const unsigned char* bytes, size_t size, wchar_t* out, size_t* written) {
   wchar_t* start = out;
   size_t pos = 0;
   while (pos < size) {
+    const size_t widened = WidenAsciiBlocks(bytes + pos, size - pos, out);
+    pos += widened;
+    out += widened;
     while (size - pos >= 8) {
       uint64_t word;
       memcpy(&word, bytes + pos, 8);

@@ -49,6 +49,29 @@ TEST(DecodeText, FollowsByteOrderMarkElseUtf8ElseWindows1252) {
   for (const DecodeCase& c : cases) EXPECT_EQ(Decode(c.bytes), c.text) << c.what;
 }
 
+// ASCII is widened in blocks of 16 bytes: a character of two bytes at every
+// position across three blocks, and ASCII alone of every length around them,
+// decode as they would one byte at a time.
+TEST(DecodeText, AsciiRunsOfEveryLengthAroundTheBlocks) {
+  for (size_t length = 0; length <= 50; ++length) {
+    std::string ascii;
+    std::wstring expected;
+    for (size_t i = 0; i < length; ++i) {
+      ascii.push_back(char('!' + i % 90));
+      expected.push_back(wchar_t('!' + i % 90));
+    }
+    EXPECT_EQ(Decode(ascii), expected) << "ASCII of " << length;
+    for (size_t at = 0; at <= length; ++at) {
+      std::wstring withE = expected;
+      withE.insert(at, 1, wchar_t(0xE9));
+      EXPECT_EQ(Decode(ascii.substr(0, at) + "\xC3\xA9" + ascii.substr(at)), withE) << length << " at " << at;
+      std::wstring with1252 = expected;
+      with1252.insert(at, 1, wchar_t(0x20AC));
+      EXPECT_EQ(Decode(ascii.substr(0, at) + "\x80" + ascii.substr(at)), with1252) << length << " at " << at;
+    }
+  }
+}
+
 TEST(DecodeUtf8, ReplacesEachIllFormedByte) {
   std::string bytes = "a\xFF" "b\xE2\x82";
   EXPECT_EQ(DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
