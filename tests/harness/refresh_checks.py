@@ -60,11 +60,27 @@ def _lines(scenario, directive):
     return [e for e in scenario.extensions if e.directive == directive]
 
 
+INSTANCE_CLASS = "TovianRefresh_insClass"
+
+
+def instance_window(scenario):
+    """The name of the scenario's running instance: its device.ini [Windows]
+    entry of the instance class (`setting Windows <name> <class>, ...`), as the
+    simulated device has it; None without one."""
+    for step in scenario.setup:
+        if step[0] == "setting" and step[1].casefold() == "windows":
+            if step[3].split(",")[0].strip() == INSTANCE_CLASS:
+                return step[2]
+    return None
+
+
 def listener_arguments(scenario):
-    """["instance", <name>] when the scenario expects a running instance to be
-    brought to the front: the listener then shows that window itself."""
-    windows = _lines(scenario, "expect-brought-to-front")
-    return ["instance", windows[0].text] if windows else []
+    """["instance", <name>] when the scenario's device has a running instance:
+    the listener then shows that window itself, titled as the device names it,
+    so that the name an expect-brought-to-front line gives is checked on both
+    devices."""
+    name = instance_window(scenario)
+    return ["instance", name] if name is not None else []
 
 
 class Effect:
