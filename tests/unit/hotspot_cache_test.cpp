@@ -341,10 +341,13 @@ void ReplaceTheLayoutAtTheTemporaryFile(void* context, const std::string& line) 
 // after the layout was parsed and before the cache is moved into place.
 bool RebuildWhileTheLayoutIsReplaced(const std::wstring& replacement) {
   LayoutReplacement r{replacement};
+  ExplanationCapture capture;
   SimObserveTrace(ReplaceTheLayoutAtTheTemporaryFile, &r);
   BuildHotspotCache(layout_test::BuildRequest());
   SimObserveTrace(nullptr, nullptr);
   EXPECT_TRUE(r.moved) << "the layout was not replaced while the rebuild ran";
+  EXPECT_EXPLAINED(capture, L"cache: the layout \"" + CallPath(LayoutPath()) +
+                                L"\" changed while it was read: the cache is removed and built once more");
   return r.moved;
 }
 #endif
