@@ -16,6 +16,8 @@
 #include <oleauto.h>
 #include <msxml2.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -240,14 +242,51 @@ bool XmlCursor::HasTag(const wchar_t* tag) const {
 
 namespace {
 
+// An attribute name as a component string. A rebuild asks five names of
+// every image, so a short name is laid out on the stack as SysAllocString
+// lays a string out (its byte length just before the text, then a
+// terminator) instead of being allocated and freed each time: the component
+// only reads a string it is given and never frees or keeps it. A longer
+// name is allocated as usual.
+class AttributeName {
+ public:
+  explicit AttributeName(const wchar_t* name) {
+    const size_t length = wcslen(name);
+    if (length < kCapacity) {
+      stack_.bytes = static_cast<uint32_t>(length * sizeof(wchar_t));
+      wmemcpy(stack_.text, name, length + 1);
+      string_ = stack_.text;
+    } else {
+      allocated_ = SysAllocString(name);
+      if (allocated_ == nullptr) OutOfMemory();
+      string_ = allocated_;
+    }
+  }
+  ~AttributeName() { SysFreeString(allocated_); }
+  AttributeName(const AttributeName&) = delete;
+  AttributeName& operator=(const AttributeName&) = delete;
+  BSTR String() const { return string_; }
+
+ private:
+  static const size_t kCapacity = 64;
+  struct alignas(8) Laid {
+    uint32_t unused;
+    uint32_t bytes;  // the length prefix, in bytes without the terminator
+    wchar_t text[kCapacity];
+  };
+  static_assert(offsetof(Laid, text) == offsetof(Laid, bytes) + sizeof(uint32_t),
+                "the length prefix stands just before the text");
+  Laid stack_;
+  BSTR allocated_ = nullptr;
+  BSTR string_ = nullptr;
+};
+
 // The attribute's value as the component returns it; the variant is
 // cleared by the caller.
 void GetAttribute(IXMLDOMElement* element, const wchar_t* name, VARIANT* value) {
   VariantInit(value);
-  BSTR attributeName = SysAllocString(name);
-  if (attributeName == nullptr) OutOfMemory();
-  element->getAttribute(attributeName, value);
-  SysFreeString(attributeName);
+  const AttributeName attributeName(name);
+  element->getAttribute(attributeName.String(), value);
 }
 
 }  // namespace

@@ -103,6 +103,23 @@ TEST_F(XmlDocumentTest, AttributeValuesAreThoseOfTheDom) {
   EXPECT_EQ(element.Attribute(L"a"), L"");  // names are case-sensitive
 }
 
+// Short names and long ones reach the component by different roads; each
+// length must name its own attribute and no other.
+TEST_F(XmlDocumentTest, AttributeNamesOfEveryLengthAreRead) {
+  const size_t lengths[] = {1, 62, 63, 64, 65, 300};
+  std::string xml = "<R><E";
+  for (size_t length : lengths) {
+    xml += " " + std::string(length, 'n') + "='" + std::to_string(length) + "'";
+  }
+  ASSERT_TRUE(LoadText(xml + "/></R>"));
+  XmlCursor element = document_.RootCursor().FirstChild();
+  for (size_t length : lengths) {
+    EXPECT_EQ(element.Attribute(std::wstring(length, L'n').c_str()), std::to_wstring(length)) << length;
+    EXPECT_EQ(element.AttributeInt(std::wstring(length, L'n').c_str(), -1), static_cast<int32_t>(length));
+  }
+  EXPECT_EQ(element.Attribute(std::wstring(66, L'n').c_str()), L"");
+}
+
 TEST_F(XmlDocumentTest, NonAsciiTextsArriveAsUtf16CodeUnits) {
   ASSERT_TRUE(LoadText("<R><E ID='Caf\xC3\xA9 \xF0\x9F\x98\x80' X='&#x1F601;'/></R>"));
   XmlCursor element = document_.RootCursor().FirstChild();
