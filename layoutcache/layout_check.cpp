@@ -61,14 +61,17 @@ bool IsNameCharacter(uint32_t c) {
 }
 
 // What each byte is to the scan, looked up once per byte: most of a layout
-// is ASCII names, attribute values and white space.
+// is ASCII names, attribute values and white space. The scans lean on the
+// terminator that a std::string keeps after its text: a NUL stops every run,
+// so a run needs no separate test of the end.
 enum ByteClass : uint8_t {
   kNameStartByte = 1,  // an ASCII name start character
   kNameByte = 2,       // an ASCII name character
   kColonByte = 4,
   kSpaceByte = 8,
-  kValueStopByte = 16,  // ends a run of attribute value: a quote, '<', '&'
-  kTextStopByte = 32,   // ends a run of text: '<', '&', ']'
+  kValueStopByte = 16,  // ends a run of attribute value: a quote, '<', '&', NUL
+  kTextStopByte = 32,   // ends a run of text: '<', '&', ']', NUL
+  kHighByte = 64,       // a byte of a character beyond ASCII
 };
 
 struct ByteClasses {
@@ -79,10 +82,11 @@ struct ByteClasses {
       if (IsNameCharacter(c)) bits |= kNameByte;
       if (c == ':') bits |= kColonByte;
       if (IsSpace(static_cast<unsigned char>(c))) bits |= kSpaceByte;
-      if (c == '"' || c == '\'' || c == '<' || c == '&') bits |= kValueStopByte;
-      if (c == '<' || c == '&' || c == ']') bits |= kTextStopByte;
+      if (c == '"' || c == '\'' || c == '<' || c == '&' || c == 0) bits |= kValueStopByte;
+      if (c == '<' || c == '&' || c == ']' || c == 0) bits |= kTextStopByte;
       of[c] = bits;
     }
+    for (uint32_t c = 0x80; c < 0x100; ++c) of[c] = kHighByte;
   }
   uint8_t of[0x100] = {};
 };
@@ -177,17 +181,14 @@ class Checker {
   // Inside the root element: text up to the next markup or reference.
   bool Content() {
     size_t i = pos_;
-    while (i < size_) {
+    for (;;) {
+      while (!(kBytes.of[p_[i]] & kTextStopByte)) ++i;
       const unsigned char c = p_[i];
-      if (!(kBytes.of[c] & kTextStopByte)) {
-        ++i;
-        continue;
-      }
-      if (c != ']') break;
-      if (i + 2 < size_ && p_[i + 1] == ']' && p_[i + 2] == '>') {
+      if (i >= size_ || c == '<' || c == '&') break;
+      if (c == ']' && i + 2 < size_ && p_[i + 1] == ']' && p_[i + 2] == '>') {
         return Fail(XmlRefusalKind::kNotWellFormed, i, L"\"]]>\" in text");
       }
-      ++i;
+      ++i;  // a lone ']', or a NUL inside the text
     }
     pos_ = i;
     if (pos_ >= size_) return true;
@@ -370,15 +371,15 @@ class Checker {
     }
     const unsigned char quote = p_[pos_++];
     value->begin = pos_;
-    while (pos_ < size_ && p_[pos_] != quote) {
-      if (!(kBytes.of[p_[pos_]] & kValueStopByte)) {
-        ++pos_;
-      } else if (p_[pos_] == '<') {
-        return Fail(XmlRefusalKind::kNotWellFormed, pos_, L"'<' in an attribute value");
-      } else if (p_[pos_] == '&') {
+    for (;;) {
+      while (!(kBytes.of[p_[pos_]] & kValueStopByte)) ++pos_;
+      const unsigned char c = p_[pos_];
+      if (c == quote || pos_ >= size_) break;
+      if (c == '<') return Fail(XmlRefusalKind::kNotWellFormed, pos_, L"'<' in an attribute value");
+      if (c == '&') {
         if (!CheckReference(nullptr)) return false;
       } else {
-        ++pos_;  // the other quote
+        ++pos_;  // the other quote, or a NUL inside the value
       }
     }
     if (pos_ >= size_) return Fail(XmlRefusalKind::kNotWellFormed, value->begin - 1, L"an attribute value that is not closed");
@@ -443,8 +444,26 @@ class Checker {
     return Reference::kUndefined;
   }
 
+  // One bit of 64 for a name, from its length and its outer bytes: names
+  // whose bits differ are different names.
+  uint64_t SieveBit(const Name& name) const {
+    const unsigned mix = static_cast<unsigned>(name.length) * 7u + p_[name.begin] * 3u + p_[name.begin + name.length - 1];
+    return uint64_t(1) << (mix & 63u);
+  }
+
+  // True when no two attributes can have the same name, told from their bits.
+  bool AttributesSurelyDiffer() const {
+    uint64_t seen = 0;
+    for (const Attribute& attribute : attributes_) {
+      const uint64_t bit = SieveBit(attribute.name);
+      if (seen & bit) return false;
+      seen |= bit;
+    }
+    return true;
+  }
+
   bool CheckAttributesOnce(size_t start, const Name& element) {
-    if (attributes_.size() < 2) return true;
+    if (attributes_.size() < 2 || AttributesSurelyDiffer()) return true;
     const View* twice = nullptr;
     if (attributes_.size() <= 8) {
       for (size_t i = 0; i < attributes_.size() && twice == nullptr; ++i) {
@@ -595,14 +614,13 @@ class Checker {
       return false;
     }
     uint8_t seen = kBytes.of[p_[i]];
-    for (i += length; i < size_;) {
-      const unsigned char c = p_[i];
-      if (c < 0x80) {
-        const uint8_t bits = kBytes.of[c];
-        if (!(bits & kNameByte)) break;
+    for (i += length;;) {
+      const uint8_t bits = kBytes.of[p_[i]];
+      if (bits & kNameByte) {
         seen |= bits;
         ++i;
-      } else if (IsNameCharacter(CodePointAt(p_ + i, &length))) {
+      } else if ((bits & kHighByte) && i < size_ && IsNameCharacter(CodePointAt(p_ + i, &length)) &&
+                 length <= size_ - i) {
         i += length;
       } else {
         break;
@@ -615,7 +633,7 @@ class Checker {
 
   bool SkipSpace() {
     const size_t start = pos_;
-    while (pos_ < size_ && (kBytes.of[p_[pos_]] & kSpaceByte)) ++pos_;
+    while (kBytes.of[p_[pos_]] & kSpaceByte) ++pos_;
     return pos_ > start;
   }
 
