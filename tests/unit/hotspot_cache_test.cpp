@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cwchar>
 #include <fstream>
 #include <iterator>
@@ -563,7 +564,10 @@ TEST_F(HotspotCacheTest, WriterKilledMidWayLeavesAWholeCache) {
     if (writer == 0) {
       for (;;) Write(L"Notes", true, 140, big);
     }
-    for (int poll = 0; poll < 100000; ++poll) {
+    // Until the writer is caught mid-write; a loaded machine may take long to
+    // get there, so the wait is bounded in time as well as in polls.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (int poll = 0; poll < 100000 && std::chrono::steady_clock::now() < giveUp; ++poll) {
       if (!TemporaryFilesBesideCache().empty()) break;
       const std::string now = Cache();
       if (now != old && now != whole) break;
