@@ -246,14 +246,28 @@ bool ReadDeviceTextFile(const wchar_t* path, std::wstring& text) {
   return true;
 }
 
+namespace {
+
+// Appends the ASCII run that starts text[i] as one piece; returns where it ends.
+size_t AppendAsciiRun(std::string& out, const wchar_t* text, size_t i, size_t length) {
+  size_t end = i;
+  while (end < length && uint32_t(text[end]) < 0x80) ++end;
+  if (end == i) return i;
+  const size_t at = out.size();
+  out.resize(at + (end - i));
+  char* to = &out[at];
+  for (size_t k = i; k < end; ++k) *to++ = char(text[k]);
+  return end;
+}
+
+}  // namespace
+
 void AppendEncodedUtf8(std::string& out, const wchar_t* text, size_t length) {
   if (text == nullptr) return;
-  for (size_t i = 0; i < length; ++i) {
+  for (size_t i = AppendAsciiRun(out, text, 0, length); i < length; i = AppendAsciiRun(out, text, i + 1, length)) {
     uint32_t unit = uint32_t(text[i]);
-    if (unit < 0x80) {
-      out.push_back(char(unit));
-    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && uint32_t(text[i + 1]) >= 0xDC00 &&
-               uint32_t(text[i + 1]) <= 0xDFFF) {
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && uint32_t(text[i + 1]) >= 0xDC00 &&
+        uint32_t(text[i + 1]) <= 0xDFFF) {
       AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00));
       ++i;
     } else if ((unit >= 0xD800 && unit <= 0xDFFF) || unit > 0x10FFFF) {

@@ -90,6 +90,16 @@ TEST(EncodeUtf8, CombinesPairsAndReplacesLoneSurrogates) {
   EXPECT_EQ(EncodeUtf8(terminated), "\xF0\x9F\x98\x80z");  // up to the terminator
 }
 
+// ASCII runs are copied as a whole: their ends, and what the text is appended to, stay.
+TEST(EncodeUtf8, AppendsAsciiRunsBetweenOtherCharactersWhole) {
+  std::string out = "k=";
+  const std::wstring text = Units({0xE9, 'a', 'b', 0xD83D, 0xDE00, 'c', 0x7F, 0x80, 'd', 0xD83D});
+  AppendEncodedUtf8(out, text.data(), text.size());
+  EXPECT_EQ(out, "k=\xC3\xA9" "ab\xF0\x9F\x98\x80" "c\x7F\xC2\x80" "d\xEF\xBF\xBD");
+  AppendEncodedUtf8(out, text.data(), 2);
+  EXPECT_EQ(out.substr(out.size() - 3), "\xC3\xA9" "a");
+}
+
 TEST(ReadDeviceTextFile, DecodesAWholeFileAndFailsForAMissingOne) {
   TestDevice device;
   device.WriteFile(L"\\Windows\\orva-text-test.ini", std::string("\xFF\xFE[\0a\0]\0", 8));
