@@ -19,8 +19,8 @@ PROGRAMS = (("Orvalink.exe", "tapdispatch", 160), ("TovianRefresh.exe", "refresh
 LAZY_DLLS = ("shell32.dll", "ole32.dll", "oleaut32.dll", "msimg32.dll", "windowscodecs.dll", "msxml3.dll")
 
 
-def built(context, *parts):
-    path = os.path.join(context.win, *parts)
+def built(context, *parts, build=None):
+    path = os.path.join(build or context.win, *parts)
     if not os.path.isfile(path):
         raise RuntimeError(f"{path} is not built (scripts/bench builds it)")
     return path
@@ -97,8 +97,8 @@ def _write(path, text):
 
 
 class Prefix:
-    def __init__(self, context):
-        self.root = os.path.join(context.work, "wineprefix")
+    def __init__(self, context, name="wineprefix"):
+        self.root = os.path.join(context.work, name)
         self.exec = os.path.join(bt.REPO, "tests", "harness", "wine-exec")
 
     def run(self, program, *args):
@@ -150,10 +150,19 @@ def have_wine():
 def wine_tap(context):
     if not have_wine():
         return [bt.Cell(str(HOTSPOTS), "wine missing", "-", None, "<= 1.15x", None, "wall, pairs")]
-    orvalink = built(context, "tapdispatch", "Orvalink.exe")
-    empty = built(context, "bench", "empty_user32.exe")
-    timer = built(context, "bench", "pair_timer.exe")
-    prefix = Prefix(context)
+    cells = []
+    for word, build, prefix_name in (("64-bit", context.win, "wineprefix"), ("32-bit", context.win32, "wineprefix32")):
+        if build == context.win32 and not os.path.isdir(build):
+            context.notes.append(f"no 32-bit build in {build}: the tap of the 64-bit program only")
+            continue
+        cells += _wine_tap_of(context, word, build, Prefix(context, prefix_name))
+    return cells
+
+
+def _wine_tap_of(context, word, build, prefix):
+    orvalink = built(context, "tapdispatch", "Orvalink.exe", build=build)
+    empty = built(context, "bench", "empty_user32.exe", build=build)
+    timer = built(context, "bench", "pair_timer.exe", build=build)
     try:
         _prepare(context, prefix, orvalink, empty)
         tap = r"C:\Program Files\Orvalink\Orvalink.exe"
@@ -164,17 +173,18 @@ def wine_tap(context):
         figures = dict(line.split() for line in
                        prefix.run(timer, str(context.pairs), "C:\\", STYLUS, tap, "Notes Page1", floor, "")
                        .splitlines() if line.strip())
-        modules = built(context, "bench", "loaded_modules.exe")
+        modules = built(context, "bench", "loaded_modules.exe", build=build)
         loaded_by_tap = prefix.run(modules, "C:\\", STYLUS, tap, "Notes Page1").split()
         loaded_by_floor = prefix.run(modules, "C:\\", STYLUS, floor, "").split()
     finally:
         prefix.shutdown()
     ratio = float(figures["ratio"])
     extra = sorted(set(loaded_by_tap) - set(loaded_by_floor))
-    return [bt.Cell(str(HOTSPOTS), f"{float(figures['median_a_us']) / 1000:.1f} ms",
+    label = f"{HOTSPOTS}, {word}"
+    return [bt.Cell(label, f"{float(figures['median_a_us']) / 1000:.1f} ms",
                     f"{float(figures['median_b_us']) / 1000:.1f} ms", ratio, "<= 1.15x", ratio <= 1.15,
                     f"wall, medians of {context.pairs} alternating pairs"),
-            bt.Cell(str(HOTSPOTS), "DLLs beyond the floor's: " + (" ".join(extra) or "none"), "-", None,
+            bt.Cell(label, "DLLs beyond the floor's: " + (" ".join(extra) or "none"), "-", None,
                     "none of " + " ".join(LAZY_DLLS), not set(extra) & set(LAZY_DLLS), "loaded modules")]
 
 
