@@ -339,7 +339,7 @@ class Checker {
       const bool spaced = SkipSpace();
       if (pos_ >= size_) return Fail(XmlRefusalKind::kNotWellFormed, start, L"a start tag that is not closed");
       if (Take('>')) break;
-      if (At("/>")) {
+      if (p_[pos_] == '/' && p_[pos_ + 1] == '>') {
         pos_ += 2;
         empty = true;
         break;
@@ -489,7 +489,7 @@ class Checker {
   bool CheckNamespaces(size_t start, const Name& element) {
     bool plain = !element.colon;
     for (const Attribute& attribute : attributes_) {
-      plain = plain && !attribute.name.colon && ViewOf(attribute.name) != "xmlns";
+      plain = plain && !attribute.name.colon && !IsDefaultDeclaration(attribute.name);
     }
     if (plain) return true;  // no prefix used, none declared, no default namespace
     for (const Attribute& attribute : attributes_) {
@@ -523,6 +523,10 @@ class Checker {
     return Fail(XmlRefusalKind::kNamespace, start,
                 L"two attributes named " + Wide(twice->second) + L" in namespace " + Wide(twice->first) +
                     L" on <" + Text(element) + L">");
+  }
+
+  bool IsDefaultDeclaration(const Name& name) const {
+    return name.length == 5 && std::memcmp(p_ + name.begin, "xmlns", 5) == 0;
   }
 
   static bool IsDeclaration(View name) { return name == "xmlns" || name.substr(0, 6) == "xmlns:"; }
