@@ -10,6 +10,16 @@
 
 #include <string>
 
+// A device path as the system's own calls take it: rooted on the device;
+// under Wine on drive C:, whatever the current folder is.
+inline std::wstring CallPath(const std::wstring& devicePath) {
+#if defined(_WIN32)
+  return L"C:" + devicePath;
+#else
+  return devicePath;
+#endif
+}
+
 class TestDevice {
  public:
   TestDevice();

@@ -48,8 +48,8 @@ TEST_F(ContextAdaptersTest, BuilderWorksOnTheContextsPathsPanelAndLayer) {
   TestDevice device;
   layout_test::SetBuildInputs(L"Notes");
   device.WriteFile(layout_test::LayoutPath(), layout_test::Fixture("corpus/example.cpr"));
-  CopyText(gContext.layoutPath, kTextCapacity, layout_test::CallPath(layout_test::LayoutPath()).c_str());
-  CopyText(gContext.hotspotCachePath, kTextCapacity, layout_test::CallPath(layout_test::CachePath()).c_str());
+  CopyText(gContext.layoutPath, kTextCapacity, CallPath(layout_test::LayoutPath()).c_str());
+  CopyText(gContext.hotspotCachePath, kTextCapacity, CallPath(layout_test::CachePath()).c_str());
 
   struct Case {
     const wchar_t* panel;

@@ -14,14 +14,6 @@ namespace {
 const wchar_t kHeld[] = L"\\Windows\\held.dat";
 const wchar_t kNew[] = L"\\Windows\\held.dat.new";
 
-std::wstring CallPath(const wchar_t* devicePath) {
-#if defined(_WIN32)
-  return std::wstring(L"C:") + devicePath;
-#else
-  return devicePath;
-#endif
-}
-
 HANDLE OpenForReading(DWORD shareMode) {
   return CreateFileW(CallPath(kHeld).c_str(), GENERIC_READ, shareMode, nullptr, OPEN_EXISTING,
                      FILE_ATTRIBUTE_NORMAL, nullptr);

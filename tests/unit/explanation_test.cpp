@@ -97,15 +97,6 @@ TEST(ExplanationTextTest, RectanglesAndFileTimes) {
   }
 }
 
-// Device paths as the explanation file takes them: under Wine on drive C:.
-std::wstring OnDevice(const std::wstring& devicePath) {
-#if defined(_WIN32)
-  return L"C:" + devicePath;
-#else
-  return devicePath;
-#endif
-}
-
 class ExplanationFileTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -118,13 +109,13 @@ class ExplanationFileTest : public ::testing::Test {
 
 TEST_F(ExplanationFileTest, AppendsEachRunsLinesAsUtf8WithCrLf) {
   device_.WriteFile(kLog, "earlier\r\n");
-  ExplainToFile(OnDevice(kLog).c_str());
+  ExplainToFile(CallPath(kLog).c_str());
   EXPLAIN(L"one %d", 1);
   EXPLAIN(L"caf\u00e9");
   EXPECT_EQ(device_.ReadFile(kLog), "earlier\r\none 1\r\ncaf\xc3\xa9\r\n");  // flushed line by line
   StopExplainingToFile();
   EXPLAIN(L"not written");
-  ExplainToFile(OnDevice(kLog).c_str());
+  ExplainToFile(CallPath(kLog).c_str());
   EXPLAIN(L"two");
   StopExplainingToFile();
   EXPECT_EQ(device_.ReadFile(kLog), "earlier\r\none 1\r\ncaf\xc3\xa9\r\ntwo\r\n");
@@ -132,7 +123,7 @@ TEST_F(ExplanationFileTest, AppendsEachRunsLinesAsUtf8WithCrLf) {
 
 TEST_F(ExplanationFileTest, StartsAfreshPastItsBound) {
   device_.WriteFile(kLog, std::string(kExplanationFileLimit - 4, 'x'));
-  ExplainToFile(OnDevice(kLog).c_str());
+  ExplainToFile(CallPath(kLog).c_str());
   EXPLAIN(L"ab");  // 4 bytes: the file reaches its bound exactly
   EXPECT_EQ(device_.ReadFile(kLog).size(), kExplanationFileLimit);
   EXPLAIN(L"next");
@@ -143,7 +134,7 @@ TEST_F(ExplanationFileTest, StartsAfreshPastItsBound) {
 TEST_F(ExplanationFileTest, AFileThatCannotBeWrittenDropsTheLines) {
   const std::wstring missingFolder = L"\\orva-no-such-folder\\x.log";
   std::vector<std::wstring> others;
-  ExplainToFile(OnDevice(missingFolder).c_str());
+  ExplainToFile(CallPath(missingFolder).c_str());
   ASSERT_TRUE(AttachExplanationReceiver(Collect, &others));
   EXPLAIN(L"a");
   EXPLAIN(L"b");

@@ -14,15 +14,6 @@
 
 namespace {
 
-// Device paths as the system's calls take them (drive C: under Wine).
-std::wstring CallPath(const std::wstring& devicePath) {
-#if defined(_WIN32)
-  return L"C:" + devicePath;
-#else
-  return devicePath;
-#endif
-}
-
 std::vector<std::wstring> Found(const std::wstring& pattern) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found;

@@ -362,23 +362,13 @@ TEST(IniIteration, ChangesOfTheEntriesEndTheIteration) {
 
 const std::wstring kFolder = L"\\OrvalinkTest\\ini";
 
-// The path Load is given for a device path: under Wine the test device's
-// files live on drive C:, whatever the current drive is.
-std::wstring LoadPath(const std::wstring& devicePath) {
-#if defined(_WIN32)
-  return L"C:" + devicePath;
-#else
-  return devicePath;
-#endif
-}
-
 TEST(IniFileLoad, ReadsAFileAndRemembersItsPath) {
   TestDevice device;
   const std::wstring path = kFolder + L"\\main.ini";
   device.WriteFile(path, "[Offsets]\r\n480x800=-12\r\n[Click]\r\nType=Edge\r\n");
   IniFile file;
-  EXPECT_TRUE(file.Load(LoadPath(path).c_str()));
-  EXPECT_EQ(file.FilePath(), LoadPath(path));
+  EXPECT_TRUE(file.Load(CallPath(path).c_str()));
+  EXPECT_EQ(file.FilePath(), CallPath(path));
   EXPECT_EQ(file.GetInt(L"offsets", L"480X800", 0), -12);
   EXPECT_STREQ(file.GetString(L"Click", L"Type", L""), L"Edge");
   device.RemoveFile(path);
@@ -390,10 +380,10 @@ TEST(IniFileLoad, DecodesTheFileByItsBytes) {
   // UTF-16LE with a byte-order mark, then Windows-1252 without one.
   device.WriteFile(path, std::string("\xFF\xFE[\0S\0]\0\n\0k\0=\0\xE9\0\n\0", 18));
   IniFile file;
-  ASSERT_TRUE(file.Load(LoadPath(path).c_str()));
+  ASSERT_TRUE(file.Load(CallPath(path).c_str()));
   EXPECT_STREQ(file.GetString(L"S", L"k", L""), L"\u00e9");
   device.WriteFile(path, "[S]\nk=\xE9t\xE9\n");
-  ASSERT_TRUE(file.Load(LoadPath(path).c_str()));
+  ASSERT_TRUE(file.Load(CallPath(path).c_str()));
   EXPECT_STREQ(file.GetString(L"S", L"k", L""), L"\u00e9t\u00e9");
   device.RemoveFile(path);
 }
@@ -403,9 +393,9 @@ TEST(IniFileLoad, MissingFileEmptiesTheStore) {
   const std::wstring path = kFolder + L"\\there.ini";
   device.WriteFile(path, "[S]\nk=v\n");
   IniFile file;
-  ASSERT_TRUE(file.Load(LoadPath(path).c_str()));
+  ASSERT_TRUE(file.Load(CallPath(path).c_str()));
   ASSERT_TRUE(file.HasEntry(L"S", L"k"));
-  EXPECT_FALSE(file.Load(LoadPath(kFolder + L"\\missing.ini").c_str()));
+  EXPECT_FALSE(file.Load(CallPath(kFolder + L"\\missing.ini").c_str()));
   EXPECT_TRUE(file.Entries().empty());
   EXPECT_FALSE(file.HasEntry(L"S", L"k"));
   EXPECT_FALSE(file.SelectSection(L"S"));
@@ -418,7 +408,7 @@ TEST(IniFileLoad, EmptyFileLoadsAsEmptyStore) {
   device.WriteFile(path, "");
   IniFile file;
   file.LoadText(L"[S]\nk=v\n");
-  EXPECT_TRUE(file.Load(LoadPath(path).c_str()));
+  EXPECT_TRUE(file.Load(CallPath(path).c_str()));
   EXPECT_TRUE(file.Entries().empty());
   device.RemoveFile(path);
 }

@@ -61,16 +61,6 @@ inline std::string Fixture(const std::string& name) {
   return bytes;
 }
 
-// Device paths as the system's own calls take them: rooted on the device;
-// under Wine on drive C:, whatever the current folder is.
-inline std::wstring CallPath(const std::wstring& devicePath) {
-#if defined(_WIN32)
-  return L"C:" + devicePath;
-#else
-  return devicePath;
-#endif
-}
-
 // Sets a device file's last-write time to `seconds` after 2020-01-01.
 inline void SetLastWriteTime(const std::wstring& devicePath, int seconds) {
   const int64_t kUnix2020 = 1577836800;

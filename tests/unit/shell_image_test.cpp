@@ -10,16 +10,6 @@
 
 namespace {
 
-// The path SHLoadImageFile takes for a device file of TestDevice (under Wine
-// the device's files live on drive C:).
-std::wstring LoadPath(const std::wstring& devicePath) {
-#if defined(_WIN32)
-  return L"C:" + devicePath;
-#else
-  return devicePath;
-#endif
-}
-
 TEST(ShellImageTest, LoadsEachFormatWithItsSize) {
   struct Case {
     const wchar_t* path;
@@ -37,7 +27,7 @@ TEST(ShellImageTest, LoadsEachFormatWithItsSize) {
   TestDevice device;
   for (const Case& c : cases) {
     device.WriteFile(c.path, c.bytes);
-    HBITMAP picture = SHLoadImageFile(LoadPath(c.path).c_str());
+    HBITMAP picture = SHLoadImageFile(CallPath(c.path).c_str());
     ASSERT_NE(picture, nullptr) << "case " << &c - cases;
     BITMAP info = {};
     EXPECT_EQ(GetObjectW(picture, sizeof info, &info), int(sizeof info));
@@ -54,7 +44,7 @@ TEST(ShellImageTest, RefusesWhatIsNotAPicture) {
   device.WriteFile(L"\\orva-images\\empty.gif", "");
   for (const wchar_t* path : {L"\\orva-images\\text.png", L"\\orva-images\\cut.png",
                               L"\\orva-images\\empty.gif", L"\\orva-images\\missing.png"}) {
-    EXPECT_EQ(SHLoadImageFile(LoadPath(path).c_str()), nullptr);
+    EXPECT_EQ(SHLoadImageFile(CallPath(path).c_str()), nullptr);
   }
   EXPECT_EQ(SHLoadImageFile(L""), nullptr);
   EXPECT_EQ(SHLoadImageFile(nullptr), nullptr);

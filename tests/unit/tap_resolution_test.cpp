@@ -23,16 +23,6 @@ const char kTitaniumCache[] =
     "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[TapNotes]\r\nMail=10,150,100,60\r\n";
 const char kMailDefinition[] = "[Page1]\r\nMail=\\Windows\\pmail.exe\r\n";
 
-// Under Wine the test device's files live on drive C:, whatever the current
-// drive is; the paths handed to the program say so.
-std::wstring OnDevice(const std::wstring& devicePath) {
-#if defined(_WIN32)
-  return L"C:" + devicePath;
-#else
-  return devicePath;
-#endif
-}
-
 RECT Rect(LONG left, LONG top, LONG right, LONG bottom) {
   RECT r;
   SetRect(&r, left, top, right, bottom);
@@ -61,8 +51,8 @@ class TapResolutionTest : public ::testing::Test {
     // meanwhile (under Wine they share one registry).
     device_.ForgetKeyAfterwards(std::wstring(L"HKLM\\") + kPanelKey);
     device_.ForgetKeyAfterwards(L"HKLM\\Software\\Microsoft\\CHome\\TapEvil");
-    CopyText(gContext.programFolder, kFolderCapacity, OnDevice(L"\\Program Files\\Orvalink\\").c_str());
-    CopyText(gContext.programFilesFolder, kFolderCapacity, OnDevice(L"\\Program Files").c_str());
+    CopyText(gContext.programFolder, kFolderCapacity, CallPath(L"\\Program Files\\Orvalink\\").c_str());
+    CopyText(gContext.programFilesFolder, kFolderCapacity, CallPath(L"\\Program Files").c_str());
     gContext.screenWidth = 480;
     gContext.screenHeight = 800;
     CopyText(gContext.resolutionTag, kResolutionTagCapacity, L"480x800");
@@ -110,8 +100,8 @@ TEST_F(TapResolutionTest, TitaniumExampleHitsMailWithItsFeedbackRectangle) {
   EXPECT_EQ(Value(kPanelKey, L"OrvalinkPage"), L"Page1");  // the panel key was created
   EXPECT_STREQ(gContext.expandedLayerId, L"TapNotesExpanded");
   EXPECT_STREQ(gContext.layoutPath, L"\\Windows\\_480x800.cpr");  // no "CPRFile"
-  EXPECT_EQ(std::wstring(gContext.hotspotCachePath), OnDevice(kCachePath));
-  EXPECT_EQ(std::wstring(gContext.panelDefinitionPath), OnDevice(kPanelFile));
+  EXPECT_EQ(std::wstring(gContext.hotspotCachePath), CallPath(kCachePath));
+  EXPECT_EQ(std::wstring(gContext.panelDefinitionPath), CallPath(kPanelFile));
 }
 
 struct StylusCase {
@@ -232,12 +222,12 @@ TEST_F(TapResolutionTest, PathAndSkinNameTheFirstDefinitionFile) {
   device_.WriteFile(kCachePath, kTitaniumCache);
   device_.WriteFile(L"\\Storage Card\\Panels\\Blue.orv", "[Page1]\r\nMail=blue.exe\r\n");
   device_.WriteFile(kPanelFile, "[Page1]\r\nMail=notes.exe\r\n");
-  SetValue(kPanelKey, L"Path", OnDevice(L"\\Storage Card\\Panels").c_str());
+  SetValue(kPanelKey, L"Path", CallPath(L"\\Storage Card\\Panels").c_str());
   SetValue(kPanelKey, L"Skin", L"Blue");
   SetValue(kPageKey, L"Mail", L"mail.png");
   ASSERT_TRUE(Resolve());
   EXPECT_STREQ(result_.actionText, L"blue.exe");
-  EXPECT_EQ(std::wstring(gContext.panelDefinitionPath), OnDevice(L"\\Storage Card\\Panels\\Blue.orv"));
+  EXPECT_EQ(std::wstring(gContext.panelDefinitionPath), CallPath(L"\\Storage Card\\Panels\\Blue.orv"));
   device_.RemoveFile(L"\\Storage Card\\Panels\\Blue.orv");
 }
 
@@ -255,7 +245,7 @@ TEST_F(TapResolutionTest, SecondDefinitionFileAndRejectedCandidates) {
   ASSERT_TRUE(Resolve());
   EXPECT_STREQ(result_.hotspotId, L"Mail");
   EXPECT_STREQ(result_.actionText, L"program-folder.exe");
-  EXPECT_EQ(std::wstring(gContext.panelDefinitionPath), OnDevice(kProgramFile));
+  EXPECT_EQ(std::wstring(gContext.panelDefinitionPath), CallPath(kProgramFile));
 
   SetUp();
   device_.WriteFile(kCachePath, "[TapNotes]\r\nLost=0,0,480,800\r\n");
@@ -462,9 +452,9 @@ TEST_F(TapResolutionTest, ExplainsEveryRectangleOfTheScan) {
   SetValue(kPageKey, L"NullImage", L"icons\\null.png");
   SetValue(kPageKey, L"Undefined", L"u.png");
   SetValue(kPageKey, L"Mail", L"m.png");
-  const std::wstring cache = L"\"" + OnDevice(kCachePath) + L"\"";
-  const std::wstring panelFile = L"\"" + OnDevice(kPanelFile) + L"\"";
-  const std::wstring programFile = L"\"" + OnDevice(kProgramFile) + L"\"";
+  const std::wstring cache = L"\"" + CallPath(kCachePath) + L"\"";
+  const std::wstring panelFile = L"\"" + CallPath(kPanelFile) + L"\"";
+  const std::wstring programFile = L"\"" + CallPath(kProgramFile) + L"\"";
   const std::wstring pageKey = L"HKLM\\Software\\Microsoft\\CHome\\TapNotes\\Page1";
 
   ExplanationCapture capture;
@@ -481,7 +471,7 @@ TEST_F(TapResolutionTest, ExplainsEveryRectangleOfTheScan) {
       L"scan: \"NullImage\" image value \"icons\\null.png\" under " + pageKey +
           L" holds \"null.png\" (letter case counts): passed over",
       L"scan: \"Undefined\" image value \"u.png\" under " + pageKey,
-      L"scan: panel folder \"" + OnDevice(L"\\Program Files\\TapNotes") + L"\", skin \"TapNotes\" (Path and Skin "
+      L"scan: panel folder \"" + CallPath(L"\\Program Files\\TapNotes") + L"\", skin \"TapNotes\" (Path and Skin "
           L"under HKLM\\Software\\Microsoft\\CHome\\TapNotes; an empty one gives the default)",
       L"scan: \"Undefined\" is not in [Page1] of " + panelFile,
       L"scan: \"Undefined\" is not in [Page1] of " + programFile,
@@ -500,7 +490,7 @@ TEST_F(TapResolutionTest, ExplainsWhereTheActionCameFrom) {
     std::wstring line;
   };
   const std::wstring pageKey = L"HKLM\\Software\\Microsoft\\CHome\\TapNotes\\Page1";
-  const std::wstring programFile = L"\"" + OnDevice(kProgramFile) + L"\"";
+  const std::wstring programFile = L"\"" + CallPath(kProgramFile) + L"\"";
   const char* missed = "[TapNotes]\r\nMail=300,150,10,10\r\n";
   const char* rejected = "[TapNotes]\r\nGone=10,150,100,60\r\n";
   const Case cases[] = {
@@ -532,7 +522,7 @@ TEST_F(TapResolutionTest, ExplainsThePanelOffsetOutsideTitaniumMode) {
   ExplanationCapture capture;
   Resolve();
   EXPECT_EXPLAINED(capture,
-                   L"tap: not titanium (titanium=0, line 2 of \"" + OnDevice(kCachePath) +
+                   L"tap: not titanium (titanium=0, line 2 of \"" + CallPath(kCachePath) +
                        L"\"): the stylus stays at y 500; offset [Offsets] \"TapNotes_480x800\" = 20 (line 3)",
                    L"scan: the cache has no hotspots in [TapNotes]");
 }

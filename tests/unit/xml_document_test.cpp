@@ -11,7 +11,6 @@
 
 namespace {
 
-using layout_test::CallPath;
 
 class XmlDocumentTest : public ::testing::Test {
  protected:

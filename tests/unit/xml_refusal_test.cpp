@@ -11,7 +11,6 @@
 
 namespace {
 
-using layout_test::CallPath;
 
 std::string Nested(int depth) {
   std::string xml;
