@@ -16,6 +16,7 @@
 // --peak it runs once and the process's peak resident memory is printed in
 // KiB (run the work and its floor in separate processes).
 #include "bench/bench_device.h"
+#include "bench/bench_runs.h"
 #include "layoutcache/hotspot_cache_builder.h"
 #include "layoutcache/xml_document.h"
 #include "platform/platform.h"
@@ -24,7 +25,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,19 +71,8 @@ extern "C" __attribute__((noinline)) size_t orva_bench_measured(int work) {
 
 namespace {
 
-bool ParseWork(const char* name, Work* work) {
-  const struct {
-    const char* name;
-    Work work;
-  } kWorks[] = {{"rebuild", Work::kRebuild}, {"rebuild-floor", Work::kRebuildFloor}, {"load", Work::kLoad}};
-  for (const auto& entry : kWorks) {
-    if (strcmp(name, entry.name) == 0) {
-      *work = entry.work;
-      return true;
-    }
-  }
-  return false;
-}
+const NamedWork<Work> kWorks[] = {
+    {"rebuild", Work::kRebuild}, {"rebuild-floor", Work::kRebuildFloor}, {"load", Work::kLoad}};
 
 size_t RunOnce(Work work) {
   RemoveDeviceFile(kCachePath);
@@ -94,7 +83,7 @@ size_t RunOnce(Work work) {
 
 int main(int argc, char** argv) {
   Work work;
-  if (argc < 3 || !ParseWork(argv[1], &work)) {
+  if (argc < 3 || !ParseWork(argv[1], kWorks, &work)) {
     fprintf(stderr, "usage: rebuild_cost rebuild|rebuild-floor|load IMAGES [--repeat N] [--peak]\n");
     return 2;
   }
@@ -120,14 +109,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  std::vector<double> micros;
-  for (int i = 0; i < repeat; ++i) {
-    RemoveDeviceFile(kCachePath);
-    const auto start = std::chrono::steady_clock::now();
-    orva_bench_measured(int(work));
-    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
-  printf("median_us %.3f\n", micros[micros.size() / 2]);
+  printf("median_us %.3f\n", MedianMicros(repeat, [] { RemoveDeviceFile(kCachePath); },
+                                           [work] { orva_bench_measured(int(work)); }));
   return 0;
 }

@@ -15,12 +15,12 @@
 // "teardown" is counted with --toggle-collect=exit. With --repeat N the work
 // runs N times and the median wall time is printed in microseconds.
 #include "bench/bench_device.h"
+#include "bench/bench_runs.h"
 #include "platform/platform.h"
 #include "settings/ini_store.h"
 #include "tapdispatch/invocation_context.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,23 +93,11 @@ extern "C" __attribute__((noinline)) size_t orva_bench_measured(int work) {
 
 namespace {
 
-bool ParseWork(const char* name, Work* work) {
-  const struct {
-    const char* name;
-    Work work;
-  } kWorks[] = {{"tap", Work::kTap},
-                {"tap-floor", Work::kTapFloor},
-                {"ini", Work::kIni},
-                {"ini-floor", Work::kIniFloor},
-                {"teardown", Work::kTeardown}};
-  for (const auto& entry : kWorks) {
-    if (strcmp(name, entry.name) == 0) {
-      *work = entry.work;
-      return true;
-    }
-  }
-  return false;
-}
+const NamedWork<Work> kWorks[] = {{"tap", Work::kTap},
+                                  {"tap-floor", Work::kTapFloor},
+                                  {"ini", Work::kIni},
+                                  {"ini-floor", Work::kIniFloor},
+                                  {"teardown", Work::kTeardown}};
 
 // Each run starts from the state of a new process.
 void Prepare() {
@@ -133,7 +121,7 @@ void TapUnmeasured() {
 
 int main(int argc, char** argv) {
   Work work;
-  if (argc < 3 || !ParseWork(argv[1], &work)) {
+  if (argc < 3 || !ParseWork(argv[1], kWorks, &work)) {
     fprintf(stderr, "usage: tap_cost tap|tap-floor|ini|ini-floor|teardown ENTRIES [--repeat N]\n");
     return 2;
   }
@@ -153,14 +141,6 @@ int main(int argc, char** argv) {
     printf("result %zu\n", RunOnce(work));
     return 0;
   }
-  std::vector<double> micros;
-  for (int i = 0; i < repeat; ++i) {
-    Prepare();
-    const auto start = std::chrono::steady_clock::now();
-    orva_bench_measured(int(work));
-    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
-  printf("median_us %.3f\n", micros[micros.size() / 2]);
+  printf("median_us %.3f\n", MedianMicros(repeat, Prepare, [work] { orva_bench_measured(int(work)); }));
   return 0;
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_runs.h"
+
 namespace {
 
 double Now(const LARGE_INTEGER& frequency) {
@@ -44,11 +46,6 @@ double RunOnce(const std::wstring& program, const std::wstring& command, const w
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return elapsed;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace

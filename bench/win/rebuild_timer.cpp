@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/bench_layout.h"
+#include "bench/bench_runs.h"
 #include "layoutcache/hotspot_cache_builder.h"
 #include "layoutcache/xml_document.h"
 
@@ -93,11 +94,6 @@ double LoadAlone() {
   }
   if (started) CoUninitialize();
   return Now() - start;
-}
-
-double Median(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace
