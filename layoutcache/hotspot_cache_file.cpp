@@ -12,14 +12,11 @@
 #include "platform/common/text_decode.h"
 #include "platform/common/wide_text.h"
 #include "platform/platform.h"
+#include "settings/ini_store.h"
 
 namespace {
 
 const wchar_t kLineEnd[] = L"\r\n";
-
-bool HasLineBreak(const std::wstring& text) {
-  return text.find_first_of(L"\r\n") != std::wstring::npos;
-}
 
 // The blanks the reader trims from the start of a line (line breaks aside).
 bool IsLeadingBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\f'; }
@@ -110,20 +107,6 @@ std::string ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* pan
   return text;
 }
 
-std::string ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* panelName,
-                             const IniStore& hotspots) {
-  std::string text = CacheHead(titanium, pluginHeight, panelName, 256);
-  const std::vector<IniEntry>& entries = hotspots.Entries();
-  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-    if (!ReadsBackWhole(entry->key, entry->value.size()) || HasLineBreak(entry->value)) continue;
-    AppendEncodedUtf8(text, entry->key.data(), entry->key.size());
-    text.push_back('=');
-    AppendEncodedUtf8(text, entry->value.data(), entry->value.size());
-    text += "\r\n";
-  }
-  return text;
-}
-
 bool WriteWholeFile(const wchar_t* path, const std::string& bytes) {
   FILE* file = OpenDeviceFile(path, "wb");
   if (file == nullptr) return false;
@@ -155,11 +138,6 @@ bool ReplaceCacheWith(const wchar_t* path, const std::string& bytes) {
 
 bool WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
                        const wchar_t* panelName, const std::vector<Hotspot>& hotspots) {
-  return ReplaceCacheWith(path, ComposeCacheText(titanium, pluginHeight, panelName, hotspots));
-}
-
-bool WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
-                       const wchar_t* panelName, const IniStore& hotspots) {
   return ReplaceCacheWith(path, ComposeCacheText(titanium, pluginHeight, panelName, hotspots));
 }
 

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "settings/ini_store.h"
-
 // One hotspot line: an image's ID and its numbers, written "%d,%d,%d,%d".
 struct Hotspot {
   std::wstring id;
@@ -22,11 +20,6 @@ struct Hotspot {
 // from the last to the first. False when the file could not be written.
 bool WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
                        const wchar_t* panelName, const std::vector<Hotspot>& hotspots);
-
-// The same with the lines' keys and values taken from the entries of a store
-// (the section of an entry is not written).
-bool WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
-                       const wchar_t* panelName, const IniStore& hotspots);
 
 // True when the cache at path was written for panelName: its panel section
 // heading, the line after the header's empty line, is "[<panelName>]" letter

@@ -3,6 +3,7 @@
 #include "layoutcache/hotspot_cache_builder.h"
 #include "layoutcache/hotspot_cache_file.h"
 #include "layoutcache/cache_temporary_files.h"
+#include "settings/ini_store.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,6 @@
 
 namespace {
 
-using layout_test::CallPath;
 using layout_test::CachePath;
 using layout_test::LayoutPath;
 using layout_test::SetLastWriteTime;
@@ -45,13 +45,26 @@ const char kExampleCache[] =
     "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[Notes]\r\n"
     "Phone=130,20,100,60\r\nMail=10,20,100,60\r\n";
 
+// The store's entries as the builder hands them over: an ID and four numbers.
+std::vector<Hotspot> HotspotsOf(const IniStore& store) {
+  std::vector<Hotspot> hotspots;
+  for (const IniEntry& entry : store.Entries()) {
+    Hotspot hotspot{entry.key, 0, 0, 0, 0};
+    EXPECT_EQ(swscanf(entry.value.c_str(), L"%d,%d,%d,%d", &hotspot.left, &hotspot.top, &hotspot.width,
+                      &hotspot.height),
+              4);
+    hotspots.push_back(hotspot);
+  }
+  return hotspots;
+}
+
 class HotspotCacheTest : public ::testing::Test {
  protected:
   void SetUp() override { layout_test::SetBuildInputs(L"Notes"); }
   void TearDown() override { device_.RemoveFile(CachePath()); }
   std::string Cache() const { return device_.ReadFile(CachePath()); }
   void Write(const wchar_t* panel, bool titanium, int height, const IniStore& store) {
-    WriteHotspotCache(CallPath(CachePath()).c_str(), titanium, height, panel, store);
+    WriteHotspotCache(CallPath(CachePath()).c_str(), titanium, height, panel, HotspotsOf(store));
   }
   TestDevice device_;
 };
@@ -138,7 +151,7 @@ TEST_F(HotspotCacheTest, LeavesOutIdsTheReaderWouldTakeForSomethingElse) {
 TEST_F(HotspotCacheTest, UnwritableFolderWritesNothing) {
   IniStore store;
   WriteHotspotCache(CallPath(L"\\LcNoSuchFolder\\Notes_480x800.dat").c_str(), true, 1, L"Notes",
-                    store);
+                    HotspotsOf(store));
   EXPECT_FALSE(device_.FileExists(L"\\LcNoSuchFolder\\Notes_480x800.dat"));
 }
 
