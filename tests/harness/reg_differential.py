@@ -91,26 +91,53 @@ def rewrite_for_import(path, folder, name):
     return out
 
 
+NOT_RUN = "regedit did not"
+
+
 def import_with_regedit(build, files, folder):
-    """Wine's dumps, one Registry per file, from one reg_dump.exe process."""
+    """Wine's dumps, one per file, from one reg_dump.exe process: a Registry,
+    or the text saying why regedit could not be run on the file."""
     listing = os.path.join(folder, "list.txt")
     with open(listing, "w", encoding="utf-8") as handle:
         for _, path, *_ in files:
             handle.write("Z:" + os.path.abspath(path).replace("/", "\\") + "\n")
     out = os.path.join(folder, "wine")
-    os.makedirs(out, exist_ok=True)
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
     helper = os.path.join(build, "wine-helpers", "reg_dump.exe")
     wine_exec = [os.path.join(HERE, "wine-exec"), "--prefix", os.path.join(os.path.abspath(build), "regdiff-prefix")]
     try:
-        subprocess.run(wine_exec + [helper, "import-each", "Z:" + listing.replace("/", "\\"),
-                                    "Z:" + out.replace("/", "\\"), KEY],
-                       check=True, stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
+        done = subprocess.run(wine_exec + [helper, "import-each", "Z:" + listing.replace("/", "\\"),
+                                           "Z:" + out.replace("/", "\\"), KEY],
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
     finally:
         subprocess.run(wine_exec + ["--shutdown"], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
     dumps = []
     for number in range(1, len(files) + 1):
-        with open(os.path.join(out, f"{number}.dump"), encoding="utf-8") as handle:
-            dumps.append(regdump.Registry.parse(handle.read()))
+        try:
+            with open(os.path.join(out, f"{number}.dump"), encoding="utf-8") as handle:
+                text = handle.read()
+        except FileNotFoundError:
+            text = f"{NOT_RUN} run: reg_dump.exe ended with {done.returncode} before this file"
+        dumps.append(text.strip() if text.startswith(NOT_RUN) else regdump.Registry.parse(text))
+    return dumps
+
+
+def import_with_retry(build, files, folder):
+    """As import_with_regedit; the files that regedit could not be run on
+    are imported once more in a process of their own (under load Wine now
+    and then fails to start processes for a while). Prints "flaky: <label>"
+    for each that then ran."""
+    dumps = import_with_regedit(build, files, folder)
+    again = [i for i, dump in enumerate(dumps) if isinstance(dump, str)]
+    if not again:
+        return dumps
+    retry = os.path.join(folder, "retry")
+    os.makedirs(retry, exist_ok=True)
+    for i, dump in zip(again, import_with_regedit(build, [files[i] for i in again], retry)):
+        dumps[i] = dump
+        if not isinstance(dump, str):
+            print(f"flaky: {files[i][0]}")
     return dumps
 
 
@@ -140,6 +167,8 @@ def same_value(ours, wine, allowed):
 
 def differences(ours, wine, allowed):
     """Texts saying how the two dumps differ; empty when they agree."""
+    if isinstance(wine, str):
+        return [wine]
     if ours is None:
         return [] if "refused-line" in allowed else ["the reader refuses a file the registry editor imports"]
     if "refused-line" in allowed:
@@ -182,7 +211,7 @@ def main(argv=None):
         rewrite = rewrite_for_import(path, folder, name) if ours is not None else None
         if rewrite is not None:
             checks.append((name + " as imported", rewrite, ours, allowed & {"unterminated"}))
-    wine = import_with_regedit(args.build, checks, folder)
+    wine = import_with_retry(args.build, checks, folder)
     passed = failed = 0
     used = {}
     for (label, path, ours, allowed), theirs in zip(checks, wine):

@@ -17,6 +17,7 @@ import checker  # noqa: E402
 import devicestate  # noqa: E402
 import explain_compare  # noqa: E402
 import refresh_checks  # noqa: E402
+import reg_differential  # noqa: E402
 import regdump  # noqa: E402
 import scenario  # noqa: E402
 import suite  # noqa: E402
@@ -513,7 +514,7 @@ class FlakyTest(unittest.TestCase):
             with open(os.path.join(folder, "CMakeLists.txt"), "w") as handle:
                 handle.write("cmake_minimum_required(VERSION 3.20)\nproject(f NONE)\nenable_testing()\n"
                              "add_test(NAME steady COMMAND true)\n"
-                             f'add_test(NAME once COMMAND sh -c "[ -e {seen} ] || {{ touch {seen}; exit 1; }}")\n'
+                             f'add_test(NAME once COMMAND sh -c "[ -e {seen} ] || {{ touch {seen}; echo x.cpp:3: Failure; exit 1; }}")\n'
                              "add_test(NAME broken COMMAND false)\n")
             build = os.path.join(folder, "b")
             subprocess.run(["cmake", "-S", folder, "-B", build], check=True, capture_output=True)
@@ -521,8 +522,32 @@ class FlakyTest(unittest.TestCase):
                                   capture_output=True, text=True)
             lines = done.stdout.splitlines()
             self.assertEqual(done.returncode, 1)
-            self.assertEqual([line for line in lines if line.startswith("flaky: ")], ["flaky: once"])
+            self.assertEqual([line for line in lines if line.startswith("flaky: ")], ["flaky: once (Failed: x.cpp:3: Failure)"])
             self.assertEqual(lines[-1], "ctest: 2 passed, 1 failed")
+
+    def test_registry_files_regedit_could_not_run_on_are_imported_again(self):
+        files = [("steady", "a.reg"), ("once", "b.reg"), ("broken", "c.reg")]
+        calls = []
+
+        def fake_import(_build, batch, _folder):
+            calls.append([label for label, _ in batch])
+            first = len(calls) == 1
+            return [regdump.Registry.parse("") if label == "steady" or (label == "once" and not first)
+                    else "regedit did not start (error 5)" for label, _ in batch]
+
+        out = io.StringIO()
+        real = reg_differential.import_with_regedit
+        reg_differential.import_with_regedit = fake_import
+        try:
+            with tempfile.TemporaryDirectory() as folder, contextlib.redirect_stdout(out):
+                dumps = reg_differential.import_with_retry("build", files, folder)
+        finally:
+            reg_differential.import_with_regedit = real
+        self.assertEqual(calls, [["steady", "once", "broken"], ["once", "broken"]])
+        self.assertEqual(out.getvalue().splitlines(), ["flaky: once"])
+        self.assertEqual([isinstance(d, str) for d in dumps], [False, False, True])
+        self.assertEqual(reg_differential.differences(None, dumps[2], {"refused-line"}),
+                         ["regedit did not start (error 5)"])
 
 
 if __name__ == "__main__":

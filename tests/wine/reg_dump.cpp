@@ -9,7 +9,8 @@
 // each line of the list file (a Windows path of a .reg file): deletes the
 // keys, runs "regedit /S <file>" and waits for it, dumps the keys to
 // <out folder>\<line number>.dump and deletes them again; one process for the
-// whole corpus keeps the run short. Keys are given as HKCU\... or HKLM\....
+// whole corpus keeps the run short. A file that regedit could not be run on
+// gets a dump of one line saying so ("regedit did not ..."). Keys are given as HKCU\... or HKLM\....
 //
 // Dump lines (UTF-8, LF): "key <path>" for each key below a given key, then
 // "value <name> <type> <bytes>" for each of its values, names and paths in
@@ -94,17 +95,27 @@ void DeleteKeys(const std::vector<std::wstring>& keys) {
   }
 }
 
-bool RunRegedit(const std::wstring& file) {
-  std::wstring command = L"regedit.exe /S \"" + file + L"\"";
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return false;
-  WaitForSingleObject(process.hProcess, 60000);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
+// Empty when regedit ran to its end, else why not. Under load Wine now and
+// then fails to start a process at all; a few tries get past that.
+std::string RunRegedit(const std::wstring& file) {
+  DWORD error = 0;
+  for (int attempt = 1; attempt <= 5; ++attempt) {
+    std::wstring command = L"regedit.exe /S \"" + file + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+      error = GetLastError();
+      Sleep(200 * attempt);
+      continue;
+    }
+    bool ended = WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(process.hProcess, 1), WaitForSingleObject(process.hProcess, 5000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return ended ? "" : "regedit did not end within 60 s\n";
+  }
+  return "regedit did not start (error " + std::to_string(error) + ")\n";
 }
 
 std::vector<std::wstring> ReadList(const wchar_t* path) {
@@ -150,7 +161,8 @@ int ImportEach(const wchar_t* list, const wchar_t* folder, const std::vector<std
   std::vector<std::wstring> files = ReadList(list);
   for (size_t i = 0; i < files.size(); ++i) {
     DeleteKeys(keys);
-    std::string out = RunRegedit(files[i]) ? DumpKeys(keys) : "regedit did not start\n";
+    std::string out = RunRegedit(files[i]);
+    if (out.empty()) out = DumpKeys(keys);
     DeleteKeys(keys);
     if (!WriteAll(std::wstring(folder) + L"\\" + std::to_wstring(i + 1) + L".dump", out)) return 1;
   }
