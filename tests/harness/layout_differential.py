@@ -65,14 +65,27 @@ def run_host(host, corpus, result):
 
 
 def run_wine(build, corpus, result):
+    """Runs the driver under Wine, once more when it fails (now and then Wine
+    fails to start a process at all); prints "flaky: ..." when the second
+    run passes."""
     driver = os.path.join(build, "tests", "drivers", "layout_cache_driver.exe")
     wine_exec = [os.path.join(HERE, "wine-exec"), "--prefix",
                  os.path.join(os.path.abspath(build), "layoutdiff-prefix")]
-    try:
-        subprocess.run(wine_exec + [driver, windows_path(corpus), windows_path(result), "C:"],
-                       check=True, stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
-    finally:
-        subprocess.run(wine_exec + ["--shutdown"], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    first = None
+    for _ in range(2):
+        try:
+            subprocess.run(wine_exec + [driver, windows_path(corpus), windows_path(result), "C:"],
+                           check=True, stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
+        except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
+            if first is not None:
+                raise
+            first = error
+            continue
+        finally:
+            subprocess.run(wine_exec + ["--shutdown"], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        if first is not None:
+            print(f"flaky: layout_cache_driver.exe ({first})")
+        return
 
 
 def main(argv=None):

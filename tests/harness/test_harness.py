@@ -11,11 +11,13 @@ import sys
 import tempfile
 import threading
 import unittest
+from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import checker  # noqa: E402
 import devicestate  # noqa: E402
 import explain_compare  # noqa: E402
+import layout_differential  # noqa: E402
 import refresh_checks  # noqa: E402
 import reg_differential  # noqa: E402
 import regdump  # noqa: E402
@@ -536,18 +538,36 @@ class FlakyTest(unittest.TestCase):
                     else "regedit did not start (error 5)" for label, _ in batch]
 
         out = io.StringIO()
-        real = reg_differential.import_with_regedit
-        reg_differential.import_with_regedit = fake_import
-        try:
-            with tempfile.TemporaryDirectory() as folder, contextlib.redirect_stdout(out):
-                dumps = reg_differential.import_with_retry("build", files, folder)
-        finally:
-            reg_differential.import_with_regedit = real
+        with mock.patch.object(reg_differential, "import_with_regedit", fake_import), \
+                tempfile.TemporaryDirectory() as folder, contextlib.redirect_stdout(out):
+            dumps = reg_differential.import_with_retry("build", files, folder)
         self.assertEqual(calls, [["steady", "once", "broken"], ["once", "broken"]])
         self.assertEqual(out.getvalue().splitlines(), ["flaky: once"])
         self.assertEqual([isinstance(d, str) for d in dumps], [False, False, True])
         self.assertEqual(reg_differential.differences(None, dumps[2], {"refused-line"}),
                          ["regedit did not start (error 5)"])
+
+    def test_the_layout_driver_under_wine_runs_once_more_when_it_fails(self):
+        for failures, flaky, raises in ((0, [], False), (1, ["flaky: layout_cache_driver.exe"], False),
+                                        (2, [], True)):
+            driver_runs = []
+
+            def fake_run(command, **_):
+                if "--shutdown" not in command:
+                    driver_runs.append(command)
+                    if len(driver_runs) <= failures:
+                        raise subprocess.CalledProcessError(125, command)
+
+            out = io.StringIO()
+            with self.subTest(failures=failures), mock.patch.object(layout_differential.subprocess, "run", fake_run), \
+                    contextlib.redirect_stdout(out):
+                if raises:
+                    with self.assertRaises(subprocess.CalledProcessError):
+                        layout_differential.run_wine("build", "corpus", "result")
+                else:
+                    layout_differential.run_wine("build", "corpus", "result")
+                self.assertEqual([line.split(" (")[0] for line in out.getvalue().splitlines()], flaky)
+                self.assertEqual(len(driver_runs), min(failures + 1, 2))
 
 
 if __name__ == "__main__":
