@@ -1,6 +1,8 @@
 // stylus_helper <x> <y>: puts the pointer at screen point (x, y), where the
 // next GetCursorPos of any program on this display finds it. Exit code 0
 // when GetCursorPos reads the point back, 1 when it does not, 2 on bad usage.
+// Now and then, early in a Wine session, the first move does not reach the
+// display; the move is made again, for up to a second.
 #include <windows.h>
 
 #include <cstdio>
@@ -19,12 +21,12 @@ int wmain(int argc, wchar_t** argv) {
     fwprintf(stderr, L"stylus_helper: not a point: %ls %ls\n", argv[1], argv[2]);
     return 2;
   }
-  SetCursorPos(int(x), int(y));
   POINT seen = {0, 0};
-  if (!GetCursorPos(&seen) || seen.x != x || seen.y != y) {
-    fwprintf(stderr, L"stylus_helper: pointer is at %ld,%ld, not %ld,%ld\n", long(seen.x),
-             long(seen.y), x, y);
-    return 1;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (attempt > 0) Sleep(50);
+    SetCursorPos(int(x), int(y));
+    if (GetCursorPos(&seen) && seen.x == x && seen.y == y) return 0;
   }
-  return 0;
+  fwprintf(stderr, L"stylus_helper: pointer is at %ld,%ld, not %ld,%ld\n", long(seen.x), long(seen.y), x, y);
+  return 1;
 }
