@@ -71,21 +71,19 @@ def run_wine(build, corpus, result):
     driver = os.path.join(build, "tests", "drivers", "layout_cache_driver.exe")
     wine_exec = [os.path.join(HERE, "wine-exec"), "--prefix",
                  os.path.join(os.path.abspath(build), "layoutdiff-prefix")]
-    first = None
-    for _ in range(2):
+
+    def run_once():
         try:
             subprocess.run(wine_exec + [driver, windows_path(corpus), windows_path(result), "C:"],
                            check=True, stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
-        except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
-            if first is not None:
-                raise
-            first = error
-            continue
         finally:
             subprocess.run(wine_exec + ["--shutdown"], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-        if first is not None:
-            print(f"flaky: layout_cache_driver.exe ({first})")
-        return
+
+    try:
+        run_once()
+    except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as first:
+        run_once()
+        print(f"flaky: layout_cache_driver.exe ({first})")
 
 
 def main(argv=None):
