@@ -85,6 +85,14 @@ def findings_of(stdout):
     return [line[len("profile/"):] if line.startswith("profile/") else line for line in stdout.splitlines()]
 
 
+def place(finding):
+    """file[:line[:column]] of a JSON finding."""
+    text = finding["file"]
+    if finding["line"]:
+        text += f":{finding['line']}" + (f":{finding['column']}" if finding["column"] else "")
+    return text
+
+
 class MistakesTest(unittest.TestCase):
     """Each mistake is named by lint at its file and line, and explained by
     the run that taps it."""
@@ -132,9 +140,69 @@ class CleanProfilesTest(unittest.TestCase):
             self.assertNotIn(": error: ", out)
             code, text, err = orvasim(REPO, "lint", SAMPLE, "--state", state, "--json")
             self.assertEqual(code, 0, err)
-            as_lines = [f"{f['file']}:{f['line']}: {f['severity']}: {f['message']}" if f["line"]
-                        else f"{f['file']}: {f['severity']}: {f['message']}" for f in json.loads(text)]
+            as_lines = [f"{place(f)}: {f['severity']}: {f['message']}" for f in json.loads(text)]
             self.assertEqual(as_lines, out.splitlines())
+
+
+class OneVoiceTest(unittest.TestCase):
+    """A profile the device cannot read is named like any lint finding, at
+    the profile file's line, by every command."""
+
+    CASES = [
+        # (file, text appended, expected finding)
+        ("registry.reg", "oops\n", r"^profile/registry\.reg:27: error: the line is not a \[key\].*: the device "
+                                   r"refuses the whole registry profile"),
+        ("device.ini", "[Fail]\nNoSuchCall=1\n", r"^profile/device\.ini:32: error: \[Fail\] NoSuchCall=1: names no "
+                                                r"call .*: the simulated device does not start$"),
+    ]
+
+    def test_every_command_names_the_line(self):
+        for file, text, pattern in self.CASES:
+            with self.subTest(file=file), tempfile.TemporaryDirectory() as work:
+                profile = os.path.join(work, "profile")
+                shutil.copytree(BASE, profile)
+                with open(os.path.join(profile, file), "a", encoding="utf-8") as handle:
+                    handle.write(text)
+                state = os.path.join(work, "state")
+                code, out, err = orvasim(work, "lint", "profile", "--state", state)
+                self.assertEqual((code, err), (1, ""), out)
+                self.assertRegex(out, pattern)
+                self.assertEqual(len(out.splitlines()), 1, out)
+                code, out, err = orvasim(work, "lint", "profile", "--state", state, "--json")
+                self.assertEqual([f["severity"] for f in json.loads(out)], ["error"])
+                for words in (["run", "profile", "--state", state, "Orvalink", "Desk", "Page1"],
+                              ["taps", "profile", "Desk", "Page1", "--state", state],
+                              ["draw", "profile", "Desk", "Page1", "--screen", "480x800", "-o",
+                               os.path.join(work, "p.png"), "--state", state]):
+                    code, out, err = orvasim(work, *words)
+                    self.assertEqual(code, 1, words)
+                    self.assertRegex(err.splitlines()[0] if err else "", pattern, words)
+                    self.assertNotIn("run Orvalink", out)
+
+    def test_a_symbolic_link_is_refused_not_followed(self):
+        with tempfile.TemporaryDirectory() as work:
+            profile = os.path.join(work, "profile")
+            shutil.copytree(BASE, profile)
+            os.symlink("/usr/share/doc", os.path.join(profile, "fs", "doc"))
+            os.symlink(".", os.path.join(profile, "fs", "loop"))
+            code, out, err = orvasim(work, "lint", "profile", "--state", os.path.join(work, "state"))
+            self.assertEqual(code, 1, err)
+            self.assertEqual(findings_of(out), [
+                "fs/doc: error: a symbolic link (to /usr/share/doc): the tools copy a profile's own files and follow "
+                "no links; put the file itself here",
+                "fs/loop: error: a symbolic link (to .): the tools copy a profile's own files and follow no links; "
+                "put the file itself here"])
+            self.assertFalse(os.path.exists(os.path.join(work, "state", "fs", "doc")))
+
+    def test_findings_are_sorted_by_file_and_line(self):
+        with tempfile.TemporaryDirectory() as work:
+            code, out, err = orvasim(REPO, "lint", SAMPLE, "--state", os.path.join(work, "s"), "--json")
+            found = [(f["file"], f["line"], f["column"]) for f in json.loads(out)]
+            self.assertEqual(found, sorted(found))
+            lines = "a.scn\t3\t0\twarning\tsecond\na.scn\t1\t4\terror\tfirst\n"
+            done = subprocess.run([os.path.join(BUILD, "tools", "orva_author"), "report"], input=lines,
+                                  capture_output=True, text=True)
+            self.assertEqual((done.returncode, done.stdout), (1, "a.scn:1:4: error: first\na.scn:3: warning: second\n"))
 
 
 class TapsTest(unittest.TestCase):

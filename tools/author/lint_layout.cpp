@@ -183,7 +183,7 @@ void LintRefusal(LayoutLint& lint, const XmlDocument& document, const CacheBefor
   }
   message += before.existed ? L"; a tap keeps the old cache " + Quoted(lint.view.cachePath) + L" and its hotspots"
                             : L"; there is no cache either: no hotspots, every tap takes the page default";
-  lint.Add(refusal.line, Severity::kError, message);
+  lint.findings->AddAt(lint.file, refusal.line, refusal.column, Severity::kError, message);
 }
 
 // False when a tap keeps a cache that the layout would not give now.
