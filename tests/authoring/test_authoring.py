@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Tests of the panel author's commands (tools/orvasim lint, explain, taps).
 
-Each folder of mistakes/ is one mistake an author makes: files that replace
+Each folder of mistakes/ is one mistake an author makes (of variants/, an
+unusual profile that is right): files that replace
 those of base/ (a small clean profile) and case.txt, which says what the
 case does to base/ and what must then be said:
 
   remove: <file>      a file of base/ that the case removes
   older: <file>       the file's time is set an hour before the layout's
   newer: <file>       ... an hour after it
-  lint: <regex>       a lint finding (its file relative to the profile)
+  lint: <regex>       a lint finding (its file relative to the profile); the
+                      lines are the whole list of findings, in lint's order
   explain: <args>     the explain command's arguments after the profile
   why: <regex>        an explanation line of that run
 
@@ -33,6 +35,7 @@ REPO = os.path.dirname(os.path.dirname(HERE))
 ORVASIM = os.path.join(REPO, "tools", "orvasim")
 BASE = os.path.join(HERE, "base")
 MISTAKES = os.path.join(HERE, "mistakes")
+VARIANTS = os.path.join(HERE, "variants")  # right, if unusual: lint must say no more than their lines
 SAMPLE = os.path.join(REPO, "examples", "sample-device")
 BUILD = os.path.join(REPO, "build", "host")
 LAYOUT = "fs/Windows/Desk_480x800.cpr"
@@ -45,9 +48,9 @@ def orvasim(work, *words):
     return result.returncode, result.stdout, result.stderr
 
 
-def read_case(name):
+def read_case(name, cases=MISTAKES):
     case = {"remove": [], "older": [], "newer": [], "lint": [], "explain": None, "why": []}
-    with open(os.path.join(MISTAKES, name, "case.txt"), encoding="utf-8") as handle:
+    with open(os.path.join(cases, name, "case.txt"), encoding="utf-8") as handle:
         for line in handle:
             line = line.rstrip("\n")
             if not line or line.startswith("#"):
@@ -60,10 +63,10 @@ def read_case(name):
     return case
 
 
-def make_profile(work, name, case):
+def make_profile(work, name, case, cases=MISTAKES):
     profile = os.path.join(work, "profile")
     shutil.copytree(BASE, profile)
-    overlay = os.path.join(MISTAKES, name)
+    overlay = os.path.join(cases, name)
     for folder, _, files in os.walk(overlay):
         for file in files:
             if folder == overlay and file == "case.txt":
@@ -97,15 +100,16 @@ class MistakesTest(unittest.TestCase):
     """Each mistake is named by lint at its file and line, and explained by
     the run that taps it."""
 
-    def check_case(self, name):
-        case = read_case(name)
+    def check_case(self, name, cases=MISTAKES):
+        case = read_case(name, cases)
         with tempfile.TemporaryDirectory() as work:
-            make_profile(work, name, case)
+            make_profile(work, name, case, cases)
             code, out, err = orvasim(work, "lint", "profile", "--state", os.path.join(work, "state"))
             findings = findings_of(out)
-            for pattern in case["lint"]:
-                self.assertTrue(any(re.search(pattern, f) for f in findings),
-                                f"{name}: no finding matches {pattern!r}; lint said:\n" + out + err)
+            # The whole list, in lint's order: a finding no line expects is a fault too.
+            self.assertEqual(len(findings), len(case["lint"]), f"{name}: lint said:\n" + out + err)
+            for pattern, finding in zip(case["lint"], findings):
+                self.assertRegex(finding, pattern, f"{name}: lint said:\n" + out + err)
             errors = any(": error: " in f for f in findings)
             self.assertEqual(code, 1 if errors else 0, f"{name}: exit status\n{out}{err}")
             if case["explain"] is None:
@@ -123,6 +127,13 @@ class MistakesTest(unittest.TestCase):
         for name in names:
             with self.subTest(mistake=name):
                 self.check_case(name)
+
+    def test_every_variant(self):
+        names = sorted(os.listdir(VARIANTS))
+        self.assertTrue(names)
+        for name in names:
+            with self.subTest(variant=name):
+                self.check_case(name, VARIANTS)
 
 
 class CleanProfilesTest(unittest.TestCase):
