@@ -36,7 +36,9 @@ set(ORVA_LAYER_USES_tools/author tapdispatch homescreen layoutcache settings pla
 set(ORVA_BOUND_HEADERS windows posix libxml2 cairo)
 set(ORVA_BOUND_windows_PATTERN
     "^(windows|win[a-z0-9]*|ole[a-z0-9]*|objbase|objidl|oaidl|unknwn|msxml[0-9]*|shellapi|shlobj|shlwapi|commctrl|aygshell|mmsystem)\\.h$")
-set(ORVA_BOUND_windows_LAYERS platform/win32 platform/wince layoutcache/xml_binding/msxml)
+# The seam may name them too: it picks between the toolchain's headers and
+# the phone's own declarations.
+set(ORVA_BOUND_windows_LAYERS platform platform/win32 platform/wince layoutcache/xml_binding/msxml)
 set(ORVA_BOUND_posix_PATTERN "^(unistd|fcntl|dirent|signal|pthread|sys/.*)\\.h$")
 set(ORVA_BOUND_posix_LAYERS platform/sim)
 set(ORVA_BOUND_libxml2_PATTERN "^libxml/")
