@@ -33,6 +33,7 @@
 #include "platform/sim/reg_file.h"
 #include "platform/sim/sim_device_state.h"
 #include "platform/sim/sim_registry.h"
+#include "platform/sim/whole_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -52,16 +53,6 @@ std::wstring Wide(const std::string& utf8) {
 int Fail(const std::string& message) {
   fprintf(stderr, "orva-device: %s\n", message.c_str());
   return 1;
-}
-
-bool ReadFile(const std::string& path, std::string* bytes) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  char chunk[65536];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
-  fclose(file);
-  return true;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
@@ -202,7 +193,8 @@ int RegExport(int argc, char** argv) {
 // Reads a .reg file as the device does; false (reported) when it is refused.
 bool ReadRegFile(const char* path, RegDocument* doc) {
   std::string bytes;
-  if (!ReadFile(path, &bytes)) {
+  // One byte past the limit, so that the reader refuses a file over it.
+  if (!ReadWholeFile(path, &bytes, kMaxTextFileBytes)) {
     Fail(std::string("cannot read ") + path);
     return false;
   }
