@@ -48,6 +48,11 @@ class TinyImages(unittest.TestCase):
         self.assertEqual(checks.check_image(tiny("tiny.exe"), tiny("tiny.elf"), self.table,
                                             "WinMainCRTStartup"), [])
 
+    def test_cpp_executable_passes_every_check(self):
+        # constructor table, vtables, libgcc's division, a jump table
+        self.assertEqual(checks.check_image(tiny("tiny_cpp.exe"), tiny("tiny_cpp.elf"), self.table,
+                                            "WinMainCRTStartup"), [])
+
     def test_dll_passes_every_check_and_exports_the_setup_functions(self):
         self.assertEqual(checks.check_image(tiny("tiny_setup.dll"), tiny("tiny_setup.elf"),
                                             self.table, "DllMainCRTStartup", dll=True), [])

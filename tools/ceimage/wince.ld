@@ -22,6 +22,13 @@ SECTIONS
   . = ALIGN(0x1000);
   .rdata : {
     *(.rodata .rodata.* .constdata .constdata.*)
+  }
+
+  /* The constructor and destructor tables are writable sections in the
+     objects: they go with the data, so .rdata stays read-only. */
+  . = ALIGN(0x1000);
+  .data : {
+    *(.data .data.*)
     . = ALIGN(4);
     PROVIDE_HIDDEN(__preinit_array_start = .);
     KEEP(*(.preinit_array))
@@ -34,11 +41,6 @@ SECTIONS
     KEEP(*(SORT_BY_INIT_PRIORITY(.fini_array.*)))
     KEEP(*(.fini_array .dtors))
     PROVIDE_HIDDEN(__fini_array_end = .);
-  }
-
-  . = ALIGN(0x1000);
-  .data : {
-    *(.data .data.*)
   }
 
   . = ALIGN(0x1000);
