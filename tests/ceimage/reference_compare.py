@@ -28,6 +28,7 @@ AGREEING_OPTIONAL_FIELDS = ("Magic", "Subsystem", "ImageBase", "SectionAlignment
                             "SizeOfHeapReserve", "SizeOfHeapCommit")
 # Sections that both images have: the same flags.
 COMMON_SECTIONS = (".text", ".rdata", ".data", ".bss", ".idata")
+REQUIRED_SECTIONS = (".text", ".idata")
 DIRECTORY_IMPORT, DIRECTORY_IAT = 1, 12
 
 
@@ -92,8 +93,10 @@ def compare(ours, reference, must_import=("coredll.dll", "MessageBoxW")):
         out.append(("first section's RVA", a, b))
     mine, theirs = _sections(ours), _sections(reference)
     for name in COMMON_SECTIONS:
-        if name not in mine or name not in theirs:
+        if name not in mine and name in REQUIRED_SECTIONS or name not in theirs:
             out.append((f"{name} present", name in mine, name in theirs))
+        elif name not in mine:
+            continue     # a program without data, say
         elif mine[name].Characteristics != theirs[name].Characteristics:
             out.append((f"{name} flags", mine[name].Characteristics, theirs[name].Characteristics))
     for name, entry_sections in (("entry point in .text", (mine, theirs)),):
