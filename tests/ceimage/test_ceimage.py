@@ -8,6 +8,7 @@ with the Free Pascal reference (reference_compare.py). Environment:
   CEIMAGE_PHONE     build folder of the phone build (optional: its two programs)"""
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -71,6 +72,49 @@ class TinyImages(unittest.TestCase):
                          {(b"coredll.dll", (b"GetTickCount", b"MessageBoxW"))})
         self.assertEqual([(e.dll, [i.name for i in e.imports]) for e in dll.DIRECTORY_ENTRY_IMPORT],
                          [(b"coredll.dll", [b"MessageBoxW"]), (b"ole32.dll", [b"CoInitializeEx"])])
+
+
+def relink(build, elf, out, base):
+    """Runs the link of `elf` (a path in the ninja build folder `build`) once more,
+    writing `out` at image base `base`, without the steps that follow the link."""
+    lines = run("ninja", "-C", build, "-t", "commands", elf).stdout.strip().splitlines()
+    command = lines[-1].split(" && cd ", 1)[0]
+    if f"-o {elf} " not in command or "-Wl,-T," not in command:
+        raise AssertionError(f"not a link of {elf}: {command}")
+    command = re.sub(r"-Wl,-Map=\S+", f"-Wl,-Map={out}.map", command)
+    # Before the script, which asks whether the symbol is defined.
+    command = command.replace(f"-o {elf} ", f"-o {out} ").replace(
+        "-Wl,-T,", f"-Wl,--defsym=__image_base={base:#x} -Wl,-T,")
+    done = subprocess.run(command, shell=True, cwd=build, capture_output=True, text=True)
+    if done.returncode:
+        raise AssertionError(f"the second link failed: {done.stderr}")
+
+
+class FixupsAgainstSecondLink(unittest.TestCase):
+    """The same objects linked by ld at another base equal the image moved by its fixups."""
+
+    MOVED = 0x00400000
+
+    def relink(self, elf, out):
+        relink(TINY, elf, out, self.MOVED)
+
+    def test_moved_images_equal_the_second_link(self):
+        for elf, image in (("tiny_cpp.elf", "tiny_cpp.exe"), ("tiny_setup.elf", "tiny_setup.dll")):
+            with self.subTest(image=image), tempfile.TemporaryDirectory() as tmp:
+                moved = os.path.join(tmp, "moved.elf")
+                self.relink(elf, moved)
+                self.assertEqual(checks.check_against_second_link(tiny(image), moved, self.MOVED), [])
+
+    def test_a_lost_fixup_shows(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            moved = os.path.join(tmp, "moved.elf")
+            self.relink("tiny_cpp.elf", moved)
+            image = os.path.join(tmp, "tiny_cpp.exe")
+            pe = pefile.PE(tiny("tiny_cpp.exe"))
+            pe.DIRECTORY_ENTRY_BASERELOC[0].entries[0].struct.Data = 0
+            pe.write(image)
+            pe.close()
+            self.assertEqual(len(checks.check_against_second_link(image, moved, self.MOVED)), 1)
 
 
 class CheckerFindsFaults(unittest.TestCase):
@@ -290,6 +334,11 @@ class PhonePrograms(unittest.TestCase):
                                                               must_import=None), [])
                 if icon:
                     self.assertEqual(checks.check_tovian_resources(pe, icon), [])
+                with tempfile.TemporaryDirectory() as tmp:
+                    moved = os.path.join(tmp, "moved.elf")
+                    relink(PHONE, os.path.relpath(elf, PHONE), moved, FixupsAgainstSecondLink.MOVED)
+                    self.assertEqual(checks.check_against_second_link(
+                        image, moved, FixupsAgainstSecondLink.MOVED), [])
 
 
 if __name__ == "__main__":

@@ -8,11 +8,13 @@
    .idata comes last: it holds the import address slots, sorted so that each
    DLL's slots lie together and end in a zero word (see import_table.py), and
    the tool appends the import directory behind them in the same PE section.
-   The entry symbol is given on the command line (-e). */
+   The entry symbol is given on the command line (-e). The image writer's
+   tests link the same objects at another base (--defsym=__image_base=...)
+   to check the fixups against a second link. */
 
 SECTIONS
 {
-  . = 0x00011000;
+  . = (DEFINED(__image_base) ? __image_base : 0x00010000) + 0x1000;
   .text : {
     *(.text.startup .text.startup.*)
     *(.text .text.*)
