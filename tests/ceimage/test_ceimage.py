@@ -300,6 +300,11 @@ class FreePascalReference(unittest.TestCase):
         reference = pefile.PE(os.environ["CEIMAGE_FPC"])
         self.assertEqual(reference_compare.compare(ours, reference), [])
 
+    def test_dll_agrees_on_every_field_that_must_agree(self):
+        ours = pefile.PE(tiny("tiny_setup.dll"))
+        reference = pefile.PE(os.path.join(os.path.dirname(os.environ["CEIMAGE_FPC"]), "tinylib.dll"))
+        self.assertEqual(reference_compare.compare(ours, reference), [])
+
     def test_the_comparison_sees_a_difference(self):
         ours = pefile.PE(tiny("tiny.exe"))
         reference = pefile.PE(os.environ["CEIMAGE_FPC"])
