@@ -10,8 +10,7 @@ Fields that must agree are compared; these differ, by design:
   fixups, ours keeps them (a DLL needs them, and they let the loader move an
   executable);
 - CheckSum: the reference writes 0, ours the true sum (CE checks neither);
-- linker and image versions, stack reserve (ours 64 KB, CE's usual; the
-  reference 256 KB), sizes, addresses, the number of sections;
+- linker and image versions, sizes, addresses, the number of sections;
 - sections only the reference has: .pdata (its run time's exception table)
   and .CRT (its run time's start-up data); only ours: .reloc, .rsrc;
 - for a DLL, the image base (the reference's 0x10000000, ours 0x00010000:
@@ -27,7 +26,7 @@ AGREEING_FILE_FIELDS = ("Machine", "SizeOfOptionalHeader", "TimeDateStamp",
                         "PointerToSymbolTable", "NumberOfSymbols")
 AGREEING_OPTIONAL_FIELDS = ("Magic", "Subsystem", "ImageBase", "SectionAlignment",
                             "FileAlignment", "NumberOfRvaAndSizes", "DllCharacteristics",
-                            "LoaderFlags", "Reserved1", "SizeOfStackCommit",
+                            "LoaderFlags", "Reserved1", "SizeOfStackReserve", "SizeOfStackCommit",
                             "SizeOfHeapReserve", "SizeOfHeapCommit")
 # Sections that both images have: the same flags.
 COMMON_SECTIONS = (".text", ".rdata", ".data", ".bss", ".idata")
