@@ -289,9 +289,22 @@ class ImportTable(unittest.TestCase):
         self.assertEqual(import_table.parse_table("# c\n\nCOREDLL.DLL Sleep  # why\n"),
                          {"Sleep": "coredll.dll"})
 
-    def test_the_phone_table_parses(self):
+    # From the Windows CE / Windows Mobile reference pages: what the phone lacks,
+    # and what lives in another DLL than on desktop Windows.
+    ABSENT = ["MoveFileExW", "rand_s", "abort", "signal", "GetCurrentProcessId",
+              "__wgetmainargs", "_initterm", "GetStartupInfoW", "SetUnhandledExceptionFilter"]
+    HOME = {"AlphaBlend": "coredll.dll", "ShellExecuteEx": "coredll.dll",
+            "ShellExecuteExW": "coredll.dll", "SHGetSpecialFolderPath": "coredll.dll",
+            "SHGetSpecialFolderPathW": "coredll.dll", "SHLoadImageFile": "aygshell.dll"}
+    PHONE_DLLS = {"coredll.dll", "aygshell.dll", "ole32.dll", "oleaut32.dll"}
+
+    def test_the_phone_table_names_only_what_the_phone_has_where_it_has_it(self):
         table = import_table.read_table(os.path.join(ROOT, "platform", "wince", "imports.txt"))
         self.assertIn("MessageBoxW", table)
+        self.assertEqual([f for f in self.ABSENT if f in table], [])
+        self.assertEqual({f: table[f] for f in self.HOME if f in table},
+                         {f: d for f, d in self.HOME.items() if f in table})
+        self.assertLessEqual(set(table.values()), self.PHONE_DLLS)
 
 
 class FreePascalReference(unittest.TestCase):
