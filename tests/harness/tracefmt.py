@@ -4,6 +4,9 @@ compared form that scenarios check on both devices."""
 import re
 
 COMPARED_KINDS = ("message-box", "send", "repaint", "launch")
+# The simulated device's desktop window, beneath the home screen's: what it
+# receives is no home-screen window's under Wine either, so it is not compared.
+DESKTOP_WINDOW = "#desktop"
 
 
 def quote(text):
@@ -127,7 +130,7 @@ def sim_compared(trace_lines):
             picked.append(" ".join(fields[:3]))
         elif fields[0] == "shell-execute" and len(fields) >= 4:
             picked.append(launch_line(unquote(fields[2]), unquote(fields[3])))
-        elif fields[0] in ("send", "invalidate"):
+        elif fields[0] in ("send", "invalidate") and not (len(fields) >= 2 and fields[1] == DESKTOP_WINDOW):
             picked.append(" ".join(fields))
     return fold_repaints(picked)
 
