@@ -388,7 +388,15 @@ TEST_F(HotspotCacheBuilderTest, ALayoutReplacedDuringARebuildIsNotCachedAsTheOld
     device_.WriteFile(LayoutPath(), oldLayout);
     SetLastWriteTime(LayoutPath(), 100);
     device_.WriteFile(replacement, newLayout);  // written now: newer than the old layout
+    ExplanationCapture capture;
     const bool replaced = RebuildWhileTheLayoutIsReplaced(replacement);
+    // A rebuild that saw the change built the cache once more, from the new
+    // layout: it is in place right after the rebuild, before any next tap.
+    if (capture.Missing({L"cache: the layout \"" + CallPath(LayoutPath()) +
+                         L"\" changed while it was read: the cache is removed and built once more"})
+            .empty()) {
+      EXPECT_TRUE(Cache() == newCache) << "trial " << trial << ": right after the rebuild that saw the change";
+    }
     if (replaced) {
       ++replacedMidway;
     } else {  // the rebuild was done first: the new layout comes after it
