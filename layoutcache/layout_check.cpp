@@ -683,7 +683,7 @@ class Checker {
     if (longNameAt_ != View::npos) {
       kind = XmlRefusalKind::kNotWellFormed;
       at = longNameAt_;
-      why = L"a name longer than " + std::to_wstring(kMaxNameBytes) + L" bytes";
+      why = L"a name longer than " + DecimalText(kMaxNameBytes) + L" bytes";
     }
     *refusal_ = RefusalAt(kind, *text_, at, std::move(why));
     return false;
