@@ -5,11 +5,14 @@
 // (test_start.cpp) calls the phone's WinMainCRTStartup, which runs the
 // static constructors and this file's wWinMain. Each check prints what
 // failed; the exit code is the number of failures.
+#include "platform/common/explanation.h"
+#include "platform/common/explanation_file.h"
 #include "platform/device_files.h"
 #include "platform/wince/exit_functions.h"
 #include "platform/wince/wince_platform.h"
 #include "tests/wince/fake_coredll.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -202,6 +205,27 @@ void ExitFunctionsRunLastFirst() {
   CHECK(gOrder.size() == 4 && gDestroyed == 1);
 }
 
+// The explanation file, the one thing a phone owner sends back: lines in
+// UTF-8 with CR LF, appended, from 2-byte wide texts (a character beyond
+// U+FFFF is two units there), through the phone's own byte streams.
+void ExplanationFileOnThePhone() {
+  gFake = FakeCoredll();
+  const wchar_t* log = L"\\Temp\\Orvalink.log";
+  gFake.files[log].bytes = "earlier run\r\n";
+  ExplainToFile(log);
+  ExplainLine(L"grid: the stylus %d,%d is in cell %lc %ls", 260, 372, L'E', L"Caf\u00E9");
+  const wchar_t face[] = {0xD83D, 0xDE00, 0};  // U+1F600
+  ExplainLine(L"panel %ls [%04X]", face, 0x1Fu);
+  StopExplainingToFile();
+  CHECK(Contents(log) ==
+        "earlier run\r\n"
+        "grid: the stylus 260,372 is in cell E Caf\xC3\xA9\r\n"
+        "panel \xF0\x9F\x98\x80 [001F]\r\n");
+  CHECK(gFake.files[log].openHandles == 0);
+  // The system's own formats never reach coredll's formatter.
+  CHECK(std::find(gFake.calls.begin(), gFake.calls.end(), "_vsnwprintf") == gFake.calls.end());
+}
+
 }  // namespace
 
 extern "C" wchar_t gTestCommandLine[];
@@ -218,6 +242,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, 
   TemporaryNamesFromTheSystemsRandomSource();
   WideTextsOfTwoByteUnits();
   AtomicIncrementOnArmV4T();
+  ExplanationFileOnThePhone();
   ExitFunctionsRunLastFirst();
   gOrder.clear();
   __cxa_atexit(Record, reinterpret_cast<void*>(7), nullptr);  // to run after wWinMain returns
