@@ -175,6 +175,38 @@ def check_section_bytes(pe, elf):
     return problems
 
 
+def check_against_second_link(path, moved_elf, moved_base):
+    """The image, moved to moved_base by applying its own fixups (pefile does
+    it, as the phone's loader would), holds the bytes of the same objects
+    linked by ld at that base: no absolute address lacks a fixup, and no
+    fixup changes anything else."""
+    pe = pefile.PE(path)
+    pe.relocate_image(moved_base)
+    problems = []
+    slots = {k: v - moved_base for k, v in nm(moved_elf).items() if k.startswith("__imp_")}
+    with tempfile.TemporaryDirectory() as tmp:
+        for s in pe.sections:
+            name = section_name(s)
+            if name in (".bss", ".edata", ".rsrc", ".reloc"):
+                continue
+            out = os.path.join(tmp, "section")
+            subprocess.run(["arm-none-eabi-objcopy", "-O", "binary", f"--only-section={name}",
+                            moved_elf, out], check=True, capture_output=True)
+            with open(out, "rb") as f:
+                wanted = f.read()
+            actual = bytearray(s.get_data()[:len(wanted)])
+            for rva in slots.values():
+                at = rva - s.VirtualAddress
+                if 0 <= at < len(wanted):
+                    actual[at:at + 4] = wanted[at:at + 4]
+            differing = [i for i in range(0, len(wanted), 4) if actual[i:i + 4] != wanted[i:i + 4]]
+            for i in differing[:5]:
+                problems.append(f"{name}+{i:#x}: moved image holds {bytes(actual[i:i + 4]).hex()}, "
+                                f"the link at {moved_base:#x} {wanted[i:i + 4].hex()}")
+    pe.close()
+    return problems
+
+
 def check_imports(pe, elf, table):
     problems = []
     symbols = nm(elf)

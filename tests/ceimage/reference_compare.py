@@ -1,5 +1,6 @@
-"""Our smallest phone program against the reference producer's (Free Pascal's
-ARM Windows CE compiler, built by tests/ceimage/fpc-reference), field by field.
+"""Our smallest phone program and DLL against the reference producer's (Free
+Pascal's ARM Windows CE compiler, built by tests/ceimage/fpc-reference),
+field by field.
 
 Fields that must agree are compared; these differ, by design:
 - MajorOperatingSystemVersion/MajorSubsystemVersion (and minors): ours 5.02,
@@ -9,10 +10,11 @@ Fields that must agree are compared; these differ, by design:
   fixups, ours keeps them (a DLL needs them, and they let the loader move an
   executable);
 - CheckSum: the reference writes 0, ours the true sum (CE checks neither);
-- linker and image versions, stack reserve (ours 64 KB, CE's usual; the
-  reference 256 KB), sizes, addresses, the number of sections;
+- linker and image versions, sizes, addresses, the number of sections;
 - sections only the reference has: .pdata (its run time's exception table)
   and .CRT (its run time's start-up data); only ours: .reloc, .rsrc;
+- for a DLL, the image base (the reference's 0x10000000, ours 0x00010000:
+  the loader places a DLL where it finds room and applies its fixups);
 - the imported functions beyond MessageBoxW: the reference's run time imports
   dozens of coredll functions (and some from kernel32.dll), ours only what the
   program calls."""
@@ -24,10 +26,11 @@ AGREEING_FILE_FIELDS = ("Machine", "SizeOfOptionalHeader", "TimeDateStamp",
                         "PointerToSymbolTable", "NumberOfSymbols")
 AGREEING_OPTIONAL_FIELDS = ("Magic", "Subsystem", "ImageBase", "SectionAlignment",
                             "FileAlignment", "NumberOfRvaAndSizes", "DllCharacteristics",
-                            "LoaderFlags", "Reserved1", "SizeOfStackCommit",
+                            "LoaderFlags", "Reserved1", "SizeOfStackReserve", "SizeOfStackCommit",
                             "SizeOfHeapReserve", "SizeOfHeapCommit")
 # Sections that both images have: the same flags.
 COMMON_SECTIONS = (".text", ".rdata", ".data", ".bss", ".idata")
+REQUIRED_SECTIONS = (".text", ".idata")
 DIRECTORY_IMPORT, DIRECTORY_IAT = 1, 12
 
 
@@ -71,10 +74,38 @@ def _imports(pe):
             for i in e.imports if i.name}
 
 
+def _export_shape(pe):
+    d = pe.DIRECTORY_ENTRY_EXPORT
+    names = [e.name for e in d.symbols if e.name]
+    return {
+        "not time-stamped, version 0": (d.struct.TimeDateStamp, d.struct.MajorVersion,
+                                        d.struct.MinorVersion) == (0, 0, 0),
+        "ordinal base 1": d.struct.Base == 1,
+        "every function named": d.struct.NumberOfFunctions == d.struct.NumberOfNames == len(names),
+        "names sorted": names == sorted(names),
+        "directory in .edata": _sections(pe)[".edata"].contains_rva(
+            pe.OPTIONAL_HEADER.DATA_DIRECTORY[0].VirtualAddress),
+        "functions in .text": all(_sections(pe)[".text"].contains_rva(e.address) for e in d.symbols),
+    }
+
+
 def compare(ours, reference, must_import=("coredll.dll", "MessageBoxW")):
     """[(field, ours, reference)] for each field that must agree and does not;
-    must_import: a (dll, function) that both must import (the tiny programs' call)."""
+    must_import: a (dll, function) that both must import (the tiny programs' call).
+    For two DLLs the image base may differ (the loader places a DLL itself:
+    the reference prefers 0x10000000, ours keeps the programs' 0x00010000),
+    and the export directories must have the same shape."""
     out = []
+    dll = bool(ours.FILE_HEADER.Characteristics & 0x2000)
+    if dll:
+        for what, (a, b) in {k: (v, _export_shape(reference)[k])
+                             for k, v in _export_shape(ours).items()}.items():
+            if a != b:
+                out.append((f"export directory: {what}", a, b))
+        for name in (".edata", ".reloc"):
+            a, b = (_sections(pe).get(name) for pe in (ours, reference))
+            if a is None or b is None or a.Characteristics != b.Characteristics:
+                out.append((f"{name} flags", a and a.Characteristics, b and b.Characteristics))
     for f in AGREEING_FILE_FIELDS:
         a, b = getattr(ours.FILE_HEADER, f), getattr(reference.FILE_HEADER, f)
         if a != b:
@@ -84,6 +115,8 @@ def compare(ours, reference, must_import=("coredll.dll", "MessageBoxW")):
     if a != b:
         out.append(("Characteristics (but RELOCS_STRIPPED)", a, b))
     for f in AGREEING_OPTIONAL_FIELDS:
+        if dll and f == "ImageBase":
+            continue
         a, b = getattr(ours.OPTIONAL_HEADER, f), getattr(reference.OPTIONAL_HEADER, f)
         if a != b:
             out.append((f, a, b))
@@ -92,8 +125,10 @@ def compare(ours, reference, must_import=("coredll.dll", "MessageBoxW")):
         out.append(("first section's RVA", a, b))
     mine, theirs = _sections(ours), _sections(reference)
     for name in COMMON_SECTIONS:
-        if name not in mine or name not in theirs:
+        if name not in mine and name in REQUIRED_SECTIONS or name not in theirs:
             out.append((f"{name} present", name in mine, name in theirs))
+        elif name not in mine:
+            continue     # a program without data, say
         elif mine[name].Characteristics != theirs[name].Characteristics:
             out.append((f"{name} flags", mine[name].Characteristics, theirs[name].Characteristics))
     for name, entry_sections in (("entry point in .text", (mine, theirs)),):

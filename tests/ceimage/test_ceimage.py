@@ -8,6 +8,7 @@ with the Free Pascal reference (reference_compare.py). Environment:
   CEIMAGE_PHONE     build folder of the phone build (optional: its two programs)"""
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -48,6 +49,11 @@ class TinyImages(unittest.TestCase):
         self.assertEqual(checks.check_image(tiny("tiny.exe"), tiny("tiny.elf"), self.table,
                                             "WinMainCRTStartup"), [])
 
+    def test_cpp_executable_passes_every_check(self):
+        # constructor table, vtables, libgcc's division, a jump table
+        self.assertEqual(checks.check_image(tiny("tiny_cpp.exe"), tiny("tiny_cpp.elf"), self.table,
+                                            "WinMainCRTStartup"), [])
+
     def test_dll_passes_every_check_and_exports_the_setup_functions(self):
         self.assertEqual(checks.check_image(tiny("tiny_setup.dll"), tiny("tiny_setup.elf"),
                                             self.table, "DllMainCRTStartup", dll=True), [])
@@ -66,6 +72,49 @@ class TinyImages(unittest.TestCase):
                          {(b"coredll.dll", (b"GetTickCount", b"MessageBoxW"))})
         self.assertEqual([(e.dll, [i.name for i in e.imports]) for e in dll.DIRECTORY_ENTRY_IMPORT],
                          [(b"coredll.dll", [b"MessageBoxW"]), (b"ole32.dll", [b"CoInitializeEx"])])
+
+
+def relink(build, elf, out, base):
+    """Runs the link of `elf` (a path in the ninja build folder `build`) once more,
+    writing `out` at image base `base`, without the steps that follow the link."""
+    lines = run("ninja", "-C", build, "-t", "commands", elf).stdout.strip().splitlines()
+    command = lines[-1].split(" && cd ", 1)[0]
+    if f"-o {elf} " not in command or "-Wl,-T," not in command:
+        raise AssertionError(f"not a link of {elf}: {command}")
+    command = re.sub(r"-Wl,-Map=\S+", f"-Wl,-Map={out}.map", command)
+    # Before the script, which asks whether the symbol is defined.
+    command = command.replace(f"-o {elf} ", f"-o {out} ").replace(
+        "-Wl,-T,", f"-Wl,--defsym=__image_base={base:#x} -Wl,-T,")
+    done = subprocess.run(command, shell=True, cwd=build, capture_output=True, text=True)
+    if done.returncode:
+        raise AssertionError(f"the second link failed: {done.stderr}")
+
+
+class FixupsAgainstSecondLink(unittest.TestCase):
+    """The same objects linked by ld at another base equal the image moved by its fixups."""
+
+    MOVED = 0x00400000
+
+    def relink(self, elf, out):
+        relink(TINY, elf, out, self.MOVED)
+
+    def test_moved_images_equal_the_second_link(self):
+        for elf, image in (("tiny_cpp.elf", "tiny_cpp.exe"), ("tiny_setup.elf", "tiny_setup.dll")):
+            with self.subTest(image=image), tempfile.TemporaryDirectory() as tmp:
+                moved = os.path.join(tmp, "moved.elf")
+                self.relink(elf, moved)
+                self.assertEqual(checks.check_against_second_link(tiny(image), moved, self.MOVED), [])
+
+    def test_a_lost_fixup_shows(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            moved = os.path.join(tmp, "moved.elf")
+            self.relink("tiny_cpp.elf", moved)
+            image = os.path.join(tmp, "tiny_cpp.exe")
+            pe = pefile.PE(tiny("tiny_cpp.exe"))
+            pe.DIRECTORY_ENTRY_BASERELOC[0].entries[0].struct.Data = 0
+            pe.write(image)
+            pe.close()
+            self.assertEqual(len(checks.check_against_second_link(image, moved, self.MOVED)), 1)
 
 
 class CheckerFindsFaults(unittest.TestCase):
@@ -240,15 +289,33 @@ class ImportTable(unittest.TestCase):
         self.assertEqual(import_table.parse_table("# c\n\nCOREDLL.DLL Sleep  # why\n"),
                          {"Sleep": "coredll.dll"})
 
-    def test_the_phone_table_parses(self):
+    # From the Windows CE / Windows Mobile reference pages: what the phone lacks,
+    # and what lives in another DLL than on desktop Windows.
+    ABSENT = ["MoveFileExW", "rand_s", "abort", "signal", "GetCurrentProcessId",
+              "__wgetmainargs", "_initterm", "GetStartupInfoW", "SetUnhandledExceptionFilter"]
+    HOME = {"AlphaBlend": "coredll.dll", "ShellExecuteEx": "coredll.dll",
+            "ShellExecuteExW": "coredll.dll", "SHGetSpecialFolderPath": "coredll.dll",
+            "SHGetSpecialFolderPathW": "coredll.dll", "SHLoadImageFile": "aygshell.dll"}
+    PHONE_DLLS = {"coredll.dll", "aygshell.dll", "ole32.dll", "oleaut32.dll"}
+
+    def test_the_phone_table_names_only_what_the_phone_has_where_it_has_it(self):
         table = import_table.read_table(os.path.join(ROOT, "platform", "wince", "imports.txt"))
         self.assertIn("MessageBoxW", table)
+        self.assertEqual([f for f in self.ABSENT if f in table], [])
+        self.assertEqual({f: table[f] for f in self.HOME if f in table},
+                         {f: d for f, d in self.HOME.items() if f in table})
+        self.assertLessEqual(set(table.values()), self.PHONE_DLLS)
 
 
 class FreePascalReference(unittest.TestCase):
     def test_agrees_on_every_field_that_must_agree(self):
         ours = pefile.PE(tiny("tiny.exe"))
         reference = pefile.PE(os.environ["CEIMAGE_FPC"])
+        self.assertEqual(reference_compare.compare(ours, reference), [])
+
+    def test_dll_agrees_on_every_field_that_must_agree(self):
+        ours = pefile.PE(tiny("tiny_setup.dll"))
+        reference = pefile.PE(os.path.join(os.path.dirname(os.environ["CEIMAGE_FPC"]), "tinylib.dll"))
         self.assertEqual(reference_compare.compare(ours, reference), [])
 
     def test_the_comparison_sees_a_difference(self):
@@ -285,6 +352,11 @@ class PhonePrograms(unittest.TestCase):
                                                               must_import=None), [])
                 if icon:
                     self.assertEqual(checks.check_tovian_resources(pe, icon), [])
+                with tempfile.TemporaryDirectory() as tmp:
+                    moved = os.path.join(tmp, "moved.elf")
+                    relink(PHONE, os.path.relpath(elf, PHONE), moved, FixupsAgainstSecondLink.MOVED)
+                    self.assertEqual(checks.check_against_second_link(
+                        image, moved, FixupsAgainstSecondLink.MOVED), [])
 
 
 if __name__ == "__main__":

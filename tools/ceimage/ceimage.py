@@ -114,7 +114,7 @@ def main(argv):
     p.add_argument("--exports", help="file of the DLL's exported names, one a line")
     p.add_argument("--resources", help="compiled resources (.res)")
     p.add_argument("--version", default="5.02", help="OS and subsystem version")
-    p.add_argument("--stack", default="0x10000,0x1000", help="stack reserve[,commit]")
+    p.add_argument("--stack", default="0x40000,0x1000", help="stack reserve[,commit]")
     args = parser.parse_args(argv)
     try:
         (thunks if args.command == "thunks" else build)(args)

@@ -80,6 +80,10 @@ def sections_from_elf(elf, base, read_only=()):
     sections = []
     for group in groups:
         first = group[0]
+        kinds = {s.flags & (elf_image.SHF_WRITE | elf_image.SHF_EXECINSTR) for s in group}
+        if len(kinds) > 1:
+            raise LayoutError("sections of different access share a page run: "
+                              + ", ".join(s.name for s in group) + "; start each on a page")
         rva = first.addr - base
         if sections and rva < sections[-1].end():
             raise LayoutError(f"{first.name} at {first.addr:#x} overlaps {sections[-1].name}")

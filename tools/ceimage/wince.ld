@@ -8,11 +8,13 @@
    .idata comes last: it holds the import address slots, sorted so that each
    DLL's slots lie together and end in a zero word (see import_table.py), and
    the tool appends the import directory behind them in the same PE section.
-   The entry symbol is given on the command line (-e). */
+   The entry symbol is given on the command line (-e). The image writer's
+   tests link the same objects at another base (--defsym=__image_base=...)
+   to check the fixups against a second link. */
 
 SECTIONS
 {
-  . = 0x00011000;
+  . = (DEFINED(__image_base) ? __image_base : 0x00010000) + 0x1000;
   .text : {
     *(.text.startup .text.startup.*)
     *(.text .text.*)
@@ -22,6 +24,13 @@ SECTIONS
   . = ALIGN(0x1000);
   .rdata : {
     *(.rodata .rodata.* .constdata .constdata.*)
+  }
+
+  /* The constructor and destructor tables are writable sections in the
+     objects: they go with the data, so .rdata stays read-only. */
+  . = ALIGN(0x1000);
+  .data : {
+    *(.data .data.*)
     . = ALIGN(4);
     PROVIDE_HIDDEN(__preinit_array_start = .);
     KEEP(*(.preinit_array))
@@ -34,11 +43,6 @@ SECTIONS
     KEEP(*(SORT_BY_INIT_PRIORITY(.fini_array.*)))
     KEEP(*(.fini_array .dtors))
     PROVIDE_HIDDEN(__fini_array_end = .);
-  }
-
-  . = ALIGN(0x1000);
-  .data : {
-    *(.data .data.*)
   }
 
   . = ALIGN(0x1000);
