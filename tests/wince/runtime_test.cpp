@@ -249,10 +249,42 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, 
   return 42;
 }
 
+extern "C" BOOL DllMainCRTStartup(HINSTANCE module, DWORD reason, LPVOID reserved);
+
+std::vector<DWORD> gDllReasons;
+bool gDllRefuses = false;
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  gDllReasons.push_back(reason);
+  return gDllRefuses ? FALSE : TRUE;
+}
+
+// A DLL's entry: constructors before DllMain at the load, destructors after
+// it at the unload; a refused load is undone.
+void DllEntryRunsConstructorsAndDestructorsAroundDllMain() {
+  const int constructed = gConstructed;
+  const int destroyed = gDestroyed;
+  gOrder.clear();
+  CHECK(DllMainCRTStartup(nullptr, 1, nullptr));
+  CHECK(gConstructed == constructed + 1);
+  __cxa_atexit(Record, reinterpret_cast<void*>(8), nullptr);
+  CHECK(DllMainCRTStartup(nullptr, 2, nullptr));  // a thread starts: nothing else runs
+  CHECK(gOrder.empty());
+  CHECK(DllMainCRTStartup(nullptr, 0, nullptr));
+  CHECK((gOrder == std::vector<int>{8}));
+  CHECK(gDestroyed == destroyed + 1);  // the object the load constructed
+  CHECK((gDllReasons == std::vector<DWORD>{1, 2, 0}));
+
+  gDllRefuses = true;
+  CHECK(!DllMainCRTStartup(nullptr, 1, nullptr));
+  CHECK(gDestroyed == destroyed + 2);
+  gDllRefuses = false;
+}
+
 // Called by _start with WinMainCRTStartup's result.
 extern "C" int FinishTest(int result) {
   CHECK(result == 42);
   CHECK((gOrder == std::vector<int>{7}));  // the exit functions ran after wWinMain
+  DllEntryRunsConstructorsAndDestructorsAroundDllMain();
   Say(std::to_string(gChecks - gFailures) + " checks passed, " + std::to_string(gFailures) + " failed\n");
   return gFailures;
 }
