@@ -1,4 +1,5 @@
-// The phone build's run-time pieces (platform/wince), compiled with the
+// The phone build's run-time pieces (platform/wince), and the explanation
+// file and the INI store that read and write through them, compiled with the
 // phone's flags (2-byte wchar_t, int-sized enums, ARMv4T) and run on an ARM
 // processor under qemu-arm, against the in-memory coredll of
 // fake_coredll.cpp. The program starts as a phone program does: _start
@@ -10,6 +11,7 @@
 #include "platform/device_files.h"
 #include "platform/wince/exit_functions.h"
 #include "platform/wince/wince_platform.h"
+#include "settings/ini_store.h"
 #include "tests/wince/fake_coredll.h"
 
 #include <algorithm>
@@ -226,6 +228,32 @@ void ExplanationFileOnThePhone() {
   CHECK(std::find(gFake.calls.begin(), gFake.calls.end(), "_vsnwprintf") == gFake.calls.end());
 }
 
+// The main settings as a phone reads them: the INI store built for the
+// phone, reading files in UTF-16 (with a byte-order mark) and UTF-8 through
+// the phone's streams into 2-byte wide texts.
+void SettingsFilesOnThePhone() {
+  gFake = FakeCoredll();
+  const wchar_t* utf16 = L"\\Program Files\\Orvalink\\Orvalink.ini";
+  const char16_t text[] = u"\uFEFF[Debug]\r\nExplain=\\Temp\\Orvalink.log\r\n[Click]\r\nType=BUTTON\r\n"
+                          u"Picture=\\My Pictures\\Caf\u00E9 \U0001F600.png\r\n";
+  gFake.files[utf16].bytes.assign(reinterpret_cast<const char*>(text), sizeof text - sizeof text[0]);
+  IniFile settings;
+  CHECK(settings.Load(utf16));
+  CHECK(std::wstring(settings.GetString(L"Debug", L"Explain", L"")) == L"\\Temp\\Orvalink.log");
+  CHECK(std::wstring(settings.GetString(L"click", L"type", L"")) == L"BUTTON");  // names ignore case
+  const std::wstring picture = settings.GetString(L"Click", L"Picture", L"");
+  CHECK(picture.size() == 24 && picture[18] == 0xD83D && picture[19] == 0xDE00);  // two units
+
+  const wchar_t* utf8 = L"\\Program Files\\Orvalink\\Weather.orv";
+  gFake.files[utf8].bytes = "[Page1]\nWeatherNow=weather.exe;-now\n[Grid]\nname=Z\xC3\xBCrich\n";
+  IniFile definitions;
+  CHECK(definitions.Load(utf8));
+  CHECK(std::wstring(definitions.GetString(L"Page1", L"WeatherNow", L"")) == L"weather.exe;-now");
+  CHECK(std::wstring(definitions.GetString(L"Grid", L"name", L"")) == L"Z\u00FCrich");
+  CHECK(std::wstring(definitions.GetString(L"Grid", L"missing", L"-")) == L"-");
+  CHECK(!definitions.Load(L"\\Program Files\\Orvalink\\None.orv"));
+}
+
 }  // namespace
 
 extern "C" wchar_t gTestCommandLine[];
@@ -243,6 +271,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, 
   WideTextsOfTwoByteUnits();
   AtomicIncrementOnArmV4T();
   ExplanationFileOnThePhone();
+  SettingsFilesOnThePhone();
   ExitFunctionsRunLastFirst();
   gOrder.clear();
   __cxa_atexit(Record, reinterpret_cast<void*>(7), nullptr);  // to run after wWinMain returns
