@@ -19,6 +19,10 @@ using View = std::string_view;
 const View kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 const View kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 
+// The longest name, in UTF-8 bytes, that both parsers take: libxml2 refuses
+// longer ones (without XML_PARSE_HUGE), MSXML only far longer ones.
+constexpr size_t kMaxNameBytes = 50000;
+
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool IsXmlCharacter(uint32_t c) {
@@ -121,6 +125,7 @@ struct Binding {
 struct OpenElement {
   Name name;
   size_t bindingsBefore;
+  size_t start;  // of its start tag
 };
 
 // Finds two equal items; sorts them when there are many.
@@ -157,8 +162,8 @@ class Checker {
       if (!(open_.empty() ? Outside() : Content())) return false;
     }
     if (!open_.empty()) {
-      return Fail(XmlRefusalKind::kNotWellFormed, size_,
-                  L"element <" + Text(open_.back().name) + L"> is not closed");
+      Fail(XmlRefusalKind::kNotWellFormed, size_, L"element <" + Text(open_.back().name) + L"> is not closed");
+      return LeftOpen(open_.back());
     }
     if (!rootSeen_) return Fail(XmlRefusalKind::kNotWellFormed, size_, L"no root element");
     return true;
@@ -313,8 +318,13 @@ class Checker {
     if (!TakeName(&name)) return Fail(XmlRefusalKind::kNotWellFormed, start, L"an end tag without a name");
     const OpenElement& open = open_.back();
     if (ViewOf(name) != ViewOf(open.name)) {
-      return Fail(XmlRefusalKind::kNotWellFormed, start,
-                  L"end tag </" + Text(name) + L"> where </" + Text(open.name) + L"> belongs");
+      Fail(XmlRefusalKind::kNotWellFormed, start,
+           L"end tag </" + Text(name) + L"> where </" + Text(open.name) + L"> belongs");
+      // The end tag of an element further out: the inner one was left open.
+      for (const OpenElement& outer : open_) {
+        if (ViewOf(outer.name) == ViewOf(name)) return LeftOpen(open);
+      }
+      return false;
     }
     SkipSpace();
     if (!Take('>')) return Fail(XmlRefusalKind::kNotWellFormed, pos_, L"'>' expected to close the end tag");
@@ -360,7 +370,7 @@ class Checker {
     if (empty) {
       bindings_.resize(bindingsBefore);
     } else {
-      open_.push_back(OpenElement{name, bindingsBefore});
+      open_.push_back(OpenElement{name, bindingsBefore, start});
     }
     return true;
   }
@@ -630,6 +640,10 @@ class Checker {
         break;
       }
     }
+    if (i - *at > kMaxNameBytes) {
+      if (longNameAt_ == View::npos) longNameAt_ = *at;
+      return false;
+    }
     *at = i;
     if (colon != nullptr) *colon = (seen & kColonByte) != 0;
     return true;
@@ -656,7 +670,21 @@ class Checker {
   std::wstring Text(const Name& name) const { return WideOf(text_->data() + name.begin, name.length); }
   static std::wstring Wide(View text) { return WideOf(text.data(), text.size()); }
 
+  bool LeftOpen(const OpenElement& open) {
+    const XmlRefusal where = RefusalAt(XmlRefusalKind::kNotWellFormed, *text_, open.start, std::wstring());
+    refusal_->openLine = where.line;
+    refusal_->openColumn = where.column;
+    return false;
+  }
+
+  // A name found too long is the fault, wherever the caller that looked for
+  // a name reports it.
   bool Fail(XmlRefusalKind kind, size_t at, std::wstring why) {
+    if (longNameAt_ != View::npos) {
+      kind = XmlRefusalKind::kNotWellFormed;
+      at = longNameAt_;
+      why = L"a name longer than " + DecimalText(kMaxNameBytes) + L" bytes";
+    }
     *refusal_ = RefusalAt(kind, *text_, at, std::move(why));
     return false;
   }
@@ -668,6 +696,7 @@ class Checker {
   size_t pos_ = 0;
   bool rootSeen_ = false;
   bool doctypeSeen_ = false;
+  mutable size_t longNameAt_ = View::npos;  // where the first name over kMaxNameBytes starts
   std::vector<OpenElement> open_;
   std::vector<Binding> bindings_;
   std::vector<Attribute> attributes_;
