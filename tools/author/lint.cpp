@@ -76,15 +76,10 @@ void LintPanelKeys(const LintPanel& panel, Findings* findings) {
 
 }  // namespace
 
+// An empty name holds a place in the list but names nothing to check.
 std::vector<std::wstring> SplitList(const std::wstring& text) {
-  std::vector<std::wstring> names;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(L';', start);
-    if (end == std::wstring::npos) end = text.size();
-    if (end > start) names.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
+  std::vector<std::wstring> names = ListNames(text.c_str());
+  names.erase(std::remove(names.begin(), names.end(), std::wstring()), names.end());
   return names;
 }
 

@@ -8,11 +8,13 @@
 #include "layoutcache/hotspot_collector.h"
 #include "layoutcache/layout_parts.h"
 #include "layoutcache/xml_document.h"
+#include "platform/common/text_decode.h"
 #include "platform/device_files.h"
 #include "tools/author/author_device.h"
 
 #include <cstdio>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -23,12 +25,10 @@ const wchar_t* const kReadAttributes[] = {kId, kHotspotNumbers[0], kHotspotNumbe
                                           kHotspotNumbers[3]};
 
 bool ReadDeviceBytes(const wchar_t* path, std::string* bytes) {
-  FILE* file = OpenDeviceFile(path, "rb");
-  if (file == nullptr) return false;
-  char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes->append(buffer, got);
-  std::fclose(file);
+  std::unique_ptr<unsigned char[]> read;
+  size_t size = 0;
+  if (!ReadDeviceFileBytes(path, &read, &size)) return false;
+  bytes->assign(reinterpret_cast<const char*>(read.get()), size);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include "homescreen/home_keys.h"
 #include "layoutcache/hotspot_cache_builder.h"
 #include "tapdispatch/invocation_context.h"
+#include "tapdispatch/tap_steps.h"
 
 namespace {
 
@@ -48,17 +49,12 @@ IniFile* DefinitionsOf(PanelPageView& view, const HotspotView& hotspot) {
 }
 
 void ComposePanelPaths(const std::wstring& panel, const std::wstring& page, PanelPageView* view) {
-  InvocationContext& c = gContext;
   view->panel = panel;
   view->page = page;
-  view->panelKey = std::wstring(kHomeKey) + L"\\" + panel;
-  view->pageKey = view->panelKey + L"\\" + page;
-
+  view->panelKey = PanelKeyPath(panel.c_str()).text;
+  view->pageKey = PageKeyPath(panel.c_str(), page.c_str()).text;
   wchar_t layoutBase[kLayoutBaseCapacity];
-  CopyText(layoutBase, kLayoutBaseCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, kHomeKey, L"CPRFile"));
-  ComposeExpandedLayerId(panel.c_str(), view->expandedLayerId, kTextCapacity);
-  ComposeLayoutPath(layoutBase, c.resolutionTag, view->layoutPath, kTextCapacity);
-  ComposeHotspotCachePath(c.programFolder, panel.c_str(), c.resolutionTag, view->cachePath, kTextCapacity);
+  ComposeTapFiles(panel.c_str(), layoutBase, view->layoutPath, view->cachePath, view->expandedLayerId);
 }
 
 void ReadPanelPage(const std::wstring& panel, const std::wstring& page, PanelPageView* view) {
@@ -70,10 +66,7 @@ void ReadPanelPage(const std::wstring& panel, const std::wstring& page, PanelPag
   view->cacheRead = cache.Load(view->cachePath);
   view->geometry = ReadTapGeometry(cache, c.mainSettings, panel.c_str(), c.resolutionTag, c.screenHeight);
 
-  wchar_t pathValue[kTextCapacity];
-  CopyText(pathValue, kTextCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, view->panelKey.c_str(), L"Path"));
-  ComposeDefinitionFiles(pathValue, c.registry.ReadString(HKEY_LOCAL_MACHINE, view->panelKey.c_str(), L"Skin"),
-                         c.programFilesFolder, c.programFolder, panel.c_str(), &view->files);
+  FindDefinitionFiles(panel.c_str(), view->panelKey.c_str(), &view->files);
   if (view->files.first[0] != L'\0') view->loaded[0] = view->definitions[0].Load(view->files.first);
   view->loaded[1] = view->definitions[1].Load(view->files.second);
 
