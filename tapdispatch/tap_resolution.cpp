@@ -234,8 +234,8 @@ bool ResolveTap(TapResult& result) {
   InvocationContext& c = gContext;
   result = TapResult{};
   if (!IsUsablePanelName(c.panelName)) {
-    EXPLAIN(L"tap: panel name \"%ls\" is empty, holds a backslash, a slash or a control character, or is \".\" or "
-            L"\"..\": nothing is done",
+    EXPLAIN(L"tap: panel name \"%ls\" is empty, holds a backslash, a slash, a control character or one of "
+            L"< > : \" | ? *, or is \".\" or \"..\": nothing is done",
             c.panelName);
     return false;
   }
