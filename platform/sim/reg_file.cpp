@@ -661,8 +661,7 @@ bool ParseRegBytes(const unsigned char* bytes, size_t size, RegDocument* doc, Re
 std::string SerializeReg(const RegDocument& doc) {
   std::wstring text = DocumentText(doc, doc.crlf ? L"\r\n" : L"\n", false);
   if (doc.encoding == RegDocument::kUtf16Le) return Utf16Le(text);
-  std::string out = doc.encoding == RegDocument::kUtf8Bom ? "\xEF\xBB\xBF" : "";
-  return out + EncodeUtf8(text);
+  return EncodeUtf8(text);
 }
 
 std::string SerializeRegForImport(const RegDocument& doc) { return Utf16Le(DocumentText(doc, L"\r\n", true)); }
