@@ -95,6 +95,9 @@ def run_suite(device, paths, run_one, verbose=False, retry=False):
             continue
         if not scn.runs_on(device):
             skipped += 1
+            if device == "wine" and scn.wine_exception:
+                reason = scenario_format.WINE_EXCEPTIONS[scn.wine_exception]
+                print(f"exception {name}: {scn.wine_exception} ({reason})")
             continue
         attempt = lambda scns: [_attempt(scns[0], device, run_one, verbose)]
         if retry:
