@@ -399,6 +399,39 @@ class PicturesTest(unittest.TestCase):
                     self.assertIn(colour, column, f"{panel} {page} x={x}")
                     self.assertNotIn(other, column, f"{panel} {page} x={x}")
 
+    def test_a_picture_declaring_too_many_pixels_is_a_box_not_decoded(self):
+        with tempfile.TemporaryDirectory() as work:
+            profile = self.profile(work)
+            header = b"IHDR" + (20000).to_bytes(4, "big") * 2 + bytes([8, 2, 0, 0, 0])
+            chunk = lambda body: (len(body) - 4).to_bytes(4, "big") + body + zlib.crc32(body).to_bytes(4, "big")
+            with open(os.path.join(profile, "fs", "Program Files", "Orvalink", "skin", "mail.png"), "wb") as out:
+                out.write(b"\x89PNG\r\n\x1a\n" + chunk(header) + chunk(b"IDAT" + zlib.compress(b"\0" * 64))
+                          + chunk(b"IEND"))
+            output = os.path.join(work, "p.png")
+            code, out, err = orvasim(work, "draw", "profile", "Desk", "Page1", "-o", output,
+                                     "--state", os.path.join(work, "state"))
+            self.assertEqual(code, 0, err)
+            self.assertIn('profile/fs/Program Files/Orvalink/skin/mail.png: warning: the picture of hotspot "Mail" is '
+                          'too large (20000x20000, at most 8192 a side): drawn as a labelled box', out)
+            self.assertEqual(read_png(output)[2][420][60], (90, 90, 90))
+
+    def test_the_live_winner_is_on_top_and_labels_stay_inside(self):
+        with tempfile.TemporaryDirectory() as work:
+            profile = self.profile(work)
+            layout = os.path.join(profile, LAYOUT)
+            with open(layout, encoding="utf-8") as handle:
+                text = handle.read()
+            # "Over" comes first in the cache but has no image value: passed over.
+            text = text.replace('<Image ID="Pad"', '<Image ID="Over" Left="30" Top="40" Width="40" Height="40" />\n'
+                                '      <Image ID="RightEdgeWithALongName" Left="470" Top="100" Width="10" '
+                                'Height="20" />\n      <Image ID="Pad"')
+            with open(layout, "w", encoding="utf-8") as handle:
+                handle.write(text)
+            rows = self.draw(work, profile, "Desk", "Page1")
+            self.assertEqual(rows[371][33], (70, 120, 200))  # Mail's picture over Over's dashed outline
+            label = [rows[y][x] for y in range(433, 447) for x in range(380, 470)]
+            self.assertTrue(any(min(p) > 230 for p in label))
+
     def test_svg(self):
         with tempfile.TemporaryDirectory() as work:
             output = os.path.join(work, "page.svg")

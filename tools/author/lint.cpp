@@ -123,6 +123,12 @@ int RegistryLine(const std::wstring& hklmKey, const wchar_t* valueName) {
 
 std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 
+std::wstring FoldedName(const std::wstring& name) {
+  std::wstring folded = name;
+  for (wchar_t& c : folded) c = (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+  return folded;
+}
+
 void LintAll(Findings* findings) {
   const LintDevice device = ReadDevice(findings);
   LayoutRefusals refusals;
@@ -130,17 +136,22 @@ void LintAll(Findings* findings) {
     if (!LintPanelName(panel, findings)) continue;
     LintPanelKeys(panel, findings);
     bool layoutChecked = false;
+    LayoutLines lines;
+    std::vector<std::vector<bool>> live;
+    PanelPageView view;
     for (const std::wstring& page : panel.pages) {
       const CacheBefore before = layoutChecked ? CacheBefore() : LookAtCacheBefore(panel.name, page);
-      PanelPageView view;
       ReadPanelPage(panel.name, page, &view);
       if (!layoutChecked) {
-        panel.hotspotsKnown = LintLayout(view, before, findings, &refusals);
+        panel.hotspotsKnown = LintLayout(view, before, findings, &refusals, &lines);
         for (int which = 0; which < 2; ++which) LintDefinitionFile(device, panel, view, which, findings);
         layoutChecked = true;
       }
       LintPage(device, panel, view, findings);
+      live.emplace_back();
+      for (const HotspotView& hotspot : view.hotspots) live.back().push_back(hotspot.shows && hotspot.definedIn != 0);
     }
+    if (panel.hotspotsKnown && !panel.pages.empty()) LintOverlaps(view, panel.pages, live, lines, findings);
   }
   AddLayoutRefusals(refusals, findings);
   LintClickSettings(findings);

@@ -51,8 +51,10 @@ struct LayoutRefusal {
   std::vector<std::wstring> consequences;  // one a panel
 };
 using LayoutRefusals = std::map<std::string, LayoutRefusal>;  // by the profile's layout file
+using LayoutLines = std::map<std::wstring, int>;  // hotspot ID as the layout spells it -> its line
 // True when the layout gives the panel its hotspots.
-bool LintLayout(PanelPageView& view, const CacheBefore& before, Findings* findings, LayoutRefusals* refusals);
+bool LintLayout(PanelPageView& view, const CacheBefore& before, Findings* findings, LayoutRefusals* refusals,
+                LayoutLines* lines);
 void AddLayoutRefusals(const LayoutRefusals& refusals, Findings* findings);
 void LintPage(const LintDevice& device, const LintPanel& panel, PanelPageView& view, Findings* findings);
 void LintGrid(const LintDevice& device, PanelPageView& view, const HotspotView& hotspot, const std::string& file,
@@ -63,6 +65,10 @@ void LintAction(const LintDevice& device, const std::wstring& panel, const std::
                 const std::wstring& action, const std::string& file, int line, const std::wstring& what,
                 Findings* findings);
 void LintClickSettings(Findings* findings);
+// Hotspots that overlap where both are live on a page: live[p][i] says
+// whether hotspot i (cache order) is taken by a tap on page p.
+void LintOverlaps(const PanelPageView& view, const std::vector<std::wstring>& pages,
+                  const std::vector<std::vector<bool>>& live, const LayoutLines& lines, Findings* findings);
 
 // Helpers shared by the checks.
 std::vector<std::wstring> SplitList(const std::wstring& text);  // names between ";"
@@ -73,5 +79,7 @@ std::wstring Suggestion(const std::wstring& word, const std::vector<std::wstring
 // line when the value is missing, 0 when the key is too).
 int RegistryLine(const std::wstring& hklmKey, const wchar_t* valueName);
 std::wstring Quoted(const std::wstring& text);
+// The name as EqualNoCase compares it (ASCII letters raised): a key of sets.
+std::wstring FoldedName(const std::wstring& name);
 
 #endif

@@ -7,6 +7,7 @@
 #include "tools/author/author_device.h"
 
 #include <cwctype>
+#include <unordered_set>
 
 namespace {
 
@@ -153,12 +154,12 @@ void LintUnknownImageValues(PageLint& lint) {
   const RegKey* key = DeviceRegistryKey(lint.view.pageKey);
   if (key == nullptr || !lint.panel.hotspotsKnown) return;
   const std::vector<std::wstring> ids = HotspotIds(lint.view);
+  std::unordered_set<std::wstring> foldedIds;
+  for (const std::wstring& id : ids) foldedIds.insert(FoldedName(id));
   for (const RegValue& value : key->values) {
     if (value.form == RegValue::kComment || value.isDefault || value.name.empty()) continue;
     if (EqualNoCase(value.name.c_str(), L"ACTIONURLORV")) continue;
-    bool known = false;
-    for (const std::wstring& id : ids) known = known || EqualNoCase(id.c_str(), value.name.c_str());
-    if (known) continue;
+    if (foldedIds.count(FoldedName(value.name)) != 0) continue;
     lint.findings->Add(ProfileRegistryFile(), static_cast<int>(value.line), Severity::kWarning,
                        L"image value " + Quoted(value.name) + L" under HKLM\\" + lint.view.pageKey +
                            L" names no hotspot of the layout's " + Quoted(lint.view.expandedLayerId) +
