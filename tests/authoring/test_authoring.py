@@ -269,6 +269,37 @@ class CommandLineTest(unittest.TestCase):
         self.assertIn("Orvalink, TovianRefresh", err)
         self.assertNotIn("not built", err)
 
+    def test_a_tap_where_the_home_screen_shows_nothing_says_so(self):
+        cases = [
+            (["taps", SAMPLE, "Weather", "Page9"], r'warning: page "Page9" is not in "Pages" of panel "Weather" '
+                                                   r'\("Page1;Page2;Page3"\) \(did you mean "Page1"\?\)'),
+            (["taps", SAMPLE, "weather", "Page1"], r'warning: panel "weather" is not in the panel order list '
+                                                   r'"Notes;Weather" \("Weather" is, in its own letter case'),
+            (["draw", SAMPLE, "Weather", "Page1", "--screen", "320x240", "-o", "{work}/p.png"],
+             r'fs/Windows/Layout_320x240\.cpr: warning: there is no layout "\\Windows\\Layout_320x240\.cpr" for '
+             r'the 320x240 screen'),
+            (["run", SAMPLE, "--stylus", "900,50", "Orvalink", "Weather", "Page1"],
+             r"--stylus 900,50 lies outside the 480x800 screen"),
+            (["run", SAMPLE, "--stylus", "120,400", "Orvalink", "Weather", "Page9"], r'page "Page9" is not in'),
+        ]
+        for words, pattern in cases:
+            with self.subTest(words=words), tempfile.TemporaryDirectory() as work:
+                words = [w.format(work=work) for w in words]
+                code, out, err = orvasim(REPO, words[0], "--state", os.path.join(work, "s"), *words[1:])
+                self.assertRegex(err, pattern)
+
+    def test_run_puts_the_focus_on_the_tapped_page_unless_told(self):
+        # WeatherNow on Page3 is "#GOTO Left2": from Page3, two pages left is Page1.
+        # The first key moves the focus one page left of where it was.
+        for focus, expected in (([], 'home-focus "Weather" "Page2"'),
+                                (["--focus", "profile"], 'home-focus "Notes" "Page1"'),
+                                (["--focus", "Weather:Page2"], 'home-focus "Weather" "Page1"')):
+            with self.subTest(focus=focus), tempfile.TemporaryDirectory() as work:
+                code, out, err = orvasim(REPO, "run", SAMPLE, "--stylus", "120,400", *focus, "--state",
+                                         os.path.join(work, "s"), "Orvalink", "Weather", "Page3")
+                self.assertEqual(code, 0, err)
+                self.assertEqual(next(l for l in out.splitlines() if l.startswith("home-focus")), expected, out)
+
     def test_at_names_the_targets_when_there_is_none_such(self):
         with tempfile.TemporaryDirectory() as work:
             code, out, err = orvasim(REPO, "explain", SAMPLE, "--at", "Nope", "--state", os.path.join(work, "s"),

@@ -31,16 +31,15 @@ size_t EditDistance(const std::wstring& a, const std::wstring& b) {
 LintDevice ReadDevice(Findings* findings) {
   RegistryHelper& registry = gContext.registry;
   LintDevice device;
-  const wchar_t* markup = registry.ReadLongString(HKEY_LOCAL_MACHINE, kHomeKey, L"ExtensibilityXML");
-  std::vector<wchar_t> order(kLongRegistryResult);
-  if (!CutPanelOrderList(markup, order.data(), order.size())) {
+  std::wstring order;
+  if (!ReadPanelOrder(&order)) {
     findings->Add(ProfileRegistryFile(), RegistryLine(kHomeKey, L"ExtensibilityXML"), Severity::kError,
                   L"\"ExtensibilityXML\" under HKLM\\" + std::wstring(kHomeKey) +
                       L" holds no panel order list (missing, empty or without a double-quoted part): there are no "
                       L"panels to check, and every #GOTO to another panel stops");
     return device;
   }
-  device.orderText = order.data();
+  device.orderText = order;
   for (const std::wstring& name : SplitList(device.orderText)) {
     LintPanel panel;
     panel.name = name;
@@ -75,6 +74,14 @@ void LintPanelKeys(const LintPanel& panel, Findings* findings) {
 }
 
 }  // namespace
+
+bool ReadPanelOrder(std::wstring* order) {
+  const wchar_t* markup = gContext.registry.ReadLongString(HKEY_LOCAL_MACHINE, kHomeKey, L"ExtensibilityXML");
+  std::vector<wchar_t> list(kLongRegistryResult);
+  if (!CutPanelOrderList(markup, list.data(), list.size())) return false;
+  *order = list.data();
+  return true;
+}
 
 std::vector<std::wstring> SplitList(const std::wstring& text) {
   std::vector<std::wstring> names;

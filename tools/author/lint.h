@@ -71,6 +71,11 @@ void LintOverlaps(const PanelPageView& view, const std::vector<std::wstring>& pa
                   const std::vector<std::vector<bool>>& live, const LayoutLines& lines, Findings* findings);
 
 // Helpers shared by the checks.
+bool ReadPanelOrder(std::wstring* order);  // the panel order list, as page switching cuts it
+// Before a tap of <panel> <page>: warnings for a panel that is not in the
+// panel order (in another letter case, say), a page not in its "Pages", and
+// a screen size with no layout of its own.
+void LintTapPlace(const std::wstring& panel, const std::wstring& page, Findings* findings);
 std::vector<std::wstring> SplitList(const std::wstring& text);  // names between ";"
 bool InList(const std::wstring& list, const std::wstring& name);  // as page switching finds it
 // " (did you mean "X"?)" for the candidate closest to word, or empty.
