@@ -151,6 +151,7 @@ void LintAll(Findings* findings) {
       ReadPanelPage(panel.name, page, &view);
       if (!layoutChecked) {
         panel.hotspotsKnown = LintLayout(view, before, findings, &refusals, &lines);
+        if (panel.hotspotsKnown) LintBand(view, lines, findings);
         for (int which = 0; which < 2; ++which) LintDefinitionFile(device, panel, view, which, findings);
         layoutChecked = true;
       }

@@ -65,6 +65,9 @@ void LintAction(const LintDevice& device, const std::wstring& panel, const std::
                 const std::wstring& action, const std::string& file, int line, const std::wstring& what,
                 Findings* findings);
 void LintClickSettings(Findings* findings);
+// Hotspots a tap on the panel cannot reach, and an [Offsets] key the tap
+// does not read in the panel's mode.
+void LintBand(const PanelPageView& view, const LayoutLines& lines, Findings* findings);
 // Hotspots that overlap where both are live on a page: live[p][i] says
 // whether hotspot i (cache order) is taken by a tap on page p.
 void LintOverlaps(const PanelPageView& view, const std::vector<std::wstring>& pages,
