@@ -6,6 +6,8 @@
 #include "platform/sim/whole_file.h"
 #include "tapdispatch/invocation_context.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 std::string gProfile;
@@ -84,6 +86,12 @@ bool DeviceFileExists(const std::wstring& devicePath) {
   if (file == nullptr) return false;
   std::fclose(file);
   return true;
+}
+
+bool DeviceFolderExists(const std::wstring& devicePath) {
+  std::string host;
+  struct stat status;
+  return SimMapPath(devicePath.c_str(), &host) && stat(host.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool ReadDeviceText(const std::wstring& devicePath, std::wstring* text) {

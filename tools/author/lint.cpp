@@ -4,6 +4,7 @@
 #include "homescreen/page_lists.h"
 #include "tapdispatch/invocation_context.h"
 #include "tools/author/author_device.h"
+#include "platform/common/wide_text.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -70,6 +71,25 @@ void LintPanelKeys(const LintPanel& panel, Findings* findings) {
     findings->Add(ProfileRegistryFile(), RegistryLine(key, L"Pages"), Severity::kWarning,
                   L"panel " + Quoted(panel.name) + L" has no \"Pages\" under HKLM\\" + key +
                       L": its pages cannot be checked, and a #GOTO to one of its pages stops");
+  }
+}
+
+// A panel that has its key with "Pages" but is not in the panel order list:
+// the home screen never shows it, and every #GOTO to it stops.
+void LintUnorderedPanels(const LintDevice& device, Findings* findings) {
+  const std::wstring home = L"HKEY_LOCAL_MACHINE\\" + std::wstring(kHomeKey) + L"\\";
+  for (const RegKey& key : DeviceRegistry().keys) {
+    if (key.path.size() <= home.size() || !EqualNoCase(key.path.substr(0, home.size()).c_str(), home.c_str())) continue;
+    const std::wstring name = key.path.substr(home.size());
+    if (name.find(L'\\') != std::wstring::npos || InList(device.orderText, name)) continue;
+    const std::wstring panelKey = std::wstring(kHomeKey) + L"\\" + name;
+    if (gContext.registry.ReadLongString(HKEY_LOCAL_MACHINE, panelKey.c_str(), L"Pages")[0] == L'\0') continue;
+    std::vector<std::wstring> panels;
+    for (const LintPanel& p : device.panels) panels.push_back(p.name);
+    findings->Add(ProfileRegistryFile(), static_cast<int>(key.line), Severity::kWarning,
+                  L"panel " + Quoted(name) + L" has its key and \"Pages\" but is not in the panel order list " +
+                      Quoted(device.orderText) + Suggestion(name, panels) +
+                      L": the home screen never shows it, lint does not check it, and every #GOTO to it stops");
   }
 }
 
@@ -162,5 +182,6 @@ void LintAll(Findings* findings) {
     if (panel.hotspotsKnown && !panel.pages.empty()) LintOverlaps(view, panel.pages, live, lines, findings);
   }
   AddLayoutRefusals(refusals, findings);
+  LintUnorderedPanels(device, findings);
   LintClickSettings(findings);
 }

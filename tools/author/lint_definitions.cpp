@@ -5,6 +5,7 @@
 
 #include "tools/author/author_device.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -70,7 +71,7 @@ void LintDefinitionFile(const LintDevice& device, const LintPanel& panel, PanelP
     foldedIds.insert(FoldedName(hotspot.id));
   }
 
-  std::unordered_set<std::wstring> seen;  // "section\nkey", folded
+  std::unordered_map<std::wstring, int> seen;  // "section\nkey", folded -> its first line
   std::wstring lastSection;
   for (const IniEntry& entry : file.Entries()) {
     const bool isPage = InList(panel.pagesText, entry.section) || NamedIn(panel.pages, entry.section);
@@ -83,10 +84,12 @@ void LintDefinitionFile(const LintDevice& device, const LintPanel& panel, PanelP
                         Suggestion(entry.section, pages) + L": nothing reads it");
     }
     lastSection = entry.section;
-    if (!seen.insert(FoldedName(entry.section + L"\n" + entry.key)).second) {
+    const auto first = seen.emplace(FoldedName(entry.section + L"\n" + entry.key), entry.line);
+    if (!first.second) {
       findings->Add(name, entry.line, Severity::kWarning,
                     Quoted(entry.key) + L" repeats a key of [" + entry.section +
-                        L"] (letter case is ignored): the first one counts");
+                        L"] (letter case is ignored): the first one counts, line " +
+                        std::to_wstring(first.first->second) + L"; this one is never read");
     }
     if (!isPage || isGrid || !panel.hotspotsKnown || EqualNoCase(entry.key.c_str(), L"default")) continue;
     if (foldedIds.count(FoldedName(entry.key)) != 0) continue;
