@@ -6,7 +6,7 @@
 #include "platform/sim/whole_file.h"
 #include "tapdispatch/invocation_context.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 namespace {
 
@@ -90,8 +90,8 @@ bool DeviceFileExists(const std::wstring& devicePath) {
 
 bool DeviceFolderExists(const std::wstring& devicePath) {
   std::string host;
-  struct stat status;
-  return SimMapPath(devicePath.c_str(), &host) && stat(host.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  std::error_code error;
+  return SimMapPath(devicePath.c_str(), &host) && std::filesystem::is_directory(host, error);
 }
 
 bool ReadDeviceText(const std::wstring& devicePath, std::wstring* text) {

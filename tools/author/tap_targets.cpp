@@ -7,9 +7,8 @@
 #include "tapdispatch/orvalink_main.h"
 #include "tools/author/author_device.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -21,8 +20,9 @@ void Collect(void* context, const wchar_t* line) {
 std::string TracePath() { return SimStateFolder() + "/trace.log"; }
 
 long TraceSize() {
-  struct stat status;
-  return stat(TracePath().c_str(), &status) == 0 ? static_cast<long>(status.st_size) : 0;
+  std::error_code error;
+  const auto size = std::filesystem::file_size(TracePath(), error);
+  return error ? 0 : static_cast<long>(size);
 }
 
 // The trace's lines from the byte offset on (what one run added).
