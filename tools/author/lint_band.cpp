@@ -50,11 +50,18 @@ void LintBand(const PanelPageView& view, const LayoutLines& lines, Findings* fin
     const bool inside = r.top >= top && r.bottom <= bottom && r.left >= 0 && r.right <= width;
     if (inside) continue;
     const bool reachable = r.bottom > top && r.top < bottom && r.right > 0 && r.left < width;
+    std::wstring cells;
+    for (int k = 0; hotspot.isGrid && k < hotspot.grid.cells.count; ++k) {
+      const RECT& c = hotspot.grid.cells.cell[k];
+      const bool cellReachable = c.bottom > top && c.top < bottom && c.right > 0 && c.left < width;
+      if (!cellReachable) cells += (cells.empty() ? L"" : L" ") + std::wstring(1, static_cast<wchar_t>(kFirstCellLetter + k));
+    }
     const auto line = lines.find(hotspot.id);
     findings->Add(file, line == lines.end() ? 0 : line->second, reachable ? Severity::kWarning : Severity::kError,
                   L"hotspot " + Quoted(hotspot.id) + L" lies " + (reachable ? L"partly " : L"") +
                       L"outside the panel: on the screen it covers " + RectText(hotspot.screenRect) + L", but " +
                       band + L" and columns 0 to " + std::to_wstring(width) + L": " +
-                      (reachable ? L"a tap on the part outside never reaches it" : L"no tap can reach it"));
+                      (reachable ? L"a tap on the part outside never reaches it" : L"no tap can reach it") +
+                      (reachable && !cells.empty() ? L" (nor cells " + cells + L")" : L""));
   }
 }
