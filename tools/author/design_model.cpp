@@ -128,8 +128,14 @@ std::string ProfileRelative(const std::string& hostPath) {
 }
 
 void ReadDesignPage(const std::wstring& panel, const std::wstring& page, DesignPage* design) {
-  ReadPanelPage(panel, page, &design->view);
   design->panels = ReadPanels();
+  std::wstring panelName = panel, pageName = page;
+  // No panel named: the first of the order list; no page: the panel's first.
+  for (const DesignPanel& p : design->panels) {
+    if (panelName.empty()) panelName = p.name;
+    if (pageName.empty() && p.name == panelName && !p.pages.empty()) pageName = p.pages[0];
+  }
+  ReadPanelPage(panelName, pageName, &design->view);
   const PanelPageView& view = design->view;
   design->layoutFile = ProfileFile(view.layoutPath);
   design->registryFile = ProfileRegistryFile();
