@@ -192,6 +192,7 @@ class DesignerInTheBrowser(unittest.TestCase):
         self.wait_loaded(loads)
 
     def test_edits_in_order(self):
+        self.step_lint_selects_and_a_tap_is_tried()
         self.step_drag_moves_a_hotspot()
         self.step_arrow_keys_move_it()
         self.step_resize_by_a_corner()
@@ -199,6 +200,29 @@ class DesignerInTheBrowser(unittest.TestCase):
         self.step_grid_dim_and_a_cell()
         self.step_undo_and_redo()
         self.step_file_changed_on_disk()
+
+    def step_lint_selects_and_a_tap_is_tried(self):
+        before = self.snapshot()
+        finding = next(item for item in self.driver.find_elements("css selector", "#lint li")
+                       if 'hotspot "WeatherKeys"' in item.text and "keys.png" in item.text)
+        line = re.match(r"registry\.reg:(\d+):", finding.text).group(1)
+        finding.click()
+        self.assertEqual(self.driver.find_element("id", "prop-title").text, "WeatherKeys")
+        self.assertEqual(self.driver.find_element("id", "file-name").text, "registry.reg:" + line)
+        self.assertIn('"WeatherKeys"=', self.driver.find_element("css selector", "#file-text .hit").text)
+        self.click("mode-tap")
+        cell = self.driver.find_element("css selector", 'g.hotspot[data-id="WeatherKeys"] rect.cell[data-letter="E"]')
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(self.driver).move_to_element(cell).click().perform()
+        deadline = time.time() + 20
+        while not self.driver.find_element("id", "tap-does").text and time.time() < deadline:
+            time.sleep(0.05)
+        self.assertIn('Takes hotspot WeatherKeys: #GOTO: keys 1 x VK_UP -> focus "Notes" "Page1"',
+                      self.driver.find_element("id", "tap-does").text)
+        feedback = self.driver.find_element("css selector", "#canvas rect.feedback")
+        self.assertEqual([feedback.get_attribute(a) for a in ("x", "y", "width", "height")], ["240", "395", "120", "45"])
+        self.click("mode-select")
+        self.assert_files(before)  # a tap runs on a copy
 
     def step_drag_moves_a_hotspot(self):
         before = self.snapshot()
@@ -349,6 +373,84 @@ class ServerRules(unittest.TestCase):
     def test_ends_on_ctrl_c(self):
         self.server.process.send_signal(signal.SIGINT)
         self.assertEqual(self.server.process.wait(10), 0)
+
+
+def author(profile, work, words, data=None):
+    """orva_author on a fresh copy of profile; its JSON answer."""
+    sys.path.insert(0, os.path.join(REPO, "tests", "harness"))
+    import devicestate
+    devicestate.use_build(BUILD)
+    state = os.path.join(work, "state")
+    devicestate.make_state(profile, state)
+    done = subprocess.run([os.path.join(BUILD, "tools", "orva_author")] + words, input=data, capture_output=True,
+                          env=dict(os.environ, ORVA_DEVICE=state, ORVA_PROFILE=profile), timeout=60)
+    return json.loads(done.stdout)
+
+
+def utf16(text):
+    return b"\xff\xfe" + text.encode("utf-16-le")
+
+
+class FileForms(unittest.TestCase):
+    """Edits keep every byte but the edited ones, whatever form the file has:
+    UTF-16 with a byte-order mark, LF line ends, Windows-1252, attributes in
+    another order, a number written in hexadecimal."""
+
+    def edit(self, profile, work, panel, page, edit):
+        model = author(profile, work, ["design-model", panel, page])
+        files = model["files"]
+        versions = {f["path"]: f["version"] for f in [files["layout"], files["registry"]] + files["definitions"]}
+        request = {"panel": panel, "page": page, "versions": versions, "edit": edit}
+        return author(profile, work, ["design-edit"], json.dumps(request).encode())
+
+    def test_forms(self):
+        reg = read(SAMPLE, "registry.reg").decode("utf-8")
+        layout = read(SAMPLE, LAYOUT)
+        weather = read(SAMPLE, WEATHER)
+        lf_layout = layout.replace(b"\r\n", b"\n").replace(b'"WeatherKeys" Left="240" Top="20"',
+                                                             b'"WeatherKeys" Top="20" Left="0xF0"')
+        latin = b"; Wetterger\xe4t, Windows-1252\n" + weather.replace(b"\r\n", b"\n")
+        cases = [  # (what, file, its bytes, panel, page, edit, expected bytes or None when refused)
+            ("UTF-16 registry: one value", "registry.reg", utf16(reg), "Weather", "Page1",
+             {"kind": "image", "id": "WeatherNow", "value": "null.png"},
+             utf16(reg.replace('"WeatherNow"="\\\\Program Files\\\\Orvalink\\\\sun.png"', '"WeatherNow"="null.png"', 1))),
+            ("UTF-16 registry: a new value", "registry.reg", utf16(reg), "Weather", "Page2",
+             {"kind": "image", "id": "WeatherKeys", "value": "\\k.png"},
+             utf16(reg.replace('"WeatherNow"="\\\\Program Files\\\\Orvalink\\\\rain.png"',
+                               '"WeatherNow"="\\\\Program Files\\\\Orvalink\\\\rain.png"\r\n"WeatherKeys"="\\\\k.png"', 1))),
+            ("LF layout, Top before Left, Left in hex kept", LAYOUT, lf_layout, "Weather", "Page1",
+             {"kind": "rect", "id": "WeatherKeys", "screen": [240, 355, 360, 445]},
+             lf_layout.replace(b'"WeatherKeys" Top="20" Left="0xF0"', b'"WeatherKeys" Top="25" Left="0xF0"')),
+            ("LF layout: a new Image takes LF", LAYOUT, lf_layout, "Notes", "Page1",
+             {"kind": "add", "id": "NotesMore", "screen": [10, 500, 60, 520]},
+             lf_layout.replace(b'Source="list.png" />', b'Source="list.png" />\n      <Image ID="NotesMore" Left="10" '
+                                                         b'Top="170" Width="50" Height="20" />')),
+            ("layout: delete takes the element's line", LAYOUT, layout, "Notes", "Page1",
+             {"kind": "delete", "id": "NotesNew"},
+             re.sub(rb'\r\n *<Image ID="NotesNew"[^>]*/>', b"", layout)),
+            ("Windows-1252 definitions", WEATHER, latin, "Weather", "Page1",
+             {"kind": "grid", "id": "WeatherKeys", "key": "dim", "value": "2x2"}, latin.replace(b"dim=2x3", b"dim=2x2")),
+            ("Windows-1252 refuses what it cannot hold", WEATHER, latin, "Weather", "Page1",
+             {"kind": "grid", "id": "WeatherKeys", "key": "A", "value": "\u20ac.exe"}, None),
+            ("a value the reader would trim is refused", WEATHER, weather, "Weather", "Page1",
+             {"kind": "action", "id": "WeatherNow", "value": "x.exe  "}, None),
+            ("an action for a page without one: a new line in the section", WEATHER, weather, "Weather", "Page2",
+             {"kind": "action", "id": "WeatherKeys", "value": "#GOTO Page3"},
+             weather.replace(b"default=#GOTO Page1", b"default=#GOTO Page1\r\nWeatherKeys=#GOTO Page3")),
+        ]
+        for what, name, original, panel, page, edit, expected in cases:
+            with self.subTest(what):
+                work = tempfile.mkdtemp(prefix="orva-designer-")
+                try:
+                    profile = os.path.join(work, "profile")
+                    shutil.copytree(SAMPLE, profile)
+                    with open(os.path.join(profile, name), "wb") as handle:
+                        handle.write(original)
+                    answer = self.edit(profile, work, panel, page, edit)
+                    self.assertEqual(answer["ok"], expected is not None, answer)
+                    self.assertEqual(read(profile, name), original if expected is None else expected)
+                finally:
+                    shutil.rmtree(work, ignore_errors=True)
 
 
 class KillMidSave(unittest.TestCase):

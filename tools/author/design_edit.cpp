@@ -40,10 +40,19 @@ bool ScreenRect(const Json::Value& json, RECT* rect) {
 }
 
 // The definition file a hotspot's page entry goes to: the one that defines
-// it, else the first a tap tries.
-int DefinitionFileFor(const DesignPage& design, const HotspotView* hotspot) {
+// it, else the first that has the page's section, else the first that
+// exists, else the first a tap tries.
+int DefinitionFileFor(DesignPage& design, const HotspotView* hotspot) {
   if (hotspot != nullptr && hotspot->definedIn != 0) return hotspot->definedIn - 1;
-  return design.definitionFile[0].empty() ? 1 : 0;
+  PanelPageView& view = design.view;
+  const int first = design.definitionFile[0].empty() ? 1 : 0;
+  for (int i = first; i < 2; ++i) {
+    if (view.loaded[i] && view.definitions[i].SelectSection(view.page.c_str())) return i;
+  }
+  for (int i = first; i < 2; ++i) {
+    if (view.loaded[i]) return i;
+  }
+  return first;
 }
 
 bool EditRect(EditSession& session, const Json::Value& edit, const std::string& kind) {
