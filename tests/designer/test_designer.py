@@ -438,12 +438,28 @@ class FileForms(unittest.TestCase):
              {"kind": "action", "id": "WeatherKeys", "value": "#GOTO Page3"},
              weather.replace(b"default=#GOTO Page1", b"default=#GOTO Page1\r\nWeatherKeys=#GOTO Page3")),
         ]
-        for what, name, original, panel, page, edit, expected in cases:
+        settings = "fs/Program Files/Orvalink/Orvalink.ini"
+        offset = read(SAMPLE, settings).replace(b"480x800=0", b"480x800=10")
+        keys = '"WeatherKeys"="\\\\Program Files\\\\Orvalink\\\\keys.png"'
+        now = '"WeatherNow"="\\\\Program Files\\\\Orvalink\\\\sun.png"'
+        cases += [
+            ("an offset of 10 is taken off the top", LAYOUT, layout, "Weather", "Page1",
+             {"kind": "rect", "id": "WeatherKeys", "screen": [240, 365, 360, 455]},
+             layout.replace(b'"WeatherKeys" Left="240" Top="20"', b'"WeatherKeys" Left="240" Top="25"'), {settings: offset}),
+            ("a new page: Pages, and a key with this page's image values", "registry.reg", reg.encode(), "Weather", "Page1",
+             {"kind": "page", "name": "Page4"},
+             reg.replace('"Pages"="Page1;Page2;Page3"', '"Pages"="Page1;Page2;Page3;Page4"').encode() +
+             f"\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\CHome\\Weather\\Page4]\r\n{keys}\r\n{now}\r\n".encode()),
+        ]
+        for what, name, original, panel, page, edit, expected, *extra in cases:
             with self.subTest(what):
                 work = tempfile.mkdtemp(prefix="orva-designer-")
                 try:
                     profile = os.path.join(work, "profile")
                     shutil.copytree(SAMPLE, profile)
+                    for other, data in (extra[0] if extra else {}).items():
+                        with open(os.path.join(profile, other), "wb") as handle:
+                            handle.write(data)
                     with open(os.path.join(profile, name), "wb") as handle:
                         handle.write(original)
                     answer = self.edit(profile, work, panel, page, edit)

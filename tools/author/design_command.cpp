@@ -35,7 +35,14 @@ int Edit() {
     Print(answer);
     return 1;
   }
-  const Json::Value answer = RunDesignEdit(request);
+  Json::Value answer;
+  try {
+    answer = RunDesignEdit(request);
+  } catch (const Json::Exception&) {  // a member of the wrong type: nothing was written
+    answer = Json::Value();
+    answer["ok"] = false;
+    answer["error"] = "the edit's members are not of their types (design_edit.h)";
+  }
   Print(answer);
   return answer["ok"].asBool() ? 0 : 1;
 }
