@@ -470,47 +470,62 @@ class FileForms(unittest.TestCase):
 
 
 class KillMidSave(unittest.TestCase):
-    """orva_author killed while it saves leaves the old file or the new one."""
+    """orva_author killed while it saves leaves the old file or the new one:
+    killed once its temporary file is there (mid-write), and at moments
+    spread over a whole edit."""
 
-    def test_kill_mid_save(self):
-        work = tempfile.mkdtemp(prefix="orva-designer-")
-        try:
-            profile = os.path.join(work, "profile")
-            state = os.path.join(work, "state")
-            shutil.copytree(SAMPLE, profile)
-            layout = os.path.join(profile, LAYOUT)
-            # A large comment makes a save long enough to be cut.
-            with open(layout, "ab") as handle:
-                handle.write(b"<!--" + b"x" * (3 << 20) + b"-->\r\n")
-            sys.path.insert(0, os.path.join(REPO, "tests", "harness"))
-            import devicestate
-            devicestate.use_build(BUILD)
-            author = os.path.join(BUILD, "tools", "orva_author")
-            env = dict(os.environ, ORVA_DEVICE=state, ORVA_PROFILE=profile)
-            seen = set()
-            for attempt in range(12):
-                old = read(profile, LAYOUT)
-                devicestate.make_state(profile, state)
-                model = json.loads(subprocess.run([author, "design-model", "Weather", "Page1"], env=env,
-                                                  capture_output=True, check=True).stdout)
-                left = model["hotspots"][-1]["screen"][0]  # WeatherNow, last in the scan
-                edit = {"panel": "Weather", "page": "Page1",
-                        "versions": {LAYOUT: model["files"]["layout"]["version"]},
-                        "edit": {"kind": "rect", "id": "WeatherNow", "screen": [left + 1, 330, left + 241, 470]}}
-                new = replaced(old, f'"WeatherNow" Left="{left}"'.encode(), f'"WeatherNow" Left="{left + 1}"'.encode())
-                process = subprocess.Popen([author, "design-edit"], env=env, stdin=subprocess.PIPE,
-                                           stdout=subprocess.DEVNULL)
-                process.stdin.write(json.dumps(edit).encode())
-                process.stdin.close()
-                time.sleep(random.uniform(0.0, 0.15))
-                process.kill()
-                process.wait()
-                now = read(profile, LAYOUT)
-                self.assertIn(now, (old, new), f"attempt {attempt}: a mix of old and new")
-                seen.add(now == new)
-            self.assertTrue(seen, "no attempt ran")
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="orva-designer-")
+        self.profile = os.path.join(self.work, "profile")
+        shutil.copytree(SAMPLE, self.profile)
+        # A large comment (under the layout's 4 MiB) makes a save long enough to be cut.
+        with open(os.path.join(self.profile, LAYOUT), "ab") as handle:
+            handle.write(b"<!--" + b"x" * (3 << 20) + b"-->\r\n")
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def start_edit(self):
+        """Starts an edit moving WeatherNow one pixel right; the process and the bytes it must write."""
+        old = read(self.profile, LAYOUT)
+        model = author(self.profile, self.work, ["design-model", "Weather", "Page1"])
+        left = next(h for h in model["hotspots"] if h["id"] == "WeatherNow")["screen"][0]
+        edit = {"panel": "Weather", "page": "Page1", "versions": {LAYOUT: model["files"]["layout"]["version"]},
+                "edit": {"kind": "rect", "id": "WeatherNow", "screen": [left + 1, 330, left + 241, 470]}}
+        new = replaced(old, f'"WeatherNow" Left="{left}"'.encode(), f'"WeatherNow" Left="{left + 1}"'.encode())
+        env = dict(os.environ, ORVA_DEVICE=os.path.join(self.work, "state"), ORVA_PROFILE=self.profile)
+        process = subprocess.Popen([os.path.join(BUILD, "tools", "orva_author"), "design-edit"], env=env,
+                                   stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+        process.stdin.write(json.dumps(edit).encode())
+        process.stdin.close()
+        return process, old, new
+
+    def test_killed_mid_write(self):
+        process, old, _ = self.start_edit()
+        temporary = os.path.join(self.profile, LAYOUT) + f".tmp.{process.pid}"
+        deadline = time.time() + 60
+        while not os.path.exists(temporary) and process.poll() is None and time.time() < deadline:
+            pass
+        process.kill()
+        process.wait()
+        self.assertTrue(os.path.exists(temporary), "the save was not caught while it wrote")
+        self.assertEqual(read(self.profile, LAYOUT), old)
+        # The leftover is no part of the profile's copy, and the next edit saves.
+        process, _, new = self.start_edit()
+        self.assertEqual(process.wait(60), 0)
+        self.assertEqual(read(self.profile, LAYOUT), new)
+
+    def test_killed_at_any_moment(self):
+        process, _, _ = self.start_edit()
+        began = time.time()
+        process.wait(60)
+        duration = time.time() - began
+        for attempt in range(8):
+            process, old, new = self.start_edit()
+            time.sleep(random.uniform(0, duration))
+            process.kill()
+            process.wait()
+            self.assertIn(read(self.profile, LAYOUT), (old, new), f"attempt {attempt}: a mix of old and new")
 
 
 def main():
