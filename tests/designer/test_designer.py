@@ -197,8 +197,11 @@ class DesignerInTheBrowser(unittest.TestCase):
         self.step_arrow_keys_move_it()
         self.step_resize_by_a_corner()
         self.step_draw_a_new_hotspot()
+        self.step_image_value_and_actions()
         self.step_grid_dim_and_a_cell()
         self.step_undo_and_redo()
+        self.step_add_a_page_and_switch()
+        self.step_delete_and_undo()
         self.step_file_changed_on_disk()
 
     def step_lint_selects_and_a_tap_is_tried(self):
@@ -276,6 +279,34 @@ class DesignerInTheBrowser(unittest.TestCase):
         self.assert_files(before, **{LAYOUT: replaced(before[LAYOUT], keys.group(0), new)})
         self.assertRegex(taps(self.profile, self.work, "Weather", "Page1"), r"WeatherMore\s+\(300,600\)-\(380,660\)")
 
+    def step_image_value_and_actions(self):
+        """The new hotspot gets an image value, a launch, then a #GOTO chosen from the lists."""
+        from selenium.webdriver.support.ui import Select
+        before = self.snapshot()
+        self.fill("image-value", "\\Program Files\\Orvalink\\more.png")
+        self.edit(lambda: self.click("set-image"))
+        image = b'"WeatherKeys"="\\\\Program Files\\\\Orvalink\\\\keys.png"'
+        line_end = b"\r\n" if b"\r\n" in before["registry.reg"] else b"\n"
+        registry = replaced(before["registry.reg"], image,
+                            image + line_end + b'"WeatherMore"="\\\\Program Files\\\\Orvalink\\\\more.png"')
+        self.assert_files(before, **{"registry.reg": registry})
+        Select(self.driver.find_element("id", "action-kind")).select_by_value("launch")
+        self.fill("launch-file", "%PROGRAMFILES%\\Weather\\weather.exe")
+        self.fill("launch-params", "-more")
+        self.edit(lambda: self.click("set-action"))
+        entry = b"WeatherKeys=[Keypad]"
+        weather = replaced(before[WEATHER], entry, entry + line_end + b"WeatherMore=%PROGRAMFILES%\\Weather\\weather.exe|-more")
+        self.assert_files(before, **{"registry.reg": registry, WEATHER: weather})
+        code, report = scenario(self.profile, self.work, (340, 630), launch_expect("-more", "300,600,380,660"))
+        self.assertEqual(code, 0, report)
+        Select(self.driver.find_element("id", "action-kind")).select_by_value("goto")
+        Select(self.driver.find_element("id", "goto-panel")).select_by_visible_text("Notes")
+        Select(self.driver.find_element("id", "goto-page")).select_by_visible_text("Page2")
+        self.edit(lambda: self.click("set-action"))
+        weather = replaced(before[WEATHER], entry, entry + line_end + b"WeatherMore=#GOTO Page2 Notes")
+        self.assert_files(before, **{"registry.reg": registry, WEATHER: weather})
+        self.assertRegex(taps(self.profile, self.work, "Weather", "Page1"), r'WeatherMore .*focus "Notes" "Page2"')
+
     def step_grid_dim_and_a_cell(self):
         before = self.snapshot()
         from selenium.webdriver.common.action_chains import ActionChains
@@ -306,6 +337,39 @@ class DesignerInTheBrowser(unittest.TestCase):
         self.assert_files(before, **{WEATHER: self.after_dim})
         self.assertNotRegex(taps(self.profile, self.work, "Weather", "Page1"), r"WeatherKeys:G .*-city 7")
         self.edit(lambda: self.click("redo"))
+        self.assert_files(before)
+
+    def step_add_a_page_and_switch(self):
+        from selenium.webdriver.support.ui import Select
+        before = self.snapshot()
+        self.fill("new-page", "Page4")
+        self.edit(lambda: self.click("add-page"))
+        self.assertEqual(Select(self.driver.find_element("id", "page")).first_selected_option.text, "Page4")
+        registry = read(self.profile, "registry.reg")
+        self.assertTrue(registry.startswith(replaced(before["registry.reg"], b'"Pages"="Page1;Page2;Page3"',
+                                                     b'"Pages"="Page1;Page2;Page3;Page4"')))
+        self.assertIn(b"[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\CHome\\Weather\\Page4]", registry)
+        self.assert_files(before, **{"registry.reg": registry})
+        # Page4 shows this page's pictures; no definitions yet, so a tap passes over each.
+        self.assertRegex(taps(self.profile, self.work, "Weather", "Page4"), r"WeatherKeys\s+\(260,369\)-\(380,459\)")
+        self.assertIn("not in [Page4]", self.driver.find_element("css selector", 'g.hotspot[data-id="WeatherKeys"] text').text)
+        self.edit(lambda: Select(self.driver.find_element("id", "panel")).select_by_visible_text("Notes"))
+        self.assertEqual(Select(self.driver.find_element("id", "page")).first_selected_option.text, "Page1")
+        self.body("NotesNew")
+        self.edit(lambda: Select(self.driver.find_element("id", "panel")).select_by_visible_text("Weather"))
+        self.edit(lambda: Select(self.driver.find_element("id", "page")).select_by_visible_text("Page1"))
+        self.edit(lambda: self.click("undo"))
+        self.assert_files(before)
+
+    def step_delete_and_undo(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        before = self.snapshot()
+        ActionChains(self.driver).move_to_element(self.body("WeatherMore")).click().perform()
+        self.edit(lambda: ActionChains(self.driver).send_keys(Keys.DELETE).perform())
+        self.assert_files(before, **{LAYOUT: re.sub(rb'\r?\n *<Image ID="WeatherMore"[^>]*/>', b"", before[LAYOUT])})
+        self.assertNotIn("WeatherMore", taps(self.profile, self.work, "Weather", "Page1"))
+        self.edit(lambda: self.click("undo"))
         self.assert_files(before)
 
     def step_file_changed_on_disk(self):

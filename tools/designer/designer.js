@@ -255,7 +255,7 @@ function renderProperties() {
   $("prop-passed").textContent = h.passedOver ? "A tap passes over it here: " + h.passedOver : "";
   if (document.activeElement !== $("image-value")) $("image-value").value = h.image;
   const kind = actionKind(h.action);
-  if (!["launch-file", "launch-params", "grid-section", "action-kind"].includes(document.activeElement.id)) {
+  if (!["launch-file", "launch-params", "grid-section", "action-kind", "goto-page", "goto-panel"].includes(document.activeElement.id)) {
     $("action-kind").value = kind;
     const bar = h.action.indexOf("|");
     const cut = bar >= 0 ? bar : h.action.indexOf(";");
@@ -444,9 +444,9 @@ function wire() {
   $("set-image").addEventListener("click", () => send({ kind: "image", id: state.selected, value: $("image-value").value }));
   $("null-image").addEventListener("click", () => send({ kind: "image", id: state.selected, value: "null.png" }));
   for (const id of ["action-kind", "launch-file", "launch-params", "goto-page", "grid-section"]) {
-    $(id).addEventListener("input", showActionFields);
+    for (const kind of ["input", "change"]) $(id).addEventListener(kind, showActionFields);
   }
-  $("goto-panel").addEventListener("input", () => { gotoPages(); showActionFields(); });
+  $("goto-panel").addEventListener("change", () => { gotoPages(); showActionFields(); });
   $("set-action").addEventListener("click", () => send({ kind: "action", id: state.selected, value: composedAction() }));
   $("set-dim").addEventListener("click", () => send({ kind: "grid", id: state.selected, key: "dim", value: $("grid-dim").value }));
   $("set-cell").addEventListener("click", () => {
