@@ -357,7 +357,7 @@ class DesignerInTheBrowser(unittest.TestCase):
         self.assertEqual(Select(self.driver.find_element("id", "page")).first_selected_option.text, "Page1")
         self.body("NotesNew")
         self.edit(lambda: Select(self.driver.find_element("id", "panel")).select_by_visible_text("Weather"))
-        self.edit(lambda: Select(self.driver.find_element("id", "page")).select_by_visible_text("Page1"))
+        self.assertEqual(Select(self.driver.find_element("id", "page")).first_selected_option.text, "Page1")
         self.edit(lambda: self.click("undo"))
         self.assert_files(before)
 

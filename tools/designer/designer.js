@@ -21,7 +21,8 @@ const state = {
   busy: false,
   pending: null,     // a drawn rectangle waiting for its ID
   tap: null,
-  edits: 0,          // a model asked for before the last edit is stale when it comes
+  edits: 0,          // a look at the files (poll) begun before the last edit or view is stale
+  views: 0,
 };
 
 // ---- server -------------------------------------------------------------
@@ -46,18 +47,20 @@ function modelFiles(model) {
 async function load(reason) {
   const query = new URLSearchParams({ panel: state.panel, page: state.page });
   const edits = state.edits;
+  if (reason !== "poll") state.views += 1;
+  const views = state.views;
   const { status, answer } = await call("GET", "/api/model?" + query);
-  if (reason === "poll" && (edits !== state.edits || state.busy)) return;
+  // An answer that a later view overtook says nothing; a look at the files
+  // (poll) neither, when an edit came between.
+  if (views !== state.views || (reason === "poll" && (edits !== state.edits || state.busy))) return;
   if (status !== 200) { say(answer.error || "the model cannot be read"); return; }
   const changed = modelFiles(answer).filter((f) => state.versions[f.path] && state.versions[f.path] !== f.version);
+  if (reason === "poll" && !changed.length) return;
+  if (reason === "poll") say(changed.map((f) => f.path).join(", ") + " changed on disk by another program: reloaded");
   for (const file of modelFiles(answer)) state.versions[file.path] = file.version;
   state.model = answer;
   state.panel = answer.panel;
   state.page = answer.page;
-  if (reason === "poll" && changed.length) {
-    say(changed.map((f) => f.path).join(", ") + " changed on disk by another program: reloaded");
-  }
-  if (reason === "poll" && !changed.length) return;
   render();
   await loadLint();
   document.body.dataset.loads = String(Number(document.body.dataset.loads) + 1);
@@ -68,7 +71,9 @@ async function loadLint() {
   renderLint(Array.isArray(answer) ? answer : []);
 }
 
-async function send(edit, stack) {
+// Sends an edit; on success keeps its answer on the stack (undo by default),
+// lets `then` choose what to show and shows it.
+async function send(edit, stack, then) {
   if (state.busy) return false;
   state.busy = true;
   state.edits += 1;
@@ -83,6 +88,7 @@ async function send(edit, stack) {
     Object.assign(state.versions, answer.versions || {});
     if (stack === undefined) { state.undo.push(answer); state.redo = []; } else stack.push(answer);
     say("saved " + [...new Set(answer.splices.map((s) => s.file))].join(", "));
+    if (then) then();
     await load("edit");
     return true;
   } finally {
@@ -430,7 +436,7 @@ function wire() {
   $("redo").addEventListener("click", redo);
   $("add-page").addEventListener("click", async () => {
     const name = $("new-page").value.trim();
-    if (name && await send({ kind: "page", name })) { state.page = name; await load("switch"); }
+    if (name) await send({ kind: "page", name }, undefined, () => { state.page = name; });
   });
   $("add-hotspot").addEventListener("click", async () => {
     const id = $("new-id").value.trim();
