@@ -1,9 +1,9 @@
 #include "tools/author/design_edit.h"
 
+#include <cstdio>
+
 #include "platform/common/text_decode.h"
 #include "platform/sim/sim_device_state.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -64,7 +64,8 @@ bool EditRect(EditSession& session, const Json::Value& edit, const std::string& 
   }
   const std::wstring id = Wide(edit["id"]);
   if (kind == "add") return AddImage(session, id, numbers);
-  if (FindHotspot(session.design, id) == nullptr) return session.Fail("the page has no hotspot \"" + EncodeUtf8(id) + "\"");
+  if (FindHotspot(session.design, id) == nullptr)
+    return session.Fail("the page has no hotspot \"" + EncodeUtf8(id) + "\"");
   return SetImageNumbers(session, id, numbers);
 }
 
@@ -78,12 +79,14 @@ bool EditGrid(EditSession& session, const Json::Value& edit) {
 bool AddPage(EditSession& session, const Json::Value& edit) {
   const PanelPageView& view = session.design.view;
   const std::wstring name = Wide(edit["name"]);
-  if (name.empty() || name.find_first_of(L";\\/") != std::wstring::npos) return session.Fail("a page name holds no \";\", \"\\\" or \"/\"");
+  if (name.empty() || name.find_first_of(L";\\/") != std::wstring::npos)
+    return session.Fail("a page name holds no \";\", \"\\\" or \"/\"");
   std::wstring pages;
   for (const DesignPanel& panel : session.design.panels) {
     if (panel.name != view.panel) continue;
     for (const std::wstring& page : panel.pages) {
-      if (EqualNoCase(page.c_str(), name.c_str())) return session.Fail("the panel has a page \"" + EncodeUtf8(name) + "\"");
+      if (EqualNoCase(page.c_str(), name.c_str()))
+        return session.Fail("the panel has a page \"" + EncodeUtf8(name) + "\"");
       pages += (pages.empty() ? L"" : L";") + page;
     }
   }
@@ -120,10 +123,11 @@ bool Apply(EditSession& session, const Json::Value& edit) {
   const HotspotView* hotspot = FindHotspot(design, id);
   if (kind == "rect" || kind == "add") return EditRect(session, edit, kind);
   if (kind == "delete") return RemoveImage(session, id);
-  if (kind == "image") return SetRegistryText(session, design.view.pageKey, hotspot != nullptr ? hotspot->id : id, Wide(edit["value"]));
+  if (kind == "image")
+    return SetRegistryText(session, design.view.pageKey, hotspot != nullptr ? hotspot->id : id, Wide(edit["value"]));
   if (kind == "action") {
-    return SetIniValue(session, DefinitionFileFor(design, hotspot), design.view.page, hotspot != nullptr ? hotspot->id : id,
-                       Wide(edit["value"]));
+    return SetIniValue(session, DefinitionFileFor(design, hotspot), design.view.page,
+                       hotspot != nullptr ? hotspot->id : id, Wide(edit["value"]));
   }
   if (kind == "grid") return EditGrid(session, edit);
   if (kind == "page") return AddPage(session, edit);

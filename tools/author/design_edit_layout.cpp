@@ -2,14 +2,14 @@
 // which line an Image starts; here only the element's own characters are
 // walked (its attributes, the quotes around their values), so that an edit
 // replaces one value's digits and nothing around them.
+#include <vector>
+
 #include "layoutcache/hotspot_collector.h"
 #include "layoutcache/layout_parts.h"
 #include "layoutcache/xml_document.h"
 #include "platform/common/text_decode.h"
 #include "platform/platform.h"
 #include "tools/author/design_edit.h"
-
-#include <vector>
 
 namespace {
 
@@ -25,8 +25,8 @@ struct Attribute {
 };
 
 struct Element {
-  UnitRange whole;      // from "<" to past ">"
-  size_t closing = 0;   // where "/>" or ">" begins, blanks before it included
+  UnitRange whole;     // from "<" to past ">"
+  size_t closing = 0;  // where "/>" or ">" begins, blanks before it included
   std::vector<Attribute> attributes;
 };
 
@@ -107,7 +107,8 @@ bool NewIdIsWritable(const std::wstring& id) {
 
 std::wstring NumberAttributes(const int32_t numbers[4]) {
   std::wstring text;
-  for (int k = 0; k < 4; ++k) text += L" " + std::wstring(kHotspotNumbers[k]) + L"=\"" + std::to_wstring(numbers[k]) + L"\"";
+  for (int k = 0; k < 4; ++k)
+    text += L" " + std::wstring(kHotspotNumbers[k]) + L"=\"" + std::to_wstring(numbers[k]) + L"\"";
   return text;
 }
 
@@ -130,34 +131,47 @@ bool SetImageNumbers(EditSession& session, const std::wstring& id, const int32_t
     const Attribute* attribute = FindAttribute(element, kHotspotNumbers[k]);
     const std::wstring number = std::to_wstring(numbers[k]);
     if (attribute == nullptr) {
-      if (numbers[k] != 0 && !session.Splice(*file, element.closing, 0, L" " + std::wstring(kHotspotNumbers[k]) + L"=\"" + number + L"\"")) return false;
+      if (numbers[k] != 0 &&
+          !session.Splice(*file, element.closing, 0, L" " + std::wstring(kHotspotNumbers[k]) + L"=\"" + number + L"\""))
+        return false;
       continue;
     }
     int32_t read = 0;
     if (!ReadAutoBaseInt(file->Decode(attribute->value).c_str(), &read)) read = 0;
     if (read == numbers[k]) continue;  // as written it still reads so: keep its spelling
-    if (!session.Splice(*file, attribute->value.begin, attribute->value.end - attribute->value.begin, number)) return false;
+    if (!session.Splice(*file, attribute->value.begin, attribute->value.end - attribute->value.begin, number))
+      return false;
   }
   return true;
 }
 
 bool AddImage(EditSession& session, const std::wstring& id, const int32_t numbers[4]) {
   DesignPage& design = session.design;
-  if (!NewIdIsWritable(id)) return session.Fail("\"" + EncodeUtf8(id) + "\" cannot be a hotspot ID (empty, blanks at its ends, a leading \"[\" or \";\", or one of = \" & < >)");
-  if (ImageLineOf(design, id) != 0 || FindHotspot(design, id) != nullptr) return session.Fail("the page layer has a hotspot \"" + EncodeUtf8(id) + "\" already (letter case is ignored)");
+  if (!NewIdIsWritable(id))
+    return session.Fail(
+        "\"" + EncodeUtf8(id) +
+        "\" cannot be a hotspot ID (empty, blanks at its ends, a leading \"[\" or \";\", or one of = \" & < >)");
+  if (ImageLineOf(design, id) != 0 || FindHotspot(design, id) != nullptr)
+    return session.Fail("the page layer has a hotspot \"" + EncodeUtf8(id) + "\" already (letter case is ignored)");
   EditableText* file = session.Open(design.layoutFile, false);
   if (file == nullptr) return false;
-  const std::wstring element = std::wstring(kOpenImage) + L" " + kId + L"=\"" + id + L"\"" + NumberAttributes(numbers) + L" />";
+  const std::wstring element =
+      std::wstring(kOpenImage) + L" " + kId + L"=\"" + id + L"\"" + NumberAttributes(numbers) + L" />";
   if (design.lastImageLine != 0) {
     const std::vector<Element> images = ImagesOnLine(*file, design.lastImageLine);
-    if (images.empty()) return session.Fail("the layout's last Image is not on line " + std::to_string(design.lastImageLine));
-    return session.Splice(*file, images.back().whole.end, 0, file->LineEnd() + Indentation(*file, design.lastImageLine) + element);
+    if (images.empty())
+      return session.Fail("the layout's last Image is not on line " + std::to_string(design.lastImageLine));
+    return session.Splice(*file, images.back().whole.end, 0,
+                          file->LineEnd() + Indentation(*file, design.lastImageLine) + element);
   }
   UnitRange line;
-  if (design.pageLayerLine == 0 || !file->Line(design.pageLayerLine, &line)) return session.Fail("the layout has no page layer for the panel");
+  if (design.pageLayerLine == 0 || !file->Line(design.pageLayerLine, &line))
+    return session.Fail("the layout has no page layer for the panel");
   const size_t close = file->Units().find(L'>', line.begin);
-  if (close == std::wstring::npos || file->Units()[close - 1] == L'/') return session.Fail("the page layer is an empty element: write <Layer ID=\"Page\"></Layer> first");
-  return session.Splice(*file, close + 1, 0, file->LineEnd() + Indentation(*file, design.pageLayerLine) + L"  " + element);
+  if (close == std::wstring::npos || file->Units()[close - 1] == L'/')
+    return session.Fail("the page layer is an empty element: write <Layer ID=\"Page\"></Layer> first");
+  return session.Splice(*file, close + 1, 0,
+                        file->LineEnd() + Indentation(*file, design.pageLayerLine) + L"  " + element);
 }
 
 bool RemoveImage(EditSession& session, const std::wstring& id) {

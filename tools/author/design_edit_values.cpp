@@ -2,12 +2,12 @@
 // readers, run on the file as the edit has left it so far, say where a key
 // or value lies; the edit replaces the value's text on its line, and the
 // reader must then read back exactly what was asked, or nothing is written.
+#include <cwctype>
+
 #include "platform/common/text_decode.h"
 #include "platform/sim/reg_file.h"
 #include "settings/ini_store.h"
 #include "tools/author/design_edit.h"
-
-#include <cwctype>
 
 namespace {
 
@@ -42,8 +42,9 @@ bool RegTextRange(const EditableText& file, size_t line, UnitRange* data) {
   const std::wstring& text = file.Units();
   size_t i = range.begin;
   while (i < range.end && IsBlank(text[i])) ++i;
-  i = i < range.end && text[i] == L'@' ? i + 1 : i < range.end && text[i] == L'"' ? PastQuoted(text, i, range.end)
-                                                                                    : std::wstring::npos;
+  i = i < range.end && text[i] == L'@'   ? i + 1
+      : i < range.end && text[i] == L'"' ? PastQuoted(text, i, range.end)
+                                         : std::wstring::npos;
   while (i < range.end && IsBlank(text[i])) ++i;
   if (i >= range.end || text[i] != L'=') return false;
   ++i;
@@ -90,13 +91,14 @@ size_t Trimmed(const std::wstring& text, size_t begin, size_t end) {
   return end;
 }
 
-bool IniReadsBack(EditSession& session, const EditableText& file, const std::wstring& section,
-                  const std::wstring& key, const std::wstring& value) {
+bool IniReadsBack(EditSession& session, const EditableText& file, const std::wstring& section, const std::wstring& key,
+                  const std::wstring& value) {
   IniFile ini;
   ini.LoadText(DecodeText(reinterpret_cast<const unsigned char*>(file.Bytes().data()), file.Bytes().size()));
   const IniEntry* entry = ini.FindEntry(section.c_str(), key.c_str());
   if (entry != nullptr && entry->value == value) return true;
-  return session.Fail("the definition file would not read \"" + EncodeUtf8(key) + "\" back as written (blanks at "
+  return session.Fail("the definition file would not read \"" + EncodeUtf8(key) +
+                      "\" back as written (blanks at "
                       "its ends, a line break, a key with \"=\" or starting with \"[\" or \";\"): nothing was changed");
 }
 
@@ -116,7 +118,8 @@ bool SetRegistryText(EditSession& session, const std::wstring& hklmKey, const st
   if (value != nullptr) {
     UnitRange data;
     if (value->form != RegValue::kString || !RegTextRange(*file, value->line, &data)) {
-      return session.Fail("the value \"" + EncodeUtf8(name) + "\" is not written as \"text\" on one line: edit it by hand");
+      return session.Fail("the value \"" + EncodeUtf8(name) +
+                          "\" is not written as \"text\" on one line: edit it by hand");
     }
     spliced = session.Splice(*file, data.begin, data.end - data.begin, RegQuoted(text));
   } else if (key != nullptr) {
@@ -142,12 +145,14 @@ bool SetIniValue(EditSession& session, int which, const std::wstring& section, c
   if (entry != nullptr) {
     UnitRange line;
     if (!file->Line(entry->line, &line) || file->Decode(line).size() > kIniLinePiece) {
-      return session.Fail("line " + std::to_string(entry->line) + " is longer than a piece the reader takes: edit it by hand");
+      return session.Fail("line " + std::to_string(entry->line) +
+                          " is longer than a piece the reader takes: edit it by hand");
     }
     size_t i = line.begin;
     while (i < line.end && (IsBlank(units[i]) || units[i] == L'=')) ++i;
     const size_t equals = units.find(L'=', i);
-    if (equals == std::wstring::npos || equals >= line.end) return session.Fail("line " + std::to_string(entry->line) + " has no \"=\"");
+    if (equals == std::wstring::npos || equals >= line.end)
+      return session.Fail("line " + std::to_string(entry->line) + " has no \"=\"");
     spliced = session.Splice(*file, equals + 1, Trimmed(units, equals + 1, line.end) - equals - 1, value);
   } else {
     int last = 0;

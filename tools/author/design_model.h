@@ -5,13 +5,13 @@
 #ifndef ORVA_TOOLS_AUTHOR_DESIGN_MODEL_H
 #define ORVA_TOOLS_AUTHOR_DESIGN_MODEL_H
 
-#include "tools/author/panel_page.h"
-
 #include <json/json.h>
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include "tools/author/panel_page.h"
 
 struct DesignPanel {
   std::wstring name;
@@ -25,8 +25,8 @@ struct DesignPage {
   std::string layoutFile, registryFile, settingsFile;
   std::string definitionFile[2];  // empty: that file is not tried
   bool layoutLoaded = false;
-  int pageLayerLine = 0;                 // 0: the layout has no page layer
-  int lastImageLine = 0;                 // the page layer's last Image
+  int pageLayerLine = 0;                  // 0: the layout has no page layer
+  int lastImageLine = 0;                  // the page layer's last Image
   std::map<std::wstring, int> imageLine;  // raised id -> the line of its last Image (whose numbers count)
 };
 
