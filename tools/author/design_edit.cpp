@@ -69,10 +69,27 @@ bool EditRect(EditSession& session, const Json::Value& edit, const std::string& 
   return SetImageNumbers(session, id, numbers);
 }
 
+// The line of the grid's first entry that lists one of the cells (a tap
+// takes the first entry that lists its cell, so a new entry for them goes
+// before it); 0 when none does, or when the entry is there already.
+int FirstEntryTakingCells(DesignPage& design, const HotspotView& hotspot, const std::wstring& cells) {
+  IniFile& definitions = *DefinitionsOf(design.view, hotspot);
+  if (EqualNoCase(cells.c_str(), L"dim") || definitions.FindEntry(hotspot.grid.section.c_str(), cells.c_str())) return 0;
+  if (!definitions.SelectSection(hotspot.grid.section.c_str())) return 0;
+  for (const IniEntry* e = definitions.CurrentEntry(); e != nullptr;
+       e = definitions.NextEntry() ? definitions.CurrentEntry() : nullptr) {
+    if (EqualNoCase(e->key.c_str(), L"dim")) continue;
+    if (GridCellList(*e).find_first_of(cells) != std::wstring::npos) return e->line;
+  }
+  return 0;
+}
+
 bool EditGrid(EditSession& session, const Json::Value& edit) {
   const HotspotView* hotspot = FindHotspot(session.design, Wide(edit["id"]));
   if (hotspot == nullptr || !hotspot->isGrid) return session.Fail("the hotspot is not a grid on this page");
-  return SetIniValue(session, hotspot->definedIn - 1, hotspot->grid.section, Wide(edit["key"]), Wide(edit["value"]));
+  const std::wstring key = Wide(edit["key"]);
+  return SetIniValue(session, hotspot->definedIn - 1, hotspot->grid.section, key, Wide(edit["value"]),
+                     FirstEntryTakingCells(session.design, *hotspot, key));
 }
 
 // A new page after the last, showing the pictures of this one.

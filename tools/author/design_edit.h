@@ -50,8 +50,10 @@ bool RemoveImage(EditSession& session, const std::wstring& id);
 // Values (design_edit_values.cpp).
 bool SetRegistryText(EditSession& session, const std::wstring& hklmKey, const std::wstring& name,
                      const std::wstring& text);
+// A new entry goes before beforeLine when it is not 0, else after the
+// section's last entry, else into a new section at the end.
 bool SetIniValue(EditSession& session, int which, const std::wstring& section, const std::wstring& key,
-                 const std::wstring& value);
+                 const std::wstring& value, int beforeLine = 0);
 
 // Reads the request, applies it, writes the files; the answer.
 Json::Value RunDesignEdit(const Json::Value& request);

@@ -133,7 +133,7 @@ bool SetRegistryText(EditSession& session, const std::wstring& hklmKey, const st
 }
 
 bool SetIniValue(EditSession& session, int which, const std::wstring& section, const std::wstring& key,
-                 const std::wstring& value) {
+                 const std::wstring& value, int beforeLine) {
   const std::string& path = session.design.definitionFile[which];
   EditableText* file = path.empty() ? nullptr : session.Open(path, true);
   if (file == nullptr) return path.empty() ? session.Fail("the panel has no such definition file") : false;
@@ -160,10 +160,15 @@ bool SetIniValue(EditSession& session, int which, const std::wstring& section, c
       if (EqualNoCase(e.section.c_str(), section.c_str())) last = e.line;
     }
     const std::wstring end = file->LineEnd();
-    spliced = last != 0 ? session.Splice(*file, EndOfLine(*file, last), 0, end + key + L"=" + value)
+    UnitRange before;
+    if (beforeLine != 0 && file->Line(beforeLine, &before)) {
+      spliced = session.Splice(*file, before.begin, 0, key + L"=" + value + end);
+    } else {
+      spliced = last != 0 ? session.Splice(*file, EndOfLine(*file, last), 0, end + key + L"=" + value)
                         : session.Splice(*file, units.size(), 0,
                                          AtEndOfFile(*file) + (units.empty() ? L"" : end) + L"[" + section + L"]" +
                                              end + key + L"=" + value + end);
+    }
   }
   return spliced && IniReadsBack(session, *file, section, key, value);
 }
