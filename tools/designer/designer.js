@@ -179,7 +179,8 @@ function render() {
   const g = m.geometry;
   $("legend").textContent = `${m.panel}, ${m.page}: ${m.screen.width}x${m.screen.height}, ` +
     (g.titanium ? `titanium, plugin height ${g.pluginHeight}, stylus shift ${g.stylusShift}` : "not titanium") +
-    `, offset [Offsets] ${g.offsetKey} = ${g.verticalOffset}` + (m.cacheRead ? "" : "; no hotspot cache");
+    `, offset [Offsets] ${g.offsetKey} = ${g.verticalOffset}` + (m.cacheRead ? "" : "; no hotspot cache") +
+    (m.panels.some((p) => p.name === m.panel) ? "" : `; panel "${m.panel}" is not in the panel order list`);
   renderChoosers();
   renderProperties();
 }

@@ -164,7 +164,8 @@ def handler_for(designer, token, address):
                 raise Refused(404, "no such route")
 
         def post(self, path):
-            length = int(self.headers.get("Content-Length") or 0)
+            length = self.headers.get("Content-Length") or "0"
+            length = int(length) if length.isdigit() else MAX_BODY + 1
             if length > MAX_BODY:
                 raise Refused(413, "too large")
             body = self.rfile.read(length)
@@ -208,7 +209,10 @@ def watch_profile(server, profile):
 
 def serve(profile, state, author, make_state, panel="", page=""):
     designer = Designer(profile, state, author, make_state)
-    designer.model(panel, page)  # a profile the author program cannot read is said before the address
+    try:  # a profile the author program cannot read is said before the address
+        designer.model(panel, page)
+    except Refused as refusal:
+        raise LookupError(f"the designer cannot read {profile}: {refusal}")
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), None)
     server.daemon_threads = True
     server.ended = threading.Event()
