@@ -316,6 +316,9 @@ class DesignerInTheBrowser(unittest.TestCase):
         after_dim = replaced(before[WEATHER], b"dim=2x3", b"dim=3x3")
         self.assert_files(before, **{WEATHER: after_dim})
         self.assertIn("WeatherKeys:I", taps(self.profile, self.work, "Weather", "Page1"))
+        # Where cell F was, cell I now lies, which no entry lists: the page has no default, so nothing happens.
+        code, report = scenario(self.profile, self.work, (360, 444), ["expect-feedback none"])
+        self.assertEqual(code, 0, report)
         for letter in "GH":
             self.driver.find_element("css selector", f'g.hotspot[data-id="WeatherKeys"] rect.cell[data-letter="{letter}"]').click()
         self.assertEqual(self.driver.find_element("id", "cell-letters").text, "GH")
@@ -336,6 +339,8 @@ class DesignerInTheBrowser(unittest.TestCase):
         self.edit(lambda: self.click("undo"))
         self.assert_files(before, **{WEATHER: self.after_dim})
         self.assertNotRegex(taps(self.profile, self.work, "Weather", "Page1"), r"WeatherKeys:G .*-city 7")
+        code, report = scenario(self.profile, self.work, (280, 444), ["expect-feedback none"])
+        self.assertEqual(code, 0, report)
         self.edit(lambda: self.click("redo"))
         self.assert_files(before)
 
