@@ -10,6 +10,7 @@
 //   orva_author aim <panel> <page> <Id[:Cell]>  put the stylus on a target
 //   orva_author draw <panel> <page> <file> [--svg] [--stylus X,Y | --at Id[:Cell]]
 //                                               a picture of the page
+//   orva_author design-model <panel> <page> | design-edit   the designer's (design_command.h)
 //
 // ORVA_DEVICE names the state folder, ORVA_PROFILE the profile it was copied
 // from (findings name the profile's files). Findings are printed in one form
@@ -26,6 +27,9 @@
 #include "tools/author/taps_table.h"
 #if defined(ORVA_AUTHOR_DRAW)
 #include "tools/author/draw_page.h"
+#endif
+#if defined(ORVA_AUTHOR_DESIGN)
+#include "tools/author/design_command.h"
 #endif
 
 #include <cstdio>
@@ -184,6 +188,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orva_author: built without Cairo (apt-get install libcairo2-dev, then rebuild)\n");
     return 2;
   }
+#endif
+#if defined(ORVA_AUTHOR_DESIGN)
+  if (const int status = RunDesignCommand(argc, argv); status >= 0) return status;
 #endif
   if (command == "aim" && argc == 5) return Aim(DecodeUtf8(argv[2]), DecodeUtf8(argv[3]), DecodeUtf8(argv[4]));
   return Usage();

@@ -167,13 +167,6 @@ void Picture(cairo_t* cr, const HotspotView& hotspot, Findings* notes) {
   cairo_surface_destroy(picture);
 }
 
-std::wstring PassedOverReason(const PanelPageView& view, const HotspotView& hotspot) {
-  if (hotspot.image.empty()) return L"no image value";
-  if (!hotspot.shows) return L"null.png";
-  if (hotspot.definedIn == 0) return L"not in [" + view.page + L"]";
-  return std::wstring();
-}
-
 // Cells with their letters; the cells of one entry share a tint; the strip
 // that belongs to no cell is hatched.
 void Grid(cairo_t* cr, PanelPageView& view, const HotspotView& hotspot) {

@@ -102,3 +102,10 @@ void ReadPanelPage(const std::wstring& panel, const std::wstring& page, PanelPag
     view->hotspots.push_back(hotspot);
   }
 }
+
+std::wstring PassedOverReason(const PanelPageView& view, const HotspotView& hotspot) {
+  if (hotspot.image.empty()) return L"no image value";
+  if (!hotspot.shows) return L"null.png";
+  if (hotspot.definedIn == 0) return L"not in [" + view.page + L"]";
+  return std::wstring();
+}
