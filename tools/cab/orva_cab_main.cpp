@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   std::string report, error;
   if (command == "pack" && argc >= 4) return Pack(argc, argv);
-  if (command == "programs" && (argc == 7 || (argc == 8 && std::strcmp(argv[7], "--x86-check") == 0))) {
-    ProgramPackage package{argv[3], argv[4], argv[5], argc == 8, argv[2]};
+  if (command == "programs" && (argc == 6 || (argc == 7 && std::strcmp(argv[6], "--x86-check") == 0))) {
+    ProgramPackage package{argv[3], argv[4], argv[5], argc == 7, argv[2]};
     return Done(StageProgramPackage(package, &report, &error), report, error);
   }
   if (command == "read" && argc == 3) {

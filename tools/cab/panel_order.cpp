@@ -15,15 +15,17 @@ unsigned Length(const wchar_t* text) {
   return n;
 }
 
-// The list's place in the markup, cut as page switching cuts it: leading
-// quotes skipped, the first piece up to the next quote, a run of quotes, the
-// list up to the next quote or the end.
+// The list's place in the markup, where page switching finds it: leading
+// quotes skipped, the first piece up to the next quote, then the list up to
+// the next quote or the end.
 bool FindList(const wchar_t* markup, unsigned* begin, unsigned* end) {
   unsigned i = 0;
   while (markup[i] == L'"') ++i;
   while (markup[i] != 0 && markup[i] != L'"') ++i;
-  if (markup[i] != L'"') return false;
-  while (markup[i] == L'"') ++i;
+  // One quote opens the list; a run of them (Order="") is a markup whose
+  // list the setup does not edit.
+  if (markup[i] != L'"' || markup[i + 1] == L'"') return false;
+  ++i;
   *begin = i;
   while (markup[i] != 0 && markup[i] != L'"') ++i;
   *end = i;
