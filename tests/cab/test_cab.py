@@ -364,6 +364,28 @@ class ProgramPackageTest(unittest.TestCase):
             out.append((code, [line for line in lines if not line.startswith("(state folder")]))
         return out
 
+    def programs_cab(self, work):
+        """scripts/package's cabinet of the 32-bit build when it is built,
+        else one of stand-in files made the same way."""
+        if all(os.path.isfile(os.path.join(REPO, "build", "win32", p))
+               for p in ("tapdispatch/Orvalink.exe", "refreshtool/TovianRefresh.exe")):
+            subprocess.run([os.path.join(REPO, "scripts", "package"), "-o", work], check=True, capture_output=True)
+            return os.path.join(work, "Orvalink-x86-check.cab")
+        stage = os.path.join(work, "stage")
+        os.makedirs(stage)
+        exes = []
+        for name in ("Orvalink.exe", "TovianRefresh.exe"):
+            exes.append(os.path.join(work, name))
+            with open(exes[-1], "wb") as handle:
+                handle.write(b"MZ stand-in for " + name.encode())
+        ini = os.path.join(SAMPLE, "fs", "Program Files", "Orvalink", "Orvalink.ini")
+        done = orva_cab("programs", stage, exes[0], exes[1], ini, "--x86-check")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        cab = os.path.join(work, "Orvalink.cab")
+        subprocess.run(["gcab", "-c", "-n", cab] + [os.path.join(stage, n) for n in sorted(os.listdir(stage))],
+                       check=True)
+        return cab
+
     def test_installed_programs_run_the_demo(self):
         devicestate.use_build(BUILD)
         with tempfile.TemporaryDirectory() as work:
@@ -372,19 +394,7 @@ class ProgramPackageTest(unittest.TestCase):
             shutil.rmtree(devicestate.state_path(empty, "\\Program Files\\Orvalink"))
             for panel in ("Notes", "Weather"):
                 devicestate.delete_registry(empty, f"{HOME}\\{panel}")
-            stage = os.path.join(work, "stage")
-            os.makedirs(stage)
-            exes = []
-            for name in ("Orvalink.exe", "TovianRefresh.exe"):
-                exes.append(os.path.join(work, name))
-                with open(exes[-1], "wb") as handle:
-                    handle.write(b"MZ stand-in for " + name.encode())
-            ini = os.path.join(SAMPLE, "fs", "Program Files", "Orvalink", "Orvalink.ini")
-            done = orva_cab("programs", stage, exes[0], exes[1], ini, "--x86-check")
-            self.assertEqual(done.returncode, 0, done.stderr)
-            cab = os.path.join(work, "Orvalink.cab")
-            subprocess.run(["gcab", "-c", "-n", cab] + [os.path.join(stage, n) for n in sorted(os.listdir(stage))],
-                           check=True)
+            cab = self.programs_cab(work)
             device = os.path.join(work, "device")
             code, out, err = orvasim("install", empty, cab, "--state", device)
             self.assertEqual(code, 0, out + err)
