@@ -8,6 +8,10 @@
 #include <cwchar>
 #include <vector>
 
+#if defined(_WIN32_WCE)
+#include "platform/wince/wince_platform.h"  // coredll's _vsnwprintf
+#endif
+
 namespace {
 
 size_t TextLength(const wchar_t* text) {
@@ -21,7 +25,7 @@ wchar_t RaiseAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') ? wchar_t(
 // The C libraries disagree on what swprintf does with a buffer that is too
 // small; this returns the formatted length or -1, never more than count - 1.
 int FormatInto(wchar_t* buffer, size_t count, const wchar_t* format, va_list args) {
-#if defined(_WIN32)
+#if defined(_WIN32) || defined(_WIN32_WCE)
   int written = _vsnwprintf(buffer, count, format, args);
 #else
   int written = vswprintf(buffer, count, format, args);
