@@ -1,8 +1,11 @@
-/* What std::atomic's increment compiles to on ARMv4T, which has no
- * load-exclusive/store-exclusive instructions: a call of __atomic_fetch_add_4.
- * The add is made under a lock taken with SWP, the one atomic instruction of
- * the processor; a thread that finds the lock held gives up its time slice
- * until the holder has released it. */
+/* What std::atomic compiles to on ARMv4T, which has no load-exclusive /
+ * store-exclusive instructions and no barrier instruction: calls of
+ * __atomic_fetch_add_4 (an increment) and __sync_synchronize (around a load
+ * or store). The add is made under a lock taken with SWP, the one atomic
+ * instruction of the processor; a thread that finds the lock held gives up
+ * its time slice until the holder has released it. The phone's processor is
+ * one in-order core, so a barrier needs only to keep the compiler from
+ * moving memory accesses across it. */
 #include <stdint.h>
 
 void Sleep(unsigned long milliseconds);
@@ -25,3 +28,5 @@ unsigned int __atomic_fetch_add_4(volatile void* target, unsigned int value, int
   gLock = 0;
   return previous;
 }
+
+void __sync_synchronize(void) { __asm__ volatile("" ::: "memory"); }
