@@ -196,6 +196,49 @@ class ControlFileTest(unittest.TestCase):
                           + " ".join(f"{b:02x}" for b in data), ours)
 
 
+class PhoneSetupDllTest(unittest.TestCase):
+    """pack carries the phone build's setup DLL, with the panel's name in it."""
+
+    DLL = os.path.join(REPO, "build", "wince", "tools", "cab", "OrvalinkSetup.dll")
+
+    def test_packed_setup_dll(self):
+        if not os.path.isfile(self.DLL):
+            self.skipTest("no phone build (build/wince)")
+        with tempfile.TemporaryDirectory() as work:
+            cab = os.path.join(work, "Weather.cab")
+            code, out, err = orvasim("pack", SAMPLE, "Weather", "-o", cab, "--state", os.path.join(work, "s"))
+            self.assertEqual(code, 0, out + err)
+            unpacked = os.path.join(work, "x")
+            subprocess.run(["cabextract", "-q", "-d", unpacked, cab], check=True)
+            with open(os.path.join(unpacked, "Weather.000"), "rb") as handle:
+                self.assertEqual(decode(handle.read())["processor"], 2577)
+            dll = os.path.join(unpacked, "Weather.999")
+            with open(dll, "rb") as handle:
+                data = handle.read()
+            tag = "ORVALINK-SETUP-PANEL:".encode("utf-16-le")
+            at = data.find(tag) + len(tag)
+            self.assertEqual(data[at:at + 16], "Weather\0".encode("utf-16-le"))
+            with open(self.DLL, "rb") as handle:
+                self.assertEqual(len(handle.read()), len(data))
+            # Debian's pefile (python3-pefile) reads the DLL as a phone's loader would see it.
+            script = ("import pefile,sys; pe=pefile.PE(sys.argv[1]); "
+                      "print(hex(pe.FILE_HEADER.Machine), pe.is_dll(), "
+                      "sorted(e.name.decode() for e in pe.DIRECTORY_ENTRY_EXPORT.symbols))")
+            done = subprocess.run(["/usr/bin/python3", "-c", script, dll], capture_output=True, text=True)
+            if done.returncode != 0 and "No module named" in done.stderr:
+                self.skipTest("python3-pefile is not installed")
+            self.assertEqual(done.stdout.strip(),
+                             "0x1c0 True ['Install_Exit', 'Install_Init', 'Uninstall_Exit', 'Uninstall_Init']")
+            # The simulated installer finds the panel in the stamped DLL.
+            profile = os.path.join(work, "without")
+            devicestate.use_build(BUILD)
+            devicestate.make_state(SAMPLE, profile)
+            devicestate.set_value(profile, HOME, "ExtensibilityXML", "sz", '<Plugins Order="Notes" />')
+            code, out, err = orvasim("install", profile, cab, "--state", os.path.join(work, "d"))
+            self.assertEqual(code, 0, out + err)
+            self.assertIn('setup: panel "Weather" added to the panel order', out)
+
+
 class PanelRoundTripTest(unittest.TestCase):
     """Weather packed from the sample, installed where it is missing."""
 
@@ -208,7 +251,7 @@ class PanelRoundTripTest(unittest.TestCase):
         code, out, err = orvasim("pack", SAMPLE, "Weather", "-o", cls.cab, "--setup-stand-in",
                                  "--state", os.path.join(cls.work, "p"))
         assert code == 0, out + err
-        code, out, err = orvasim("pack", SAMPLE, "Weather", "-o", cls.manual_cab,
+        code, out, err = orvasim("pack", SAMPLE, "Weather", "-o", cls.manual_cab, "--no-setup",
                                  "--state", os.path.join(cls.work, "p"))
         assert code == 0, out + err
 
@@ -344,7 +387,8 @@ class DamagedPackageTest(unittest.TestCase):
             self.assertEqual(code, 0, out + err)
             with open(devicestate.state_path(device, "\\Program Files\\Demo\\ab"), "rb") as handle:
                 self.assertEqual(handle.read(), b"hello")
-            self.assertIn('"Name"="x"', open(os.path.join(device, "registry.reg"), encoding="utf-8").read())
+            with open(os.path.join(device, "registry.reg"), encoding="utf-8") as handle:
+                self.assertIn('"Name"="x"', handle.read())
 
 
 class ProgramPackageTest(unittest.TestCase):
@@ -365,12 +409,14 @@ class ProgramPackageTest(unittest.TestCase):
         return out
 
     def programs_cab(self, work):
-        """scripts/package's cabinet of the 32-bit build when it is built,
-        else one of stand-in files made the same way."""
-        if all(os.path.isfile(os.path.join(REPO, "build", "win32", p))
-               for p in ("tapdispatch/Orvalink.exe", "refreshtool/TovianRefresh.exe")):
-            subprocess.run([os.path.join(REPO, "scripts", "package"), "-o", work], check=True, capture_output=True)
-            return os.path.join(work, "Orvalink-x86-check.cab")
+        """scripts/package's cabinet (of the phone build, or else of the
+        32-bit build) when one is built, else one of stand-in files made the
+        same way."""
+        if any(all(os.path.isfile(os.path.join(REPO, "build", b, p))
+                   for p in ("tapdispatch/Orvalink.exe", "refreshtool/TovianRefresh.exe")) for b in ("wince", "win32")):
+            done = subprocess.run([os.path.join(REPO, "scripts", "package"), "-o", work], check=True,
+                                  capture_output=True, text=True)
+            return re.search(r"^wrote (.*\.cab)$", done.stdout, re.M).group(1)
         stage = os.path.join(work, "stage")
         os.makedirs(stage)
         exes = []
@@ -398,7 +444,7 @@ class ProgramPackageTest(unittest.TestCase):
             device = os.path.join(work, "device")
             code, out, err = orvasim("install", empty, cab, "--state", device)
             self.assertEqual(code, 0, out + err)
-            self.assertIn("an x86 package", out)
+            self.assertEqual("an x86 package" in out, cab.endswith("x86-check.cab"), out)
             for panel in ("Notes", "Weather"):
                 panel_cab = os.path.join(work, f"{panel}.cab")
                 code, out, err = orvasim("pack", SAMPLE, panel, "-o", panel_cab, "--setup-stand-in",

@@ -24,8 +24,11 @@ def add_parsers(commands, add_device_options):
     add_device_options(pack)
     pack.add_argument("panel")
     pack.add_argument("-o", dest="output", help="the cabinet (default <panel>.cab)")
-    pack.add_argument("--setup-stand-in", action="store_true",
-                      help="carry the simulated device's stand-in of the setup DLL (for checks on the host only)")
+    setup = pack.add_mutually_exclusive_group()
+    setup.add_argument("--setup-stand-in", action="store_true",
+                       help="carry the simulated device's stand-in of the setup DLL (for checks on the host only)")
+    setup.add_argument("--no-setup", action="store_true",
+                       help="carry no setup DLL: the panel order is then added to by hand")
     install = commands.add_parser("install", help="install a .cab on the simulated device (the profile's state)")
     add_device_options(install)
     install.add_argument("cab", help="the cabinet")
@@ -109,7 +112,7 @@ def pack(args, repo, state_folder, make_state):
         if args.setup_stand_in:
             extra = ["--setup-stand-in"]
         else:
-            extra = ["--setup", dll] if dll else []
+            extra = ["--setup", dll] if dll and not args.no_setup else []
         run_cab(args, state, profile, words + [stage] + extra)
         make_cabinet(stage, output)
     print(f"wrote {os.path.relpath(output)}")

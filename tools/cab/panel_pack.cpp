@@ -157,7 +157,7 @@ struct Packer {
       *dll = SetupStandIn(request.panel);
       *report += "note: the setup is the simulated device's stand-in: this package is for checks, not for a phone\n";
     } else {
-      *report += "note: no setup DLL (the phone build has none yet): add the panel to the panel order by hand "
+      *report += "note: no setup DLL (--no-setup, or no phone build): add the panel to the panel order by hand "
                  "(README, \"Putting Orvalink on a phone\")\n";
       return true;
     }
