@@ -330,6 +330,64 @@ class PanelRoundTripTest(unittest.TestCase):
                 self.assertNotIn("CHome\\\\Weather", dump)
 
 
+class PackTest(unittest.TestCase):
+    """What pack refuses, and a layout of the panel alone."""
+
+    def setUp(self):
+        devicestate.use_build(BUILD)
+        self.work = tempfile.mkdtemp(prefix="orva-pack-test-")
+        self.addCleanup(shutil.rmtree, self.work)
+
+    def test_lint_error_refuses_with_the_findings(self):
+        profile = os.path.join(self.work, "broken")
+        devicestate.make_state(SAMPLE, profile)
+        weather = devicestate.state_path(profile, "\\Program Files\\Orvalink\\Weather.orv")
+        with open(weather, "a", encoding="utf-8") as handle:
+            handle.write("[Grid2]\ndim=0x0\n[Page3]\nWeatherKeys=[Grid2]\n")
+        devicestate.set_value(profile, HOME + "\\Weather\\Page3", "WeatherKeys", "sz", "\\keys.png")
+        cab = os.path.join(self.work, "Weather.cab")
+        code, out, err = orvasim("pack", profile, "Weather", "-o", cab, "--state", os.path.join(self.work, "s"))
+        self.assertEqual(code, 1, out + err)
+        self.assertRegex(err, r"Weather\.orv:\d+: error: ")
+        self.assertIn("lint finds an error", err)
+        self.assertFalse(os.path.exists(cab))
+
+    def test_layout_of_the_panel_alone_is_carried_and_never_overwrites(self):
+        profile = os.path.join(self.work, "alone")
+        devicestate.make_state(SAMPLE, profile)
+        layout = devicestate.state_path(profile, "\\Windows\\Layout_480x800.cpr")
+        with open(layout, encoding="utf-8") as handle:
+            text = handle.read()
+        text = re.sub(r'  <Layer ID="NotesExpanded">.*?\n  </Layer>\n', "", text, flags=re.S)
+        with open(layout, "w", encoding="utf-8") as handle:
+            handle.write(text)
+        # The author's device holds this panel alone.
+        devicestate.delete_registry(profile, HOME + "\\Notes")
+        devicestate.set_value(profile, HOME, "ExtensibilityXML", "sz", '<Plugins Order="Weather" />')
+        weather = devicestate.state_path(profile, "\\Program Files\\Orvalink\\Weather.orv")
+        with open(weather, encoding="utf-8") as handle:
+            text = handle.read().replace("DEF=#GOTO Page1 Notes", "DEF=#GOTO Page2")
+        with open(weather, "w", encoding="utf-8") as handle:
+            handle.write(text)
+        cab = os.path.join(self.work, "Weather.cab")
+        code, out, err = orvasim("pack", profile, "Weather", "-o", cab, "--no-setup",
+                                 "--state", os.path.join(self.work, "s"))
+        self.assertEqual(code, 0, out + err)
+        self.assertIn("the layout holds this panel alone", out)
+        unpacked = os.path.join(self.work, "x")
+        subprocess.run(["cabextract", "-q", "-d", unpacked, cab], check=True)
+        with open(os.path.join(unpacked, "Weather.000"), "rb") as handle:
+            files = decode(handle.read())["files"]
+        self.assertIn(("%CE2%", "Layout_480x800.cpr", 0x10), [f[1:] for f in files])
+        # Installed on the sample, whose layout holds both panels: kept.
+        device = os.path.join(self.work, "d")
+        code, out, err = orvasim("install", SAMPLE, cab, "--state", device)
+        self.assertEqual(code, 0, out + err)
+        self.assertIn("kept \\Windows\\Layout_480x800.cpr", out)
+        with open(devicestate.state_path(device, "\\Windows\\Layout_480x800.cpr"), encoding="utf-8") as handle:
+            self.assertIn("NotesExpanded", handle.read())
+
+
 class DamagedPackageTest(unittest.TestCase):
     """Each damage: exit 1, a message saying what is wrong, the device unchanged."""
 
