@@ -57,6 +57,10 @@ struct XmlRefusal {
   int32_t line = 0;      // 1-based; 0 when not known
   int32_t column = 0;    // 1-based, in characters; 0 when not known
   std::wstring message;  // the parser's own words; may be empty
+  // Where the element left open starts, when an end tag or the end of the
+  // text finds it open (the place the author must mend); 0 otherwise.
+  int32_t openLine = 0;
+  int32_t openColumn = 0;
 };
 
 // The kind in a few plain words ("not well-formed", "too deep", ...).

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Tests of the panel author's commands (tools/orvasim lint, explain, taps).
 
-Each folder of mistakes/ is one mistake an author makes: files that replace
+Each folder of mistakes/ is one mistake an author makes (of variants/, an
+unusual profile that is right): files that replace
 those of base/ (a small clean profile) and case.txt, which says what the
 case does to base/ and what must then be said:
 
   remove: <file>      a file of base/ that the case removes
   older: <file>       the file's time is set an hour before the layout's
   newer: <file>       ... an hour after it
-  lint: <regex>       a lint finding (its file relative to the profile)
+  lint: <regex>       a lint finding (its file relative to the profile); the
+                      lines are the whole list of findings, in lint's order
   explain: <args>     the explain command's arguments after the profile
   why: <regex>        an explanation line of that run
 
@@ -33,6 +35,7 @@ REPO = os.path.dirname(os.path.dirname(HERE))
 ORVASIM = os.path.join(REPO, "tools", "orvasim")
 BASE = os.path.join(HERE, "base")
 MISTAKES = os.path.join(HERE, "mistakes")
+VARIANTS = os.path.join(HERE, "variants")  # right, if unusual: lint must say no more than their lines
 SAMPLE = os.path.join(REPO, "examples", "sample-device")
 BUILD = os.path.join(REPO, "build", "host")
 LAYOUT = "fs/Windows/Desk_480x800.cpr"
@@ -45,9 +48,9 @@ def orvasim(work, *words):
     return result.returncode, result.stdout, result.stderr
 
 
-def read_case(name):
+def read_case(name, cases=MISTAKES):
     case = {"remove": [], "older": [], "newer": [], "lint": [], "explain": None, "why": []}
-    with open(os.path.join(MISTAKES, name, "case.txt"), encoding="utf-8") as handle:
+    with open(os.path.join(cases, name, "case.txt"), encoding="utf-8") as handle:
         for line in handle:
             line = line.rstrip("\n")
             if not line or line.startswith("#"):
@@ -60,10 +63,10 @@ def read_case(name):
     return case
 
 
-def make_profile(work, name, case):
+def make_profile(work, name, case, cases=MISTAKES):
     profile = os.path.join(work, "profile")
     shutil.copytree(BASE, profile)
-    overlay = os.path.join(MISTAKES, name)
+    overlay = os.path.join(cases, name)
     for folder, _, files in os.walk(overlay):
         for file in files:
             if folder == overlay and file == "case.txt":
@@ -85,19 +88,28 @@ def findings_of(stdout):
     return [line[len("profile/"):] if line.startswith("profile/") else line for line in stdout.splitlines()]
 
 
+def place(finding):
+    """file[:line[:column]] of a JSON finding."""
+    text = finding["file"]
+    if finding["line"]:
+        text += f":{finding['line']}" + (f":{finding['column']}" if finding["column"] else "")
+    return text
+
+
 class MistakesTest(unittest.TestCase):
     """Each mistake is named by lint at its file and line, and explained by
     the run that taps it."""
 
-    def check_case(self, name):
-        case = read_case(name)
+    def check_case(self, name, cases=MISTAKES):
+        case = read_case(name, cases)
         with tempfile.TemporaryDirectory() as work:
-            make_profile(work, name, case)
+            make_profile(work, name, case, cases)
             code, out, err = orvasim(work, "lint", "profile", "--state", os.path.join(work, "state"))
             findings = findings_of(out)
-            for pattern in case["lint"]:
-                self.assertTrue(any(re.search(pattern, f) for f in findings),
-                                f"{name}: no finding matches {pattern!r}; lint said:\n" + out + err)
+            # The whole list, in lint's order: a finding no line expects is a fault too.
+            self.assertEqual(len(findings), len(case["lint"]), f"{name}: lint said:\n" + out + err)
+            for pattern, finding in zip(case["lint"], findings):
+                self.assertRegex(finding, pattern, f"{name}: lint said:\n" + out + err)
             errors = any(": error: " in f for f in findings)
             self.assertEqual(code, 1 if errors else 0, f"{name}: exit status\n{out}{err}")
             if case["explain"] is None:
@@ -116,6 +128,13 @@ class MistakesTest(unittest.TestCase):
             with self.subTest(mistake=name):
                 self.check_case(name)
 
+    def test_every_variant(self):
+        names = sorted(os.listdir(VARIANTS))
+        self.assertTrue(names)
+        for name in names:
+            with self.subTest(variant=name):
+                self.check_case(name, VARIANTS)
+
 
 class CleanProfilesTest(unittest.TestCase):
     def test_base_profile_has_no_findings(self):
@@ -132,9 +151,69 @@ class CleanProfilesTest(unittest.TestCase):
             self.assertNotIn(": error: ", out)
             code, text, err = orvasim(REPO, "lint", SAMPLE, "--state", state, "--json")
             self.assertEqual(code, 0, err)
-            as_lines = [f"{f['file']}:{f['line']}: {f['severity']}: {f['message']}" if f["line"]
-                        else f"{f['file']}: {f['severity']}: {f['message']}" for f in json.loads(text)]
+            as_lines = [f"{place(f)}: {f['severity']}: {f['message']}" for f in json.loads(text)]
             self.assertEqual(as_lines, out.splitlines())
+
+
+class OneVoiceTest(unittest.TestCase):
+    """A profile the device cannot read is named like any lint finding, at
+    the profile file's line, by every command."""
+
+    CASES = [
+        # (file, text appended, expected finding)
+        ("registry.reg", "oops\n", r"^profile/registry\.reg:27: error: the line is not a \[key\].*: the device "
+                                   r"refuses the whole registry profile"),
+        ("device.ini", "[Fail]\nNoSuchCall=1\n", r"^profile/device\.ini:32: error: \[Fail\] NoSuchCall=1: names no "
+                                                r"call .*: the simulated device does not start$"),
+    ]
+
+    def test_every_command_names_the_line(self):
+        for file, text, pattern in self.CASES:
+            with self.subTest(file=file), tempfile.TemporaryDirectory() as work:
+                profile = os.path.join(work, "profile")
+                shutil.copytree(BASE, profile)
+                with open(os.path.join(profile, file), "a", encoding="utf-8") as handle:
+                    handle.write(text)
+                state = os.path.join(work, "state")
+                code, out, err = orvasim(work, "lint", "profile", "--state", state)
+                self.assertEqual((code, err), (1, ""), out)
+                self.assertRegex(out, pattern)
+                self.assertEqual(len(out.splitlines()), 1, out)
+                code, out, err = orvasim(work, "lint", "profile", "--state", state, "--json")
+                self.assertEqual([f["severity"] for f in json.loads(out)], ["error"])
+                for words in (["run", "profile", "--state", state, "Orvalink", "Desk", "Page1"],
+                              ["taps", "profile", "Desk", "Page1", "--state", state],
+                              ["draw", "profile", "Desk", "Page1", "--screen", "480x800", "-o",
+                               os.path.join(work, "p.png"), "--state", state]):
+                    code, out, err = orvasim(work, *words)
+                    self.assertEqual(code, 1, words)
+                    self.assertRegex(err.splitlines()[0] if err else "", pattern, words)
+                    self.assertNotIn("run Orvalink", out)
+
+    def test_a_symbolic_link_is_refused_not_followed(self):
+        with tempfile.TemporaryDirectory() as work:
+            profile = os.path.join(work, "profile")
+            shutil.copytree(BASE, profile)
+            os.symlink("/usr/share/doc", os.path.join(profile, "fs", "doc"))
+            os.symlink(".", os.path.join(profile, "fs", "loop"))
+            code, out, err = orvasim(work, "lint", "profile", "--state", os.path.join(work, "state"))
+            self.assertEqual(code, 1, err)
+            self.assertEqual(findings_of(out), [
+                "fs/doc: error: a symbolic link (to /usr/share/doc): the tools copy a profile's own files and follow "
+                "no links; put the file itself here",
+                "fs/loop: error: a symbolic link (to .): the tools copy a profile's own files and follow no links; "
+                "put the file itself here"])
+            self.assertFalse(os.path.exists(os.path.join(work, "state", "fs", "doc")))
+
+    def test_findings_are_sorted_by_file_and_line(self):
+        with tempfile.TemporaryDirectory() as work:
+            code, out, err = orvasim(REPO, "lint", SAMPLE, "--state", os.path.join(work, "s"), "--json")
+            found = [(f["file"], f["line"], f["column"]) for f in json.loads(out)]
+            self.assertEqual(found, sorted(found))
+            lines = "a.scn\t3\t0\twarning\tsecond\na.scn\t1\t4\terror\tfirst\n"
+            done = subprocess.run([os.path.join(BUILD, "tools", "orva_author"), "report"], input=lines,
+                                  capture_output=True, text=True)
+            self.assertEqual((done.returncode, done.stdout), (1, "a.scn:1:4: error: first\na.scn:3: warning: second\n"))
 
 
 class TapsTest(unittest.TestCase):

@@ -21,6 +21,7 @@ RECORDER = "@launch-recorder"
 
 class ScenarioError(ValueError):
     def __init__(self, path, line, what):
+        self.path, self.line, self.what = path, line, what
         super().__init__(f"{path}:{line}: {what}")
 
 

@@ -125,7 +125,8 @@ std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 
 void LintAll(Findings* findings) {
   const LintDevice device = ReadDevice(findings);
-  for (const LintPanel& panel : device.panels) {
+  LayoutRefusals refusals;
+  for (LintPanel panel : device.panels) {
     if (!LintPanelName(panel, findings)) continue;
     LintPanelKeys(panel, findings);
     bool layoutChecked = false;
@@ -134,12 +135,13 @@ void LintAll(Findings* findings) {
       PanelPageView view;
       ReadPanelPage(panel.name, page, &view);
       if (!layoutChecked) {
-        LintLayout(view, before, findings);
+        panel.hotspotsKnown = LintLayout(view, before, findings, &refusals);
         for (int which = 0; which < 2; ++which) LintDefinitionFile(device, panel, view, which, findings);
         layoutChecked = true;
       }
       LintPage(device, panel, view, findings);
     }
   }
+  AddLayoutRefusals(refusals, findings);
   LintClickSettings(findings);
 }

@@ -8,6 +8,9 @@
 #include "tools/author/findings.h"
 #include "tools/author/panel_page.h"
 
+#include "layoutcache/xml_document.h"
+
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,10 @@ struct LintPanel {
   std::wstring name;
   std::wstring pagesText;
   std::vector<std::wstring> pages;
+  // False when the layout gives the panel no hotspots of its own (refused,
+  // or without the panel's layers): names that match no hotspot are then
+  // not named one by one.
+  bool hotspotsKnown = true;
 };
 
 struct LintDevice {
@@ -36,7 +43,17 @@ struct CacheBefore {
   std::string fresh;
 };
 CacheBefore LookAtCacheBefore(const std::wstring& panel, const std::wstring& page);
-void LintLayout(PanelPageView& view, const CacheBefore& before, Findings* findings);
+// A refused layout is one finding, however many panels share it, at the
+// place the author must mend, with what a tap on each panel then does.
+struct LayoutRefusal {
+  XmlRefusal refusal;
+  std::wstring devicePath;
+  std::vector<std::wstring> consequences;  // one a panel
+};
+using LayoutRefusals = std::map<std::string, LayoutRefusal>;  // by the profile's layout file
+// True when the layout gives the panel its hotspots.
+bool LintLayout(PanelPageView& view, const CacheBefore& before, Findings* findings, LayoutRefusals* refusals);
+void AddLayoutRefusals(const LayoutRefusals& refusals, Findings* findings);
 void LintPage(const LintDevice& device, const LintPanel& panel, PanelPageView& view, Findings* findings);
 void LintGrid(const LintDevice& device, PanelPageView& view, const HotspotView& hotspot, const std::string& file,
               Findings* findings);

@@ -88,7 +88,7 @@ void LintDefinitionFile(const LintDevice& device, const LintPanel& panel, PanelP
       }
     }
     seen.push_back(both);
-    if (!isPage || isGrid || EqualNoCase(entry.key.c_str(), L"default")) continue;
+    if (!isPage || isGrid || !panel.hotspotsKnown || EqualNoCase(entry.key.c_str(), L"default")) continue;
     if (NamedIn(ids, entry.key)) continue;
     findings->Add(name, entry.line, Severity::kWarning,
                   Quoted(entry.key) + L" in [" + entry.section + L"] names no hotspot of the layout's " +

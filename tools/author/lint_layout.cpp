@@ -172,18 +172,26 @@ void LintImages(LayoutLint& lint, const XmlCursor& pageLayer, bool cacheIsFresh)
   }
 }
 
-void LintRefusal(LayoutLint& lint, const XmlDocument& document, const CacheBefore& before) {
-  const XmlRefusal& refusal = document.Refusal();
-  std::wstring message;
-  if (refusal.kind == XmlRefusalKind::kMissingFile) {
-    message = L"the layout " + Quoted(lint.view.layoutPath) + L" of " + lint.PanelWords() + L" does not exist";
-  } else {
-    message = L"the layout is refused: " + std::wstring(XmlRefusalKindText(refusal.kind));
-    if (!refusal.message.empty()) message += L" (" + refusal.message + L")";
+// What a tap on the panel does while its layout is refused.
+std::wstring RefusalConsequence(const LayoutLint& lint, const CacheBefore& before) {
+  std::wstring ids;
+  for (const HotspotView& hotspot : lint.view.hotspots) ids += (ids.empty() ? L"" : L", ") + Quoted(hotspot.id);
+  if (before.existed) {
+    return lint.PanelWords() + L": a tap keeps the old cache " + Quoted(lint.view.cachePath) + L" and its hotspots" +
+           (ids.empty() ? L" (none)" : L" " + ids);
   }
-  message += before.existed ? L"; a tap keeps the old cache " + Quoted(lint.view.cachePath) + L" and its hotspots"
-                            : L"; there is no cache either: no hotspots, every tap takes the page default";
-  lint.Add(refusal.line, Severity::kError, message);
+  return lint.PanelWords() + L": there is no cache either, so a tap finds no hotspot and does what its page's "
+                             L"\"ACTIONURLORV\" says (nothing where there is none)";
+}
+
+void LintRefusal(LayoutLint& lint, const XmlDocument& document, const CacheBefore& before,
+                 LayoutRefusals* refusals) {
+  LayoutRefusal& refused = (*refusals)[lint.file];
+  if (refused.consequences.empty()) {
+    refused.refusal = document.Refusal();
+    refused.devicePath = lint.view.layoutPath;
+  }
+  refused.consequences.push_back(RefusalConsequence(lint, before));
 }
 
 // False when a tap keeps a cache that the layout would not give now.
@@ -214,12 +222,12 @@ CacheBefore LookAtCacheBefore(const std::wstring& panel, const std::wstring& pag
   return before;
 }
 
-void LintLayout(PanelPageView& view, const CacheBefore& before, Findings* findings) {
+bool LintLayout(PanelPageView& view, const CacheBefore& before, Findings* findings, LayoutRefusals* refusals) {
   LayoutLint lint{view, findings, ProfileFile(view.layoutPath)};
   XmlDocument document;
   if (!document.Load(view.layoutPath)) {
-    LintRefusal(lint, document, before);
-    return;
+    LintRefusal(lint, document, before, refusals);
+    return false;
   }
   const bool cacheIsFresh = LintStaleCache(lint, before);
   const XmlCursor root = document.RootCursor();
@@ -229,7 +237,7 @@ void LintLayout(PanelPageView& view, const CacheBefore& before, Findings* findin
              L"the root has no TitaniumListView or BronzeListView with ID \"HomeNav\": no cache is written");
     NameNearMisses(lint, root, kTitaniumListView, kListViewId, L"no list view");
     NameNearMisses(lint, root, kBronzeListView, kListViewId, L"no list view");
-    return;
+    return false;
   }
   if (!parts.focusLayer.HasElement()) {
     lint.Add(parts.listView.Line(), Severity::kWarning,
@@ -250,13 +258,35 @@ void LintLayout(PanelPageView& view, const CacheBefore& before, Findings* findin
                      L" is not the panel's layer: its ID must be " + Quoted(expandedId));
       }
     }
-    return;
+    return false;
   }
   if (!parts.pageLayer.HasElement()) {
     lint.Add(parts.expandedLayer.Line(), Severity::kError,
              L"Layer " + Quoted(expandedId) + L" has no Layer with ID \"Page\": " + lint.PanelWords() + L" has no hotspots");
     NameNearMisses(lint, parts.expandedLayer, kLayer, kPageLayerId, lint.PanelWords() + L" has no hotspots");
-    return;
+    return false;
   }
   LintImages(lint, parts.pageLayer, cacheIsFresh);
+  return true;
+}
+
+void AddLayoutRefusals(const LayoutRefusals& refusals, Findings* findings) {
+  for (const auto& [file, refused] : refusals) {
+    const XmlRefusal& refusal = refused.refusal;
+    std::wstring message;
+    if (refusal.kind == XmlRefusalKind::kMissingFile) {
+      message = L"the layout " + Quoted(refused.devicePath) + L" does not exist";
+    } else {
+      message = L"the layout is refused: " + std::wstring(XmlRefusalKindText(refusal.kind));
+      if (!refusal.message.empty()) message += L" (" + refusal.message + L")";
+    }
+    int line = refusal.line, column = refusal.column;
+    if (refusal.openLine > 0) {
+      message += L" at line " + std::to_wstring(refusal.line) + L": the element that starts here is not closed";
+      line = refusal.openLine;
+      column = refusal.openColumn;
+    }
+    for (const std::wstring& consequence : refused.consequences) message += L"; " + consequence;
+    findings->AddAt(file, line, column, Severity::kError, message);
+  }
 }

@@ -81,11 +81,13 @@ void LintDefinitionFilesFound(PageLint& lint) {
                          L" does not exist, so taps read the fallback " + Quoted(view.files.second));
 }
 
-void LintPageSection(PageLint& lint) {
+// False when no definition file has the page's section (said once here, not
+// once for each hotspot).
+bool LintPageSection(PageLint& lint) {
   PanelPageView& view = lint.view;
   const int used = lint.UsedFile();
   for (int which = 0; which < 2; ++which) {
-    if (view.loaded[which] && view.definitions[which].FindEntry(view.page.c_str(), L"") != nullptr) return;
+    if (view.loaded[which] && view.definitions[which].FindEntry(view.page.c_str(), L"") != nullptr) return true;
   }
   std::vector<std::wstring> others;
   for (const std::wstring& name : SectionNames(view.definitions[used])) {
@@ -95,6 +97,7 @@ void LintPageSection(PageLint& lint) {
                      L"no section [" + view.page + L"] for page " + Quoted(view.page) + L" of panel " +
                          Quoted(view.panel) + Suggestion(view.page, others) +
                          L": every hotspot of the page is passed over");
+  return false;
 }
 
 void LintImageValue(PageLint& lint, const HotspotView& hotspot) {
@@ -148,7 +151,7 @@ void LintDefinition(PageLint& lint, const HotspotView& hotspot) {
 
 void LintUnknownImageValues(PageLint& lint) {
   const RegKey* key = DeviceRegistryKey(lint.view.pageKey);
-  if (key == nullptr) return;
+  if (key == nullptr || !lint.panel.hotspotsKnown) return;
   const std::vector<std::wstring> ids = HotspotIds(lint.view);
   for (const RegValue& value : key->values) {
     if (value.form == RegValue::kComment || value.isDefault || value.name.empty()) continue;
@@ -195,7 +198,7 @@ void LintPageDefault(PageLint& lint) {
 void LintPage(const LintDevice& device, const LintPanel& panel, PanelPageView& view, Findings* findings) {
   PageLint lint{device, panel, view, findings};
   LintDefinitionFilesFound(lint);
-  if (view.loaded[0] || view.loaded[1]) LintPageSection(lint);
+  const bool definitions = (view.loaded[0] || view.loaded[1]) && LintPageSection(lint);
   if (DeviceRegistryKey(view.pageKey) == nullptr) {
     findings->Add(ProfileRegistryFile(), RegistryLine(view.panelKey, L"Pages"), Severity::kWarning,
                   L"page " + Quoted(view.page) + L" of panel " + Quoted(view.panel) + L" has no key HKLM\\" +
@@ -203,7 +206,7 @@ void LintPage(const LintDevice& device, const LintPanel& panel, PanelPageView& v
   }
   for (const HotspotView& hotspot : view.hotspots) {
     if (DeviceRegistryKey(view.pageKey) != nullptr) LintImageValue(lint, hotspot);
-    if (view.loaded[0] || view.loaded[1]) LintDefinition(lint, hotspot);
+    if (definitions) LintDefinition(lint, hotspot);
     if (hotspot.definedIn == 0) continue;
     if (hotspot.isGrid) {
       LintGrid(device, view, hotspot, lint.FileName(hotspot.definedIn - 1), findings);
