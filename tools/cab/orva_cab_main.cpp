@@ -43,15 +43,20 @@ int Done(bool ok, const std::string& report, const std::string& error) {
   return ok ? 0 : 1;
 }
 
-bool OpenDevice(bool author, std::string* error) {
+// The device as the installer sees it, or (findings given) as the authoring
+// tools do: a profile the device cannot read is then a finding.
+bool OpenDevice(Findings* findings, std::string* error) {
   const char* state = std::getenv("ORVA_DEVICE");
   const char* profile = std::getenv("ORVA_PROFILE");
   if (state == nullptr) {
     *error = "ORVA_DEVICE is not set";
     return false;
   }
-  if (!author) return SimOpenDevice(state, "Orvalink", error);
-  if (!OpenAuthorDevice(state, profile != nullptr ? profile : "", error)) return false;
+  if (findings == nullptr) return SimOpenDevice(state, "Orvalink", error);
+  if (!OpenAuthorDevice(state, profile != nullptr ? profile : "", findings, error)) {
+    if (error->empty()) *error = "the device's profile cannot be read";
+    return false;
+  }
   StartAuthorContext();
   return true;
 }
@@ -68,8 +73,11 @@ int Pack(int argc, char** argv) {
     return Usage();
   }
   std::string report, error;
-  if (!OpenDevice(true, &error)) return Done(false, report, error);
   Findings findings;
+  if (!OpenDevice(&findings, &error)) {
+    findings.Print(stderr, false);
+    return Done(false, report, error);
+  }
   LintAll(&findings);
   if (findings.HasError()) {
     findings.Print(stderr, false);
@@ -116,7 +124,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if ((command == "install" || command == "remove") && argc == 3) {
-    if (!OpenDevice(false, &error)) return Done(false, report, error);
+    if (!OpenDevice(nullptr, &error)) return Done(false, report, error);
     const bool ok = command == "install" ? InstallPackage(argv[2], &report, &error)
                                          : RemovePackage(argv[2], &report, &error);
     return Done(ok, report, error);
