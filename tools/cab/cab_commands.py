@@ -115,7 +115,7 @@ def pack(args, repo, state_folder, make_state):
             extra = ["--setup", dll] if dll and not args.no_setup else []
         run_cab(args, state, profile, words + [stage] + extra)
         make_cabinet(stage, output)
-    print(f"wrote {os.path.relpath(output)}")
+    print(f"wrote {args.output or os.path.relpath(output)}")
     return 0
 
 

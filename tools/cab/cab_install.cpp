@@ -49,10 +49,18 @@ const char* OrderWords(OrderChange change) {
   return "";
 }
 
-// Copies the files; what was written goes to the log. On a failure the files
-// written so far are removed again.
-bool WriteFiles(const InstallPlan& plan, std::string* log, std::string* report, std::string* error) {
-  std::vector<std::string> written;
+// The files an install replaced or made, to put back when it fails.
+struct FileUndo {
+  std::vector<std::pair<std::string, std::string>> replaced;  // host path, old bytes
+  std::vector<std::string> made;
+  void Run() const {
+    for (const std::string& host : made) unlink(host.c_str());
+    for (const auto& [host, bytes] : replaced) ReplaceWholeFile(host, bytes);
+  }
+};
+
+// Copies the files; what was written goes to the log.
+bool WriteFiles(const InstallPlan& plan, FileUndo* undo, std::string* log, std::string* report, std::string* error) {
   for (const PlannedFile& file : plan.files) {
     const bool exists = FileExists(file.hostPath);
     if ((exists && (file.flags & cab::kFileNeverOverwrite)) || (!exists && (file.flags & cab::kFileOnlyReplace))) {
@@ -60,14 +68,21 @@ bool WriteFiles(const InstallPlan& plan, std::string* log, std::string* report, 
                  ", and the package says so)\n";
       continue;
     }
-    std::string bytes;
+    std::string bytes, old;
+    if (exists && !ReadWholeFile(file.hostPath, &old, 64u << 20)) {
+      *error = "cannot read " + EncodeUtf8(file.devicePath) + " before replacing it";
+      return false;
+    }
     if (!ReadWholeFile(file.cabinetFile, &bytes, 64u << 20) || !MakeFolders(file.hostPath) ||
         !ReplaceWholeFile(file.hostPath, bytes)) {
-      for (const std::string& host : written) unlink(host.c_str());
       *error = "cannot write " + EncodeUtf8(file.devicePath);
       return false;
     }
-    written.push_back(file.hostPath);
+    if (exists) {
+      undo->replaced.emplace_back(file.hostPath, old);
+    } else {
+      undo->made.push_back(file.hostPath);
+    }
     *log += "file\t" + EncodeUtf8(file.devicePath) + "\n";
     *report += "file " + EncodeUtf8(file.devicePath) + " (" + std::to_string(bytes.size()) + " bytes)\n";
   }
@@ -101,9 +116,11 @@ bool InstallPackage(const std::string& cabinetFolder, std::string* report, std::
   for (const std::string& note : plan.notes) *report += "note: " + note + "\n";
   if (!plan.control.links.empty()) *report += "note: the simulated device makes no shortcuts (the package has links)\n";
   std::string log;
-  if (!WriteFiles(plan, &log, report, error)) return false;
-  if (!WriteValues(plan, &log, report)) {
-    *error = "the registry could not be written (the files were written)";
+  FileUndo undo;
+  if (!WriteFiles(plan, &undo, &log, report, error) || !WriteValues(plan, &log, report)) {
+    undo.Run();
+    if (error->empty()) *error = "the registry could not be written";
+    *error += "; the files were put back as they were";
     return false;
   }
   if (!plan.setupPanel.empty()) {

@@ -212,6 +212,10 @@ bool PlanValue(const cab::Value& value, InstallPlan* plan, std::string* error) {
       return false;
     }
   }
+  if (value.key.empty() || value.key.find("\\\\") != std::string::npos || value.key.back() == '\\') {
+    *error = what + ": the key has an empty part";
+    return false;
+  }
   const uint32_t type = value.flags & cab::kValueTypeBits;
   if (type != cab::kValueString && UnderHomeScreen(planned.keyPath)) {
     *error = what + ": the home screen's values are strings, this one is not (a value of the wrong type)";
