@@ -413,6 +413,8 @@ class DamagedPackageTest(unittest.TestCase):
             ("a DWORD of two bytes", {"Demo.000": self.variant(184, b"\x01\x00\x01\x00"), "ab.001": b"hello"},
              r'"Name"\) is a DWORD with 2 bytes of data, not 4'),
             ("the file missing", {"Demo.000": HAND_MADE}, r"holds no file ending in \.001"),
+            ("another processor", {"Demo.000": self.variant(20, b"\xa0\x0f"), "ab.001": b"hello"},
+             r"for processor 4000, not this ARM device"),
             ("no control file", {"ab.001": b"hello"}, r"no <name>\.000 control file"),
             ("not a CE control file", {"Demo.000": b"MSCF" + HAND_MADE[4:], "ab.001": b"hello"},
              r'no "MSCE" header'),
@@ -438,11 +440,12 @@ class DamagedPackageTest(unittest.TestCase):
             self.assertEqual(code, 1)
             self.assertRegex(err, r"not a readable cabinet.*nothing was installed|holds no <name>\.000")
             self.assertEqual(tree(device), before)
-            # The undamaged file installs.
-            cab = make_cab(os.path.join(work, "good"), {"Demo.000": HAND_MADE, "ab.001": b"hello"},
-                           os.path.join(work, "good.cab"))
+            # The undamaged file installs; as an x86 package, with a note.
+            cab = make_cab(os.path.join(work, "good"), {"Demo.000": self.variant(20, b"\xe6\x01"),
+                                                        "ab.001": b"hello"}, os.path.join(work, "good.cab"))
             code, out, err = orvasim("install", SAMPLE, cab, "--state", device)
             self.assertEqual(code, 0, out + err)
+            self.assertIn("an x86 package (a check build): its programs do not run on a phone", out)
             with open(devicestate.state_path(device, "\\Program Files\\Demo\\ab"), "rb") as handle:
                 self.assertEqual(handle.read(), b"hello")
             with open(os.path.join(device, "registry.reg"), encoding="utf-8") as handle:

@@ -7,6 +7,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 
 COMMANDS = ("pack", "install")
@@ -155,5 +156,5 @@ def run(args, repo, marker, state_folder, make_state):
             return pack(args, repo, state_folder, make_state)
         return install(args, marker, state_folder, make_state)
     except CabError as error:
-        print(f"orvasim: {error}", file=__import__("sys").stderr)
+        print(f"orvasim: {error}", file=sys.stderr)
         return 1

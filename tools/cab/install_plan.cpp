@@ -230,8 +230,8 @@ bool PlanValue(const cab::Value& value, InstallPlan* plan, std::string* error) {
   } else if (type == cab::kValueBinary) {
     bytes.assign(value.data.begin(), value.data.end());
   } else {
-    std::wstring text;
-    if (value.macros ? !ExpandMacros(value.data, &text, error) : (text = cab::WideText(value.data), false)) {
+    std::wstring text = cab::WideText(value.data);
+    if (value.macros && !ExpandMacros(value.data, &text, error)) {
       *error = what + ": " + *error;
       return false;
     }
