@@ -48,16 +48,16 @@ void PrepareHotspotCache(const TapKeys& keys) {
   ExplainCacheRead(c.hotspotCache.Load(c.hotspotCachePath));
 }
 
-// Titanium mode moves the stylus into the plug-in's own coordinates and takes
-// the offset keyed by the resolution; otherwise the offset is per panel.
-// Returns the vertical offset; the adjusted stylus y is stored in gContext.
-int32_t AdjustStylus() {
+// Titanium mode moves the stylus in gContext up into the plug-in's own
+// coordinates (the geometry's offset is keyed by the resolution then,
+// otherwise by the panel). Returns how far it moved: a cache rectangle shows
+// that much lower on the screen.
+LONG MoveStylusIntoCache(const TapGeometry& g) {
   InvocationContext& c = gContext;
-  const TapGeometry g = ReadTapGeometry(c.hotspotCache, c.mainSettings, c.panelName, c.resolutionTag, c.screenHeight);
   const LONG unadjustedY = c.stylus.y;
   if (g.titanium) c.stylus.y = WrapAdd(c.stylus.y, static_cast<LONG>(0u - static_cast<uint32_t>(g.stylusShift)));
   ExplainStylus(g, unadjustedY);
-  return g.verticalOffset;
+  return static_cast<LONG>(static_cast<uint32_t>(unadjustedY) - static_cast<uint32_t>(c.stylus.y));
 }
 
 // A hotspot shows nothing when its image value is empty or names "null.png".
@@ -176,12 +176,11 @@ bool ResolveTap(TapResult& result) {
   const TapKeys keys = {PanelKeyPath(c.panelName), PageKeyPath(c.panelName, c.pageName)};
   PrepareHotspotCache(keys);
 
-  const LONG unadjustedY = c.stylus.y;
-  const int32_t verticalOffset = AdjustStylus();
-  const LONG feedbackShift =
-      static_cast<LONG>(static_cast<uint32_t>(unadjustedY) - static_cast<uint32_t>(c.stylus.y));
+  const TapGeometry geometry =
+      ReadTapGeometry(c.hotspotCache, c.mainSettings, c.panelName, c.resolutionTag, c.screenHeight);
+  const LONG feedbackShift = MoveStylusIntoCache(geometry);
 
-  if (FindHotspot(keys, verticalOffset, result)) {
+  if (FindHotspot(keys, geometry.verticalOffset, result)) {
     result.feedbackRect = MovedDown(result.hotspotRect, feedbackShift);
   } else {
     CopyText(result.hotspotId, kTextCapacity, kNoHotspotId);

@@ -175,8 +175,10 @@ xmlDocPtr ParseLayout(const std::string& text, XmlRefusal* refusal) {
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT | XML_PARSE_NOBLANKS;
   xmlDocPtr document = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()),
                                          nullptr, "UTF-8", options);
-  const bool refused = marks.documentType || !parser->wellFormed || !parser->nsWellFormed ||
-                       document == nullptr;
+  // Namespaces were checked by the shared rules; libxml2's own namespace
+  // verdict also refuses a namespace name that is not a URI ("a b"), which
+  // MSXML takes, so it is not looked at.
+  const bool refused = marks.documentType || !parser->wellFormed || document == nullptr;
   if (refused) *refusal = RefusalOfParser(parser, marks);
   xmlFreeParserCtxt(parser);
   if (document != nullptr && refused) {
