@@ -13,6 +13,7 @@
 #include "tapdispatch/tap_resolution.h"
 
 #include "homescreen/home_keys.h"
+#include "platform/common/explanation.h"
 #include "platform/common/wide_text.h"
 #include "tapdispatch/context_adapters.h"
 #include "tapdispatch/grid_targets.h"
@@ -94,6 +95,8 @@ bool FindHotspot(const TapKeys& keys, int32_t verticalOffset, TapResult& result)
   }
   for (const IniEntry* entry = cache.CurrentEntry(); entry != nullptr;
        entry = cache.NextEntry() ? cache.CurrentEntry() : nullptr) {
+    // Unexplained, a line whose columns miss the stylus is passed over unread.
+    if (!Explaining() && !HotspotCacheColumnsHold(entry->value.c_str(), gContext.stylus.x)) continue;
     const RECT rect = HotspotCacheRect(entry->value.c_str(), verticalOffset);
     const bool inside = PtInRect(&rect, gContext.stylus) != FALSE;
     ExplainCacheLine(*entry, verticalOffset, rect, inside);

@@ -38,6 +38,16 @@ class Extension:
         self.line, self.directive, self.text, self.after_expect = line, directive, text, after_expect
 
 
+# Behaviour of the phone that desktop Windows cannot show, by name: a
+# scenario that says `wine-exception <name>` runs on the simulated device
+# only, and the Wine runner names it with the reason.
+WINE_EXCEPTIONS = {
+    "dos-device-name": "desktop Windows takes a file name whose part before the first dot is CON, PRN, AUX, "
+                       "NUL, COM1-9 or LPT1-9 for a device, so such a file is never written; the phone's file "
+                       "system has no such names and stores the file",
+}
+
+
 class Scenario:
     def __init__(self, path):
         self.path = path
@@ -48,6 +58,7 @@ class Scenario:
         self.stylus = None       # (x, y)
         self.setup = []          # (directive, args...) in file order
         self.only = None         # None, "sim" or "wine"
+        self.wine_exception = None  # a name of WINE_EXCEPTIONS: not run under Wine
         self.runs = []           # (program, command line)
         self.exit_code = 0
         self.timeout = 10.0
@@ -67,6 +78,8 @@ class Scenario:
         return os.path.normpath(os.path.join(os.path.dirname(self.path), relative))
 
     def runs_on(self, device):
+        if device == "wine" and self.wine_exception:
+            return False
         return self.only in (None, device)
 
 
@@ -222,6 +235,11 @@ class _Parser:
         if rest not in ("sim", "wine"):
             self.fail("expected: only sim | only wine")
         self.scenario.only = rest
+
+    def do_wine_exception(self, rest, _):
+        if rest not in WINE_EXCEPTIONS:
+            self.fail("expected: wine-exception " + " | ".join(sorted(WINE_EXCEPTIONS)))
+        self.scenario.wine_exception = rest
 
     def do_run(self, rest, exact):
         program, _, _ = rest.partition(" ")

@@ -182,7 +182,7 @@ class ComparedFormTest(unittest.TestCase):
                  'message-box "a \\"b\\"" "c" 0', 'send host WM_KEYDOWN VK_DOWN 0',
                  'invalidate host all erase=0', 'draw-edge host 1,2,3,4 edge=0x4 flags=0xf',
                  'invalidate host 1,2,3,4 erase=1', 'invalidate other all erase=0',
-                 'shell-execute "open" "tmail.exe" "-service SMS" show=0 mask=0x0 size=112']
+                 'shell-execute "open" "tmail.exe" "-service SMS" show=0 mask=0x0 size=native']
         self.assertEqual(tracefmt.sim_compared(trace), [
             'message-box "a \\"b\\"" "c"', 'send host WM_KEYDOWN VK_DOWN 0',
             'repaint host erase=1', 'repaint other erase=0',

@@ -5,9 +5,31 @@
 #include "tapdispatch/invocation_context.h"
 #include "tapdispatch/tap_steps.h"
 
+#include <unordered_map>
+
 namespace {
 
-void ReadHotspot(PanelPageView& view, const IniEntry& entry, HotspotView* hotspot) {
+// The page section's entries of a definition file by key, the first of equal
+// keys kept, as the INI store finds them (names equal with a-z raised): one
+// pass for the page instead of one search of the file for each hotspot.
+using PageEntries = std::unordered_map<std::wstring, const IniEntry*>;
+
+std::wstring Raised(const std::wstring& name) {
+  std::wstring raised = name;
+  for (wchar_t& c : raised) c = (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+  return raised;
+}
+
+PageEntries PageSection(const IniFile& file, const std::wstring& page) {
+  PageEntries entries;
+  const std::wstring section = Raised(page);
+  for (const IniEntry& entry : file.Entries()) {
+    if (Raised(entry.section) == section) entries.emplace(Raised(entry.key), &entry);
+  }
+  return entries;
+}
+
+void ReadHotspot(PanelPageView& view, const PageEntries (&pages)[2], const IniEntry& entry, HotspotView* hotspot) {
   InvocationContext& c = gContext;
   hotspot->id = entry.key;
   hotspot->cacheLine = entry.line;
@@ -17,11 +39,11 @@ void ReadHotspot(PanelPageView& view, const IniEntry& entry, HotspotView* hotspo
   hotspot->shows = ImageValueShowsHotspot(hotspot->image.c_str());
   for (int i = 0; i < 2 && hotspot->definedIn == 0; ++i) {
     if (i == 0 && view.files.first[0] == L'\0') continue;
-    IniFile& file = view.definitions[i];
-    if (!file.HasEntry(view.page.c_str(), hotspot->id.c_str())) continue;
+    const auto found = pages[i].find(Raised(hotspot->id));
+    if (found == pages[i].end()) continue;
     hotspot->definedIn = i + 1;
-    hotspot->action = file.CurrentEntry()->value;
-    hotspot->actionLine = file.CurrentEntry()->line;
+    hotspot->action = found->second->value;
+    hotspot->actionLine = found->second->line;
   }
   hotspot->isGrid = hotspot->definedIn != 0 && ContainsText(hotspot->action.c_str(), L"[");
   if (hotspot->isGrid) {
@@ -72,10 +94,18 @@ void ReadPanelPage(const std::wstring& panel, const std::wstring& page, PanelPag
 
   view->hotspots.clear();
   if (!cache.SelectSection(panel.c_str())) return;
+  const PageEntries pages[2] = {PageSection(view->definitions[0], page), PageSection(view->definitions[1], page)};
   for (const IniEntry* entry = cache.CurrentEntry(); entry != nullptr;
        entry = cache.NextEntry() ? cache.CurrentEntry() : nullptr) {
     HotspotView hotspot;
-    ReadHotspot(*view, *entry, &hotspot);
+    ReadHotspot(*view, pages, *entry, &hotspot);
     view->hotspots.push_back(hotspot);
   }
+}
+
+std::wstring PassedOverReason(const PanelPageView& view, const HotspotView& hotspot) {
+  if (hotspot.image.empty()) return L"no image value";
+  if (!hotspot.shows) return L"null.png";
+  if (hotspot.definedIn == 0) return L"not in [" + view.page + L"]";
+  return std::wstring();
 }

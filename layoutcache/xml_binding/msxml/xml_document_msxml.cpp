@@ -11,10 +11,7 @@
 // document type leaves no root.
 #include "layoutcache/xml_document.h"
 
-#include <windows.h>
-#include <objbase.h>
-#include <oleauto.h>
-#include <msxml2.h>
+#include "platform/xml_component.h"
 
 #include <cstddef>
 #include <cstdint>
