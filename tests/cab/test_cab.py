@@ -374,6 +374,27 @@ class PackTest(unittest.TestCase):
         self.assertIn("lint finds an error", err)
         self.assertFalse(os.path.exists(cab))
 
+    def packed_files(self, profile, panel):
+        cab = os.path.join(self.work, f"{panel}.cab")
+        code, out, err = orvasim("pack", profile, panel, "-o", cab, "--state", os.path.join(self.work, "s"))
+        self.assertEqual(code, 0, out + err)
+        unpacked = os.path.join(self.work, f"x-{panel}")
+        subprocess.run(["cabextract", "-q", "-d", unpacked, cab], check=True)
+        with open(os.path.join(unpacked, f"{panel}.000"), "rb") as handle:
+            return [f[1:3] for f in decode(handle.read())["files"]]
+
+    def test_pictures_are_packed_programs_are_not(self):
+        profile = os.path.join(self.work, "pictures")
+        devicestate.make_state(SAMPLE, profile)
+        for name in ("sun.png", "new.png"):
+            with open(devicestate.state_path(profile, "\\Program Files\\Orvalink\\" + name), "wb") as handle:
+                handle.write(b"\x89PNG picture")
+        self.assertIn(("%CE1%\\Orvalink", "sun.png"), self.packed_files(profile, "Weather"))
+        notes = self.packed_files(profile, "Notes")
+        self.assertIn(("%CE1%\\Orvalink", "new.png"), notes)
+        # "ACTIONURLORV" names \Windows\pword.exe, and "Path" a folder: neither is the panel's.
+        self.assertEqual([f for f in notes if f[1] in ("pword.exe", "Orvalink")], [])
+
     def test_layout_of_the_panel_alone_is_carried_and_never_overwrites(self):
         profile = os.path.join(self.work, "alone")
         devicestate.make_state(SAMPLE, profile)
