@@ -5,6 +5,7 @@
 #include "platform/sim/sim_device_state.h"
 #include "platform/sim/whole_file.h"
 #include "tapdispatch/invocation_context.h"
+#include "tapdispatch/tap_rules.h"
 #include "tools/author/author_device.h"
 #include "tools/author/panel_page.h"
 #include "tools/cab/cab_control.h"
@@ -190,6 +191,8 @@ struct Packer {
 
 bool PackPanel(const PackRequest& request, std::string* report, std::string* error) {
   Packer packer{request, report, error, {}, {}, {}};
+  if (!IsUsablePanelName(request.panel.c_str()))
+    return packer.Fail("\"" + EncodeUtf8(request.panel) + "\" is not a panel name a tap can use");
   const std::wstring panelKey = std::wstring(kHomeKey) + L"\\" + request.panel;
   std::wstring pages = gContext.registry.ReadLongString(HKEY_LOCAL_MACHINE, panelKey.c_str(), L"Pages");
   const std::wstring firstPage = pages.substr(0, pages.find(L';'));
