@@ -29,6 +29,14 @@ bool IsTemporaryNameOf(const std::wstring& name, const std::wstring& cacheName) 
   return EqualNoCase(name.substr(name.size() - suffixLength).c_str(), kSuffix);
 }
 
+// Written long enough ago, or so far ahead of now that no live writer's
+// clock gave that time: the device's clock was set back since a killed
+// writer left the file.
+bool IsStale(uint64_t written, uint64_t now) {
+  if (written > now) return written - now > kFutureTemporarySeconds * kTicksPerSecond;
+  return now - written >= kStaleTemporarySeconds * kTicksPerSecond;
+}
+
 }  // namespace
 
 std::wstring TemporaryPathBeside(const wchar_t* cachePath) {
@@ -50,8 +58,7 @@ void SweepStaleTemporaryFiles(const wchar_t* cachePath, const FILETIME& now) {
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     const std::wstring name = found.cFileName;
-    const uint64_t written = Ticks(found.ftLastWriteTime);
-    const bool stale = written <= Ticks(now) && Ticks(now) - written >= kStaleTemporarySeconds * kTicksPerSecond;
+    const bool stale = IsStale(Ticks(found.ftLastWriteTime), Ticks(now));
     if (stale && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsTemporaryNameOf(name, cacheName)) {
       RemoveDeviceFile((folder + name).c_str());
     }

@@ -17,8 +17,14 @@ std::wstring TemporaryPathBeside(const wchar_t* cachePath);
 // killed mid-write (a power cut on a device) left it.
 constexpr unsigned kStaleTemporarySeconds = 30;
 
+// A temporary file dated more than this ahead of now was written before the
+// device's clock was set back (by the user or a time sync), by a writer long
+// gone: a live writer's file is dated by the clock it reads now.
+constexpr unsigned kFutureTemporarySeconds = 24 * 60 * 60;
+
 // Removes the temporary files of cachePath (by the name form above, letter
-// case ignored) last written at least kStaleTemporarySeconds before `now`.
+// case ignored) last written at least kStaleTemporarySeconds before `now`,
+// or more than kFutureTemporarySeconds after it.
 // A writer held still that long between writing and moving, as by a device
 // that sleeps mid-tap, only loses its move (its tap then reads the cache
 // that was there); Windows refuses to remove a file still open for writing.

@@ -16,9 +16,12 @@
 
 namespace {
 
+// Shares reading: another tap or the home screen may be reading the same
+// file at this moment, and neither open may fail for the other. Writers
+// replace the files by a move, which no open for reading lets through.
 bool ReadLastWriteTime(const wchar_t* path, FILETIME* lastWrite) {
-  HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file =
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   BOOL known = GetFileTime(file, nullptr, nullptr, lastWrite);
   CloseHandle(file);

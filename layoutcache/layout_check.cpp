@@ -19,6 +19,10 @@ using View = std::string_view;
 const View kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 const View kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 
+// The longest name, in UTF-8 bytes, that both parsers take: libxml2 refuses
+// longer ones (without XML_PARSE_HUGE), MSXML only far longer ones.
+constexpr size_t kMaxNameBytes = 50000;
+
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool IsXmlCharacter(uint32_t c) {
@@ -636,6 +640,10 @@ class Checker {
         break;
       }
     }
+    if (i - *at > kMaxNameBytes) {
+      if (longNameAt_ == View::npos) longNameAt_ = *at;
+      return false;
+    }
     *at = i;
     if (colon != nullptr) *colon = (seen & kColonByte) != 0;
     return true;
@@ -669,7 +677,14 @@ class Checker {
     return false;
   }
 
+  // A name found too long is the fault, wherever the caller that looked for
+  // a name reports it.
   bool Fail(XmlRefusalKind kind, size_t at, std::wstring why) {
+    if (longNameAt_ != View::npos) {
+      kind = XmlRefusalKind::kNotWellFormed;
+      at = longNameAt_;
+      why = L"a name longer than " + DecimalText(kMaxNameBytes) + L" bytes";
+    }
     *refusal_ = RefusalAt(kind, *text_, at, std::move(why));
     return false;
   }
@@ -681,6 +696,7 @@ class Checker {
   size_t pos_ = 0;
   bool rootSeen_ = false;
   bool doctypeSeen_ = false;
+  mutable size_t longNameAt_ = View::npos;  // where the first name over kMaxNameBytes starts
   std::vector<OpenElement> open_;
   std::vector<Binding> bindings_;
   std::vector<Attribute> attributes_;

@@ -1,8 +1,8 @@
 // The well-formedness rules both XML bindings apply before their parser sees
 // a layout, so that the two builds accept and refuse the same files and say
 // why in the same words, with the same line and column. Parsers differ at
-// the edges (Wine's MSXML takes undeclared prefixes, libxml2 counts depth
-// from another level); these rules decide instead. On decoded UTF-8 text
+// the edges (one MSXML takes undeclared prefixes that another refuses,
+// libxml2 counts depth from another level); these rules decide instead. On decoded UTF-8 text
 // (layout_decoding.h) it checks:
 //   - the document's structure: an optional XML declaration at the very
 //     start, one root element, only white space, comments and processing
@@ -10,7 +10,8 @@
 //     values without '<'; attributes named once; comments without "--";
 //     no "]]>" in text; references to the five predefined entities and to
 //     characters XML allows, nothing else;
-//   - names by XML's name characters; the document type declaration: one
+//   - names by XML's name characters, each at most 50,000 bytes long (as
+//     libxml2 takes them); the document type declaration: one
 //     that names the root and declares nothing (`<!DOCTYPE Layout>`, also
 //     with an internal subset that holds only white space, comments and
 //     processing instructions) is taken and blanked out with spaces, since
@@ -23,7 +24,8 @@
 //     only to its own namespace, and that namespace and the one of "xmlns"
 //     bound to no other prefix; no prefix undeclared with an empty value;
 //     no two attributes with the same namespace and local name; no colon in
-//     a processing instruction's target.
+//     a processing instruction's target. A namespace name is not checked to
+//     be a URI: the phone's MSXML takes any text there.
 #ifndef ORVA_LAYOUTCACHE_LAYOUT_CHECK_H
 #define ORVA_LAYOUTCACHE_LAYOUT_CHECK_H
 

@@ -4,7 +4,7 @@
 // attributes. It never changes or saves a document.
 //
 // Two bindings stand behind this one header: MSXML through COM on Windows
-// (xml_document_msxml.cpp) and libxml2 on the host (xml_document_libxml2.cpp).
+// (xml_binding/msxml/) and libxml2 on the host (xml_binding/libxml2/).
 // Each defines the document's implementation struct and what the cursor's
 // node handles stand for. Both give the same results for the same file:
 // element children in document order, tag names as written (qualified names),

@@ -14,7 +14,7 @@ namespace {
 
 // "#GOTO [target [panel]]": the first word is passed over; the target
 // defaults to this tap's page and the target panel to this tap's panel.
-void RunPageSwitch(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feedbackRect,
+void RunGotoAction(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feedbackRect,
                    const wchar_t* actionText) {
   CopyText(gContext.switchCurrentPanel, kTextCapacity, gContext.panelName);
   CopyText(gContext.switchCurrentPage, kTextCapacity, gContext.pageName);
@@ -29,7 +29,7 @@ void RunPageSwitch(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feed
   ShowPressFeedback(stylusWindow, nullptr, nullptr, false);
 }
 
-void RunLaunch(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feedbackRect,
+void RunLaunchAction(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feedbackRect,
                const wchar_t* actionText) {
   // Split at once: the result buffer holds only the last expansion.
   wchar_t target[kTextCapacity];
@@ -71,8 +71,8 @@ void ExecuteAction(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feed
                    const wchar_t* actionText) {
   if (actionText == nullptr) return;
   if (ContainsText(actionText, L"#GOTO")) {
-    RunPageSwitch(stylusWindow, hotspotId, feedbackRect, actionText);
+    RunGotoAction(stylusWindow, hotspotId, feedbackRect, actionText);
   } else {
-    RunLaunch(stylusWindow, hotspotId, feedbackRect, actionText);
+    RunLaunchAction(stylusWindow, hotspotId, feedbackRect, actionText);
   }
 }

@@ -55,7 +55,7 @@ void TakeLastReportedPage(const wchar_t* panel, wchar_t* page) {
 }
 
 // "#GOTO target targetPanel [currentPanel]": no tap, no feedback.
-void RunPageSwitch(int argumentCount, wchar_t** arguments) {
+void RunGotoCommandLine(int argumentCount, wchar_t** arguments) {
   if (!IsPresent(argumentCount, arguments, 2) || !IsPresent(argumentCount, arguments, 3)) {
     ExplainGotoMissingArguments(kMissingParameters);
     MessageBoxW(nullptr, kMissingParameters, L"#GOTO Error", MB_OK);
@@ -73,7 +73,7 @@ void RunPageSwitch(int argumentCount, wchar_t** arguments) {
 }
 
 // "panel page ...": resolve the tap and carry out its action.
-void RunTap(int argumentCount, wchar_t** arguments, HWND stylusWindow) {
+void RunTapCommandLine(int argumentCount, wchar_t** arguments, HWND stylusWindow) {
   if (!IsPresent(argumentCount, arguments, 2)) {
     ExplainTapMissingPage(arguments[1], kMissingParameters);
     MessageBoxW(nullptr, kMissingParameters, L"Orvalink Error", MB_OK);
@@ -96,9 +96,9 @@ int OrvalinkMain(int argumentCount, wchar_t** arguments) {
     ExplainEmptyCommandLine(kMissingParameters);
     MessageBoxW(nullptr, kMissingParameters, L"Orvalink Error", MB_OK);
   } else if (ContainsText(arguments[1], L"#GOTO")) {
-    RunPageSwitch(argumentCount, arguments);
+    RunGotoCommandLine(argumentCount, arguments);
   } else {
-    RunTap(argumentCount, arguments, stylusWindow);
+    RunTapCommandLine(argumentCount, arguments, stylusWindow);
   }
   StopExplainingToFile();  // closes the explanation file, if [Debug] named one
   return 0;

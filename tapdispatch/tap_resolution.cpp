@@ -13,11 +13,13 @@
 #include "tapdispatch/tap_resolution.h"
 
 #include "homescreen/home_keys.h"
+#include "platform/common/explanation.h"
 #include "platform/common/wide_text.h"
 #include "tapdispatch/context_adapters.h"
 #include "tapdispatch/grid_targets.h"
 #include "tapdispatch/tap_resolution_explain.h"
 #include "tapdispatch/tap_rules.h"
+#include "tapdispatch/tap_steps.h"
 
 #include <cstdint>
 #include <cwchar>
@@ -35,28 +37,24 @@ struct TapKeys {
 // the cache file up to date.
 void PrepareHotspotCache(const TapKeys& keys) {
   InvocationContext& c = gContext;
-  ComposeExpandedLayerId(c.panelName, c.expandedLayerId, kTextCapacity);
   wchar_t layoutBase[kLayoutBaseCapacity];
-  CopyText(layoutBase, kLayoutBaseCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, kHomeKey,
-                                                                   L"CPRFile"));
+  ComposeTapFiles(c.panelName, layoutBase, c.layoutPath, c.hotspotCachePath, c.expandedLayerId);
   c.registry.WriteString(HKEY_LOCAL_MACHINE, keys.panel.text, L"OrvalinkPage", c.pageName);
-  ComposeLayoutPath(layoutBase, c.resolutionTag, c.layoutPath, kTextCapacity);
-  ComposeHotspotCachePath(c.programFolder, c.panelName, c.resolutionTag, c.hotspotCachePath, kTextCapacity);
   ExplainTapFiles(layoutBase);
   BuildHotspotCache();
   ExplainCacheRead(c.hotspotCache.Load(c.hotspotCachePath));
 }
 
-// Titanium mode moves the stylus into the plug-in's own coordinates and takes
-// the offset keyed by the resolution; otherwise the offset is per panel.
-// Returns the vertical offset; the adjusted stylus y is stored in gContext.
-int32_t AdjustStylus() {
+// Titanium mode moves the stylus in gContext up into the plug-in's own
+// coordinates (the geometry's offset is keyed by the resolution then,
+// otherwise by the panel). Returns how far it moved: a cache rectangle shows
+// that much lower on the screen.
+LONG MoveStylusIntoCache(const TapGeometry& g) {
   InvocationContext& c = gContext;
-  const TapGeometry g = ReadTapGeometry(c.hotspotCache, c.mainSettings, c.panelName, c.resolutionTag, c.screenHeight);
   const LONG unadjustedY = c.stylus.y;
   if (g.titanium) c.stylus.y = WrapAdd(c.stylus.y, static_cast<LONG>(0u - static_cast<uint32_t>(g.stylusShift)));
   ExplainStylus(g, unadjustedY);
-  return g.verticalOffset;
+  return static_cast<LONG>(static_cast<uint32_t>(unadjustedY) - static_cast<uint32_t>(c.stylus.y));
 }
 
 // A hotspot shows nothing when its image value is empty or names "null.png".
@@ -79,13 +77,8 @@ bool DefinitionFileHas(const wchar_t* path, const wchar_t* hotspotId) {
 // The panel folder's skin file first, then the program folder's panel file.
 // The store keeps the last file loaded.
 bool IsDefined(const TapKeys& keys, const wchar_t* hotspotId) {
-  InvocationContext& c = gContext;
   DefinitionFiles files;
-  wchar_t pathValue[kTextCapacity];
-  CopyText(pathValue, kTextCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.panel.text, L"Path"));
-  if (pathValue[0] == L'\0') FetchSpecialFolders();  // the default folder is in Program Files
-  ComposeDefinitionFiles(pathValue, c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.panel.text, L"Skin"),
-                         c.programFilesFolder, c.programFolder, c.panelName, &files);
+  FindDefinitionFiles(gContext.panelName, keys.panel.text, &files);
   ExplainDefinitionFiles(keys.panel.text, files);
   if (files.first[0] != L'\0' && DefinitionFileHas(files.first, hotspotId)) return true;
   return DefinitionFileHas(files.second, hotspotId);
@@ -102,6 +95,8 @@ bool FindHotspot(const TapKeys& keys, int32_t verticalOffset, TapResult& result)
   }
   for (const IniEntry* entry = cache.CurrentEntry(); entry != nullptr;
        entry = cache.NextEntry() ? cache.CurrentEntry() : nullptr) {
+    // Unexplained, a line whose columns miss the stylus is passed over unread.
+    if (!Explaining() && !HotspotCacheColumnsHold(entry->value.c_str(), gContext.stylus.x)) continue;
     const RECT rect = HotspotCacheRect(entry->value.c_str(), verticalOffset);
     const bool inside = PtInRect(&rect, gContext.stylus) != FALSE;
     ExplainCacheLine(*entry, verticalOffset, rect, inside);
@@ -173,12 +168,11 @@ bool ResolveTap(TapResult& result) {
   const TapKeys keys = {PanelKeyPath(c.panelName), PageKeyPath(c.panelName, c.pageName)};
   PrepareHotspotCache(keys);
 
-  const LONG unadjustedY = c.stylus.y;
-  const int32_t verticalOffset = AdjustStylus();
-  const LONG feedbackShift =
-      static_cast<LONG>(static_cast<uint32_t>(unadjustedY) - static_cast<uint32_t>(c.stylus.y));
+  const TapGeometry geometry =
+      ReadTapGeometry(c.hotspotCache, c.mainSettings, c.panelName, c.resolutionTag, c.screenHeight);
+  const LONG feedbackShift = MoveStylusIntoCache(geometry);
 
-  if (FindHotspot(keys, verticalOffset, result)) {
+  if (FindHotspot(keys, geometry.verticalOffset, result)) {
     result.feedbackRect = MovedDown(result.hotspotRect, feedbackShift);
   } else {
     CopyText(result.hotspotId, kTextCapacity, kNoHotspotId);

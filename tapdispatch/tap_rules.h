@@ -16,7 +16,8 @@
 constexpr size_t kLayoutBaseCapacity = 34;  // "CPRFile": 33 characters
 
 // A panel name becomes a registry key name and part of file paths: false for
-// an empty name, one holding "\", "/" or a control character, "." and "..".
+// an empty name, one holding "\", "/", a control character or a character no
+// file name holds (< > : " | ? *), "." and "..".
 bool IsUsablePanelName(const wchar_t* name);
 
 // "<panel>Expanded": the ID of the panel's layer in the layout.
@@ -57,6 +58,11 @@ TapGeometry ReadTapGeometry(IniFile& hotspotCache, IniFile& mainSettings, const 
 // field is 0; each field is read where the previous one's comma left off),
 // as the rectangle (x, y + offset, x + w, y + offset + h).
 RECT HotspotCacheRect(const wchar_t* value, int32_t verticalOffset);
+
+// Whether x lies in the columns of that rectangle (left <= x < right), read
+// from the x and w fields alone: a stylus outside them is outside the
+// rectangle whatever its other fields say, so a scan can pass the line over.
+bool HotspotCacheColumnsHold(const wchar_t* value, LONG x);
 
 // A hotspot shows nothing when its image value is empty or holds "null.png"
 // (letter case counts).

@@ -9,7 +9,7 @@
 #include <vector>
 
 #if defined(_WIN32_WCE)
-#include "platform/wince/wince_platform.h"  // coredll's _vsnwprintf
+#include "platform/platform.h"  // coredll's _vsnwprintf
 #endif
 
 namespace {

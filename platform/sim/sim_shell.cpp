@@ -1,11 +1,14 @@
-// The shell on the simulated device: ShellExecuteEx records the request,
-// SHLoadImageFile "loads" a picture by reading the size from its header, and
-// the cursor calls record which cursor is shown.
+// The shell on the simulated device: ShellExecuteEx records the request and
+// fails, as the phone's shell does, for a target that names no file or
+// folder of the device; SHLoadImageFile "loads" a picture by reading the size
+// from its header, and the cursor calls record which cursor is shown.
 #include "platform/sim/sim_gdi_objects.h"
 
 #include "platform/common/text_decode.h"
 #include "platform/sim/sim_device_state.h"
 #include "platform/common/trace_text.h"
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -15,6 +18,12 @@ namespace {
 // A picture header is found within this many bytes (JPEG frames may come
 // after large metadata segments).
 constexpr size_t kHeaderScanBytes = 4u << 20;
+
+// "native" for this build's own structure, so that traces read alike on both
+// word sizes (112 bytes on 64 bits, 60 on 32); any other size as a number.
+std::string StructureSize(DWORD size) {
+  return size == sizeof(SHELLEXECUTEINFOW) ? "native" : std::to_string(size);
+}
 
 unsigned Byte(const std::string& bytes, size_t at) { return at < bytes.size() ? unsigned(uint8_t(bytes[at])) : 0; }
 unsigned Big16(const std::string& b, size_t at) { return Byte(b, at) << 8 | Byte(b, at + 1); }
@@ -101,6 +110,32 @@ bool PictureSize(const wchar_t* path, long* width, long* height) {
   return known && *width > 0 && *height > 0;
 }
 
+// A target of the form "scheme:..." (a scheme of two letters or more, so not
+// a drive letter) is handed to the program of its scheme, not looked up.
+bool IsUrl(const std::wstring& target) {
+  const size_t colon = target.find(L':');
+  if (colon == std::wstring::npos || colon < 2) return false;
+  for (size_t i = 0; i < colon; ++i) {
+    const wchar_t c = target[i];
+    const bool schemeCharacter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
+                                 c == L'+' || c == L'-' || c == L'.';
+    if (!schemeCharacter) return false;
+  }
+  return true;
+}
+
+// Whether the shell finds the target: a device path (a drive letter is
+// dropped), or a bare name, which the shell looks up in \Windows.
+bool TargetExists(const wchar_t* file) {
+  std::wstring target = file;
+  if (IsUrl(target)) return true;
+  if (target.size() >= 2 && target[1] == L':') target.erase(0, 2);
+  if (target.empty() || (target[0] != L'\\' && target[0] != L'/')) target = L"\\Windows\\" + target;
+  std::string hostPath;
+  struct stat found;
+  return SimMapPath(target.c_str(), &hostPath) && stat(hostPath.c_str(), &found) == 0;
+}
+
 HCURSOR const kWaitCursor = reinterpret_cast<HCURSOR>(uintptr_t(32514));
 HCURSOR const kArrowCursor = reinterpret_cast<HCURSOR>(uintptr_t(32512));
 
@@ -127,8 +162,13 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
   if (info == nullptr) return FALSE;
   SimTrace("shell-execute " + TraceQuote(info->lpVerb) + " " + TraceQuote(info->lpFile) + " " +
            TraceQuote(info->lpParameters) + " show=" + std::to_string(info->nShow) +
-           " mask=" + TraceHex(info->fMask) + " size=" + std::to_string(info->cbSize));
+           " mask=" + TraceHex(info->fMask) + " size=" + StructureSize(info->cbSize));
   if (info->cbSize != sizeof(SHELLEXECUTEINFOW) || info->lpFile == nullptr || info->lpFile[0] == 0) {
+    return FALSE;
+  }
+  if (!TargetExists(info->lpFile)) {
+    SimTrace("shell-error " + TraceQuote(info->lpFile) + " not-found");
+    info->hInstApp = reinterpret_cast<HINSTANCE>(uintptr_t(2));  // SE_ERR_FNF
     return FALSE;
   }
   info->hInstApp = reinterpret_cast<HINSTANCE>(uintptr_t(33));  // above 32: accepted

@@ -7,8 +7,12 @@
 
 #include <string>
 
-// The window's name in device.ini [Windows]; "*" for HWND_BROADCAST, "?" for a
-// window the device does not know.
+// The trace name of the desktop window beneath the listed ones.
+constexpr char kDesktopTraceName[] = "#desktop";
+
+// The window's name in device.ini [Windows]; "*" for HWND_BROADCAST,
+// kDesktopTraceName for the desktop window, "?" for a window the device does
+// not know.
 std::string SimWindowName(HWND window);
 
 #endif

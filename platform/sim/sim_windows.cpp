@@ -7,6 +7,11 @@
 // that the lowest bit stays free for SetForegroundWindow's "with its owned
 // windows" flag. device.ini [Fail] EnumWindows / FindWindowW make those calls
 // find nothing.
+//
+// Beneath the listed windows lies the desktop window, which covers the whole
+// screen ([Screen]) as the system's does: a point on the screen that no listed
+// window covers is over it, so WindowFromPoint finds no window only off the
+// screen. Its trace name is "#desktop", its class "#32769".
 #include "platform/sim/sim_platform.h"
 
 #include "platform/common/blanks.h"
@@ -29,6 +34,9 @@ std::vector<WindowSpec> Windows() { return home_model::ParseWindowTree(SimSectio
 
 HWND HandleOf(size_t index) { return reinterpret_cast<HWND>(static_cast<uintptr_t>((index + 1) * 2)); }
 
+// Even, and far past any listed window's handle.
+HWND const kDesktopWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FFFFFFE));
+
 // Index of a window handle in windows, or -1.
 long IndexOf(const std::vector<WindowSpec>& windows, HWND window) {
   uintptr_t value = reinterpret_cast<uintptr_t>(window);
@@ -45,6 +53,7 @@ long IndexOfName(const std::vector<WindowSpec>& windows, const std::string& name
 
 std::string TraceName(const std::vector<WindowSpec>& windows, HWND window) {
   if (window == HWND_BROADCAST) return "*";
+  if (window == kDesktopWindow) return kDesktopTraceName;
   long index = IndexOf(windows, window);
   return index < 0 ? "?" : windows[size_t(index)].name;
 }
@@ -155,8 +164,8 @@ HWND GetWindow(HWND window, UINT command) {
 int GetClassNameW(HWND window, LPWSTR className, int capacity) {
   std::vector<WindowSpec> windows = Windows();
   long index = IndexOf(windows, window);
-  if (index < 0 || className == nullptr || capacity <= 0) return 0;
-  std::wstring name = DecodeUtf8(windows[size_t(index)].className);
+  if ((index < 0 && window != kDesktopWindow) || className == nullptr || capacity <= 0) return 0;
+  std::wstring name = index < 0 ? L"#32769" : DecodeUtf8(windows[size_t(index)].className);
   size_t length = name.size() < size_t(capacity - 1) ? name.size() : size_t(capacity - 1);
   name.copy(className, length);
   className[length] = L'\0';
@@ -202,10 +211,11 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
            std::to_string(rect->right) + "," + std::to_string(rect->bottom);
   }
   SimTrace("invalidate " + TraceName(windows, window) + " " + area + " erase=" + (erase ? "1" : "0"));
-  return IndexOf(windows, window) >= 0 ? TRUE : FALSE;
+  return IndexOf(windows, window) >= 0 || window == kDesktopWindow ? TRUE : FALSE;
 }
 
 BOOL IsWindowVisible(HWND window) {
+  if (window == kDesktopWindow) return TRUE;
   std::vector<WindowSpec> windows = Windows();
   long index = IndexOf(windows, window);
   if (index < 0) return FALSE;
@@ -218,6 +228,7 @@ BOOL IsWindowVisible(HWND window) {
 BOOL ScreenToClient(HWND window, LPPOINT point) {
   std::vector<WindowSpec> windows = Windows();
   long index = IndexOf(windows, window);
+  if (window == kDesktopWindow && point != nullptr) return TRUE;  // its client area is the screen
   if (index < 0 || point == nullptr) return FALSE;
   POINT origin = ClientOrigin(windows, index);
   point->x -= origin.x;
@@ -225,4 +236,10 @@ BOOL ScreenToClient(HWND window, LPPOINT point) {
   return TRUE;
 }
 
-HWND WindowFromPoint(POINT point) { return WindowAt(Windows(), std::string(), point); }
+HWND WindowFromPoint(POINT point) {
+  HWND listed = WindowAt(Windows(), std::string(), point);
+  if (listed != nullptr) return listed;
+  const bool onScreen = point.x >= 0 && point.y >= 0 && point.x < SimSettingInt("Screen", "Width", 480) &&
+                        point.y < SimSettingInt("Screen", "Height", 800);
+  return onScreen ? kDesktopWindow : nullptr;
+}

@@ -14,11 +14,12 @@ FILE* OpenDeviceFile(const wchar_t* path, const char* mode) {
 // gives the new one its name in one call of the file system; it needs an old
 // file, so a first cache is moved into place with MoveFileW, which refuses to
 // overwrite: a target that exists is never deleted apart from the rename.
-// On the object store the call is one transaction. On a FAT volume it is two
-// directory updates, so a power cut between them can leave the temporary
-// file and no cache: the next tap rebuilds the cache and a later rebuild
-// sweeps the temporary file. The temporary file is on the medium before the
-// rename (its stream flushes when closed), so a cache that exists is whole.
+// A power cut during the call leaves the old cache or the new one, or, where
+// the file system deletes and renames in two updates (a FAT card), the
+// temporary file and no cache: the next tap rebuilds the cache and a later
+// rebuild sweeps the temporary file. The temporary file is on the medium
+// before the rename (its stream flushes when closed), so a cache that exists
+// is whole.
 bool ReplaceDeviceFile(const wchar_t* source, const wchar_t* target) {
   if (source == nullptr || target == nullptr) return false;
   if (DeleteAndRenameFile(target, source)) return true;

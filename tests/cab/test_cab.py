@@ -275,7 +275,8 @@ class PanelRoundTripTest(unittest.TestCase):
                 handle.write(re.sub(r'  <Layer ID="WeatherExpanded">.*?\n  </Layer>\n', "", text, flags=re.S))
         devicestate.delete_registry(folder, HOME + "\\Weather")
         devicestate.set_value(folder, HOME, "ExtensibilityXML", "sz", f'<Plugins Order="{order}" Version="1" />')
-        os.remove(devicestate.state_path(folder, "\\Program Files\\Orvalink\\Weather.orv"))
+        for name in ("Weather.orv", "sun.png", "keys.png", "rain.png", "snow.png"):  # the panel's own files
+            os.remove(devicestate.state_path(folder, "\\Program Files\\Orvalink\\" + name))
         return folder
 
     def install(self, profile, state, cab, *extra):
@@ -321,6 +322,8 @@ class PanelRoundTripTest(unittest.TestCase):
                 if not re.search(r"^run .*Weather", text, re.M) or "\ndevice examples/sample-device\n" not in text:
                     continue
                 count += 1
+                for setup in re.findall(r"^include (\S+)$", text, re.M):  # shared fixtures beside it
+                    shutil.copy(os.path.join(root, setup), os.path.join(folder, setup))
                 with open(os.path.join(folder, f"{count:02d}-{name}"), "w", encoding="utf-8") as handle:
                     handle.write(text.replace("\ndevice examples/sample-device\n", f"\ndevice {device}\n"))
         self.assertGreater(count, 5)

@@ -3,7 +3,10 @@ compared form that scenarios check on both devices."""
 
 import re
 
-COMPARED_KINDS = ("message-box", "send", "repaint", "launch")
+COMPARED_KINDS = ("message-box", "send", "repaint", "launch", "shell-error")
+# The simulated device's desktop window, beneath the home screen's: what it
+# receives is no home-screen window's under Wine either, so it is not compared.
+DESKTOP_WINDOW = "#desktop"
 
 
 def quote(text):
@@ -127,7 +130,11 @@ def sim_compared(trace_lines):
             picked.append(" ".join(fields[:3]))
         elif fields[0] == "shell-execute" and len(fields) >= 4:
             picked.append(launch_line(unquote(fields[2]), unquote(fields[3])))
-        elif fields[0] in ("send", "invalidate"):
+        elif fields[0] == "shell-error" and len(fields) >= 3:
+            if picked and picked[-1].startswith("launch "):
+                picked.pop()  # the request the shell refused launched nothing
+            picked.append(f"shell-error {fields[2]}")
+        elif fields[0] in ("send", "invalidate") and not (len(fields) >= 2 and fields[1] == DESKTOP_WINDOW):
             picked.append(" ".join(fields))
     return fold_repaints(picked)
 
@@ -149,6 +156,16 @@ def split_command_line(command_line):
     return first, rest
 
 
+# The box Wine's shell shows when a launch target does not exist. What the
+# phone's shell shows then is its own (only a phone can say its words), so
+# both devices compare the fact: `shell-error not-found`.
+WINE_SHELL_NOT_FOUND = ("File not found.", "Error")
+
+
+def _is_wine_shell_error(fields):
+    return (unquote(fields[1]).strip(), unquote(fields[2])) == WINE_SHELL_NOT_FOUND
+
+
 def wine_compared(event_lines, launch_lines):
     """The compared lines of a Wine run: the events that the message-box
     closer and the home-screen stand-in logged, and the launch recorder's
@@ -158,7 +175,9 @@ def wine_compared(event_lines, launch_lines):
         fields = split_fields(line)
         if not fields:
             continue
-        if fields[0] == "message-box" and len(fields) >= 3:
+        if fields[0] == "message-box" and len(fields) >= 3 and _is_wine_shell_error(fields):
+            picked.append("shell-error not-found")
+        elif fields[0] == "message-box" and len(fields) >= 3:
             picked.append(" ".join(fields[:3]))
         elif fields[0] in ("send", "invalidate", "repaint"):
             picked.append(" ".join(fields))

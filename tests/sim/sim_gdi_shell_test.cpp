@@ -75,16 +75,61 @@ TEST_F(SimGdiTest, CursorAndShellRequestsAreRecorded) {
   request.lpVerb = L"open";
   request.lpFile = L"\\Windows\\a.exe";
   request.lpParameters = L"x \"y\"";
+  device_.WriteFile(L"\\Windows\\a.exe", "program");
   EXPECT_TRUE(ShellExecuteEx(&request));
-  request.cbSize = 60;  // a structure of another platform is refused, but recorded
+  // The structure of the other word size (60 bytes on 32 bits, 112 on 64) is
+  // refused, but recorded.
+  const DWORD other_size = sizeof(void*) == 8 ? 60 : 112;
+  request.cbSize = other_size;
   EXPECT_FALSE(ShellExecuteEx(&request));
 
-  const std::string size = std::to_string(sizeof request);
   const std::vector<std::string> expected = {
       "cursor wait", "cursor none",
-      "shell-execute \"open\" \"\\\\Windows\\\\a.exe\" \"x \\\"y\\\"\" show=0 mask=0x0 size=" + size,
-      "shell-execute \"open\" \"\\\\Windows\\\\a.exe\" \"x \\\"y\\\"\" show=0 mask=0x0 size=60"};
+      "shell-execute \"open\" \"\\\\Windows\\\\a.exe\" \"x \\\"y\\\"\" show=0 mask=0x0 size=native",
+      "shell-execute \"open\" \"\\\\Windows\\\\a.exe\" \"x \\\"y\\\"\" show=0 mask=0x0 size=" +
+          std::to_string(other_size)};
   EXPECT_EQ(Drawn(), expected);
+}
+
+// The shell finds a target as the phone's does and fails for one that names
+// nothing on the device: it answers SE_ERR_FNF, and the trace records what it
+// reported after the request.
+TEST_F(SimGdiTest, ALaunchOfATargetThatDoesNotExistFails) {
+  device_.WriteFile(L"\\Windows\\calc.exe", "program");
+  device_.WriteFile(L"\\My Documents\\a.txt", "text");
+  const struct {
+    const wchar_t* file;
+    bool launched;
+  } cases[] = {
+      {L"\\Windows\\calc.exe", true},
+      {L"\\WINDOWS\\CALC.EXE", true},       // letter case ignored
+      {L"calc.exe", true},                      // a bare name is looked up in \Windows
+      {L"C:\\Windows\\calc.exe", true},     // a drive letter is dropped
+      {L"\\My Documents\\a.txt", true},     // a document
+      {L"\\My Documents", true},              // a folder
+      {L"http://example.org/x", true},          // a URL goes to its program
+      {L"\\Windows\\missing.exe", false},
+      {L"missing.exe", false},
+      {L"\\My Documents\\b.txt", false},
+      {L"\\Nowhere\\calc.exe", false},
+  };
+  for (const auto& c : cases) {
+    SHELLEXECUTEINFO request = {};
+    request.cbSize = sizeof request;
+    request.lpVerb = L"open";
+    request.lpFile = c.file;
+    request.lpParameters = L"";
+    const std::string shown(c.file, c.file + wcslen(c.file));
+    const size_t errorsBefore = EffectLines(device_.Trace(), {"shell-error"}).size();
+    EXPECT_EQ(ShellExecuteEx(&request) != FALSE, c.launched) << shown;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(request.hInstApp), c.launched ? 33u : 2u) << shown;
+    EXPECT_EQ(EffectLines(device_.Trace(), {"shell-error"}).size(), errorsBefore + (c.launched ? 0 : 1)) << shown;
+  }
+  EXPECT_EQ(EffectLines(device_.Trace(), {"shell-error"}),
+            (std::vector<std::string>{"shell-error \"\\\\Windows\\\\missing.exe\" not-found",
+                                      "shell-error \"missing.exe\" not-found",
+                                      "shell-error \"\\\\My Documents\\\\b.txt\" not-found",
+                                      "shell-error \"\\\\Nowhere\\\\calc.exe\" not-found"}));
 }
 
 }  // namespace

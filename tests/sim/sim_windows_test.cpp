@@ -127,6 +127,27 @@ TEST_F(SimWindowsTest, GeometryVisibilityAndHitTesting) {
   EXPECT_EQ(desktop, WindowFromPoint(POINT{200, 150}));
 }
 
+// Beneath the listed windows the desktop window covers the screen, as on the
+// phone and on Windows: a point on the screen is always over a window.
+TEST_F(SimWindowsTest, APointOverNoListedWindowIsOverTheDesktopWindow) {
+  device_.SetSetting("Screen", "Width", "800");
+  device_.SetSetting("Screen", "Height", "480");
+  HWND screen = WindowFromPoint(POINT{598, 123});  // right of the 480-wide windows
+  ASSERT_NE(nullptr, screen);
+  EXPECT_EQ(std::wstring(L"#32769"), ClassOf(screen));
+  EXPECT_TRUE(IsWindowVisible(screen));
+  POINT point = {598, 123};
+  EXPECT_TRUE(ScreenToClient(screen, &point));
+  EXPECT_EQ(598, point.x);
+  EXPECT_EQ(123, point.y);
+  SendMessageW(screen, WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_TRUE(InvalidateRect(screen, nullptr, TRUE));
+  EXPECT_EQ((Lines{"send #desktop WM_KEYDOWN VK_LEFT 0"}), TraceOf("send"));
+  EXPECT_EQ((Lines{"invalidate #desktop all erase=1"}), TraceOf("invalidate"));
+  EXPECT_EQ(nullptr, WindowFromPoint(POINT{800, 0}));  // off the screen
+  EXPECT_EQ(nullptr, WindowFromPoint(POINT{-1, 10}));
+}
+
 TEST_F(SimWindowsTest, MessagesAreTraced) {
   HWND desktop = FindWindowW(L"DesktopExplorerWindow", nullptr);
   HWND host = GetWindow(GetWindow(desktop, GW_CHILD), GW_CHILD);

@@ -165,7 +165,8 @@ FILETIME FileTimeAt(int seconds) {
 }
 
 // Temporary files of this cache that no live writer can still be about to
-// move (last written 30 s or more before now) are removed; nothing else is.
+// move (last written 30 s or more before now, or more than a day after it)
+// are removed; nothing else is.
 TEST_F(HotspotCacheTest, SweepRemovesOnlyStaleTemporaryFilesOfThisCache) {
   const std::wstring cache = CachePath();
   struct Case {
@@ -179,6 +180,8 @@ TEST_F(HotspotCacheTest, SweepRemovesOnlyStaleTemporaryFilesOfThisCache) {
       {cache + L".0123456789ABCDEF0125.TMP", 10, true},    // letter case ignored
       {cache + L".0123456789abcdef0126.tmp", 71, false},   // a live writer's
       {cache + L".0123456789abcdef0127.tmp", 500, false},  // written after now
+      {cache + L".0123456789abcdef0129.tmp", 100 + 86400, false},  // a day ahead: the clock may be off that much
+      {cache + L".0123456789abcdef012a.tmp", 100 + 86401, true},   // further: the clock was set back since
       {cache + L".notourshexadecimal.tmp", 0, false},
       {cache + L".0123456789abcdef012.tmp", 0, false},     // one digit short
       {L"\\Windows\\LcOther" + TestFileName(".dat") + L".0123456789abcdef0128.tmp", 0, false},
@@ -385,7 +388,15 @@ TEST_F(HotspotCacheBuilderTest, ALayoutReplacedDuringARebuildIsNotCachedAsTheOld
     device_.WriteFile(LayoutPath(), oldLayout);
     SetLastWriteTime(LayoutPath(), 100);
     device_.WriteFile(replacement, newLayout);  // written now: newer than the old layout
+    ExplanationCapture capture;
     const bool replaced = RebuildWhileTheLayoutIsReplaced(replacement);
+    // A rebuild that saw the change built the cache once more, from the new
+    // layout: it is in place right after the rebuild, before any next tap.
+    if (capture.Missing({L"cache: the layout \"" + CallPath(LayoutPath()) +
+                         L"\" changed while it was read: the cache is removed and built once more"})
+            .empty()) {
+      EXPECT_TRUE(Cache() == newCache) << "trial " << trial << ": right after the rebuild that saw the change";
+    }
     if (replaced) {
       ++replacedMidway;
     } else {  // the rebuild was done first: the new layout comes after it

@@ -154,6 +154,7 @@ TEST(OrvalinkMain, FailedVendorWriteChangesNothingElse) {
   EXPECT_EQ(ReadVendorValue(), 0u);
 }
 
+// The test device lists no windows: the stylus is over the desktop window.
 TEST(OrvalinkMain, ExplainsTheStartUpValuesAndTheCommandLine) {
   TestDevice device;
   device.SetSetting("Stylus", "X", "17");
@@ -181,7 +182,7 @@ TEST(OrvalinkMain, ExplainsTheStartUpValuesAndTheCommandLine) {
                      L"start: special folders: Program Files \"\\Program Files\", Windows \"\\Windows\", My Music "
                      L"\"\\My Documents\\My Music\", My Video \"\\My Documents\\My Video\", My Pictures "
                      L"\"\\My Documents\\My Pictures\"",
-                     L"start: screen 480x800, resolution tag \"480x800\", stylus at 17,40 over no window", c.line);
+                     L"start: screen 480x800, resolution tag \"480x800\", stylus at 17,40 over a window", c.line);
   }
 }
 

@@ -69,6 +69,7 @@ TEST_F(XmlRefusalTest, NamespaceFaultsAreRefused) {
                      {"<R><x:Image/></R>", k, 1, 4},
                      {"<R>\n  <Image x:Left='1'/></R>", k, 2, 3},
                      {"<R><A xmlns:p='urn:p'/><p:B/></R>", k, 1, 24},  // declared on a sibling only
+                     {"<R><A xmlns:p='urn:p'></A><p:B/></R>", k, 1, 27},  // its scope ended at </A>
                      {"<R xmlns:xmlns='urn:a'/>", k, 1, 1},
                      {"<R xmlns:xml='urn:other'/>", k, 1, 1},
                      {"<R xmlns:p='http://www.w3.org/XML/1998/namespace'/>", k, 1, 1},
@@ -99,6 +100,24 @@ TEST_F(XmlRefusalTest, NestingIsBoundedWithTheRootAsLevelOne) {
   emptyBeyondTheBound.insert(3 * kMaxLayoutDepth, "<E/>");
   EXPECT_FALSE(LoadText(emptyBeyondTheBound));
   EXPECT_EQ(document_.Refusal().kind, XmlRefusalKind::kTooDeep);
+}
+
+// Names are bounded at 50,000 bytes, refused where the long name starts,
+// whatever holds it.
+TEST_F(XmlRefusalTest, NamesLongerThanTheBoundAreRefusedWhereTheyStart) {
+  const std::string longName(50001, 'N');
+  const std::string longWide = "\xC3\xA9" + std::string(49999, 'N');  // 50,001 bytes, 50,000 characters
+  const XmlRefusalKind k = XmlRefusalKind::kNotWellFormed;
+  ExpectRefusals(this, &document_,
+                 {
+                     {"<" + longName + "/>", k, 1, 2},
+                     {"<R>\n  <" + longWide + "/></R>", k, 2, 4},
+                     {"<R " + longName + "='1'/>", k, 1, 4},
+                     {"<R>&" + longName + ";</R>", k, 1, 5},
+                     {"<?" + longName + "?><R/>", k, 1, 3},
+                 });
+  ASSERT_FALSE(LoadText("<R " + longName + "='1'/>"));
+  EXPECT_EQ(document_.Refusal().message, L"a name longer than 50000 bytes");
 }
 
 TEST_F(XmlRefusalTest, CharactersXmlDoesNotAllowAreRefusedWhereverTheyStand) {
@@ -256,11 +275,18 @@ TEST_F(XmlRefusalTest, TheseLoad) {
       {"<R/>\n<!-- after -->\n<?pi?>\n", L"R"},
       {"<Caf\xC3\xA9 \xC3\xA9t\xC3\xA9='1' _a.b-c\xC2\xB7='2'/>", L"Caf\x00E9"},
       {"\xEF\xBB\xBF<R/>", L"R"},
+      // A namespace name need not be a URI: the phone's MSXML takes any text.
+      {"<R xmlns:q='a b'><q:A/></R>", L"R"},
+      {"<R xmlns:q='a%zz'/>", L"R"},
+      {"<R xmlns='a b'/>", L"R"},
+      {"<" + std::string(50000, 'N') + "/>", nullptr},  // the longest name both parsers take
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(LoadText(c.xml)) << c.xml << ": " << int(document_.Refusal().kind) << " at "
+    EXPECT_TRUE(LoadText(c.xml)) << c.xml.substr(0, 70) << ": " << int(document_.Refusal().kind) << " at "
                                  << document_.Refusal().line << ":" << document_.Refusal().column;
-    EXPECT_EQ(document_.RootCursor().TagName(), c.rootTag) << c.xml;
+    if (c.rootTag != nullptr) {
+      EXPECT_EQ(document_.RootCursor().TagName(), c.rootTag) << c.xml.substr(0, 70);
+    }
   }
 }
 

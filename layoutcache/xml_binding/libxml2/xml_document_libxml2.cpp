@@ -50,6 +50,8 @@ std::wstring QualifiedName(const xmlChar* prefix, const xmlChar* name) {
 // of its children (character and predefined entity references are already
 // replaced and white space normalised by the parser).
 std::wstring AttributeText(const xmlAttr* attribute) {
+  const xmlNode* only = attribute->children;
+  if (only != nullptr && only->next == nullptr && only->type == XML_TEXT_NODE) return Utf8ToWide(only->content);
   std::wstring out;
   for (const xmlNode* part = attribute->children; part != nullptr; part = part->next) {
     if (part->type == XML_TEXT_NODE) out += Utf8ToWide(part->content);
@@ -173,8 +175,10 @@ xmlDocPtr ParseLayout(const std::string& text, XmlRefusal* refusal) {
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT | XML_PARSE_NOBLANKS;
   xmlDocPtr document = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()),
                                          nullptr, "UTF-8", options);
-  const bool refused = marks.documentType || !parser->wellFormed || !parser->nsWellFormed ||
-                       document == nullptr;
+  // Namespaces were checked by the shared rules; libxml2's own namespace
+  // verdict also refuses a namespace name that is not a URI ("a b"), which
+  // MSXML takes, so it is not looked at.
+  const bool refused = marks.documentType || !parser->wellFormed || document == nullptr;
   if (refused) *refusal = RefusalOfParser(parser, marks);
   xmlFreeParserCtxt(parser);
   if (document != nullptr && refused) {
