@@ -52,6 +52,7 @@ class Context:
     repeat: int
     pairs: int
     work: str                 # scratch folder of this run
+    runs: int = 5             # runs of each wall-time measure, reported as their spread
     notes: List[str] = field(default_factory=list)
 
     def sizes(self, full, quick):
@@ -73,6 +74,16 @@ def callgrind(context, name, command, toggle):
     return out
 
 
+def runs_of(context, measure):
+    """measure() run context.runs times: the list of its results."""
+    return [measure() for _ in range(context.runs)]
+
+
+def spread(values, unit="x", digits=2):
+    """"1.45x-1.60x": the lowest and the highest of several runs."""
+    return f"{min(values):.{digits}f}{unit}-{max(values):.{digits}f}{unit}"
+
+
 def thousands(number):
     return f"{number:,}"
 
@@ -84,9 +95,13 @@ def ratio_text(ratio):
 def load_rows():
     rows = []
     for path in sorted(glob.glob(os.path.join(HERE, "rows_*.py"))):
-        spec = importlib.util.spec_from_file_location(os.path.basename(path)[:-3], path)
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        name = os.path.basename(path)[:-3]
+        if name not in sys.modules:  # one copy of each, shared by rows that import another's
+            spec = importlib.util.spec_from_file_location(name, path)
+            module = importlib.util.module_from_spec(spec)
+            sys.modules[name] = module
+            spec.loader.exec_module(module)
+        module = sys.modules[name]
         rows.extend(module.ROWS)
     return sorted(rows, key=lambda row: row.number)
 
@@ -130,7 +145,7 @@ def main(argv):
     context = Context(host=os.path.abspath(args.host), win=os.path.abspath(args.win),
                       win32=os.path.abspath(args.win32), quick=args.quick,
                       repeat=5 if args.quick else 21, pairs=6 if args.quick else 20,
-                      work=os.path.abspath(args.work))
+                      work=os.path.abspath(args.work), runs=2 if args.quick else 5)
     print(f"machine: {machine_line()}")
     results = []
     failed = 0

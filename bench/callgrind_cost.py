@@ -9,9 +9,10 @@
              libraries it calls
   own_from_outside
              instructions inside calls from code outside the repository (the
-             C library's exit, for instance) into the repository's code other
-             than main and the binding: what the system's own objects cost when
-             the C library calls them
+             C library's exit, for instance) into the system's code (the
+             repository's but for main, the binding and bench/, whose exit
+             handler removes the bench device): what the system's own objects
+             cost when the C library calls them
 
 Run as a program it prints the four numbers of one file:
   python3 bench/callgrind_cost.py REPO_ROOT callgrind.out
@@ -45,6 +46,12 @@ def is_binding(path, root):
 def is_repo(path, root):
     rel = _relative(path, root)
     return rel is not None and not rel.startswith("build/")
+
+
+def is_system(path, root):
+    """The system's own code: the repository's, the benchmarks' aside."""
+    rel = _relative(path, root)
+    return is_repo(path, root) and not rel.startswith("bench/")
 
 
 def read_costs(path, root):
@@ -89,7 +96,7 @@ def read_costs(path, root):
                 callee_file = cfl if cfl is not None else fn_file
                 if is_binding(callee_file, root) and not is_binding(fn_file, root):
                     binding += cost
-                if (is_repo(callee_file, root) and not is_binding(callee_file, root)
+                if (is_system(callee_file, root) and not is_binding(callee_file, root)
                         and not is_repo(fn_file, root) and cfn != "main"):
                     own_from_outside += cost
                 call_pending = False

@@ -11,7 +11,10 @@ writes the page value, and then the same tap (cache current, page value
 unchanged) runs under `valgrind --tool=callgrind`, as does the empty program
 (bench/empty_program.cpp: Orvalink's code and libraries, the device opened,
 wWinMain returning at once). Prints instruction counts (Ir, the whole process) and
-their ratio, and wall-time medians of plain runs; the ratio is the figure."""
+their ratio, the count of the same empty program without libxml2 and ICU linked
+(bench/empty-without-xml: the difference is the dynamic loader binding them,
+which a cached tap never uses), and wall-time medians of plain runs; the ratio
+is the figure."""
 
 import argparse
 import os
@@ -104,9 +107,11 @@ def main():
     args = parser.parse_args()
     tap = os.path.join(args.build, "tapdispatch", "Orvalink")
     empty = os.path.join(args.build, "bench", "empty", "Orvalink")
+    bare = os.path.join(args.build, "bench", "empty-without-xml", "Orvalink")
     if not shutil.which("valgrind"):
         sys.exit("valgrind is not installed (apt-get install valgrind)")
-    print(f"{'hotspots':>8} {'tap Ir':>12} {'empty Ir':>12} {'ratio':>6} {'tap ms':>8} {'empty ms':>8}")
+    print(f"{'hotspots':>8} {'tap Ir':>12} {'empty Ir':>12} {'ratio':>6} {'no-xml Ir':>12} {'tap ms':>8} "
+          f"{'empty ms':>8}")
     for size in (int(s) for s in args.sizes.split(",")):
         folder = tempfile.mkdtemp(prefix="orva-tap-bench-")
         try:
@@ -116,8 +121,10 @@ def main():
                 if 'app0.exe" ""' not in handle.read():
                     sys.exit("the bench tap did not launch Hotspot0's program: its device is wrong")
             tap_ir, empty_ir = instructions(tap, folder), instructions(empty, folder)
+            bare_ir = instructions(bare, folder)
             tap_ms, empty_ms = wall(tap, folder, args.runs), wall(empty, folder, args.runs)
-            print(f"{size:>8} {tap_ir:>12,} {empty_ir:>12,} {tap_ir / empty_ir:>6.2f} {tap_ms:>8.2f} {empty_ms:>8.2f}")
+            print(f"{size:>8} {tap_ir:>12,} {empty_ir:>12,} {tap_ir / empty_ir:>6.2f} {bare_ir:>12,} "
+                  f"{tap_ms:>8.2f} {empty_ms:>8.2f}")
         finally:
             shutil.rmtree(folder, ignore_errors=True)
     return 0

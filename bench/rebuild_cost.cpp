@@ -6,29 +6,36 @@
 //                  so the builder reads the layout, walks it and writes the
 //                  cache, as a tap with a stale cache does
 //   rebuild-floor  the floor of a rebuild: reading the layout file and
-//                  parsing it with libxml2, then freeing the document
+//                  parsing it with libxml2, then freeing the document. The
+//                  file is read as the system reads it (one buffer of its
+//                  size, one fread, not zero-filled first) and parsed with
+//                  exactly the system's encoding and options, so libxml2
+//                  builds the same tree (no blank text nodes, compact
+//                  strings); the bytes are freed before the document, as the
+//                  system frees them, which spares the allocator a merge of
+//                  the freed tree. Nothing cheaper has the layout as a tree.
 //   load           the XML layer alone: an XmlDocument loads the layout and
 //                  is destroyed
 //
 // The measured work runs inside orva_bench_measured (callgrind:
 // --collect-atstart=no --toggle-collect=orva_bench_measured). With --repeat N
-// it runs N times and the median wall time is printed in microseconds; with
-// --peak it runs once and the process's peak resident memory is printed in
-// KiB (run the work and its floor in separate processes).
+// it runs N times and the median wall time is printed in microseconds. The
+// same source built with heap_peak.cpp is rebuild_peak, which prints the
+// work's heap peak in bytes (heap_peak.h).
 #include "bench/bench_device.h"
 #include "bench/bench_runs.h"
+#include "bench/heap_peak.h"
 #include "layoutcache/hotspot_cache_builder.h"
 #include "layoutcache/xml_document.h"
 #include "platform/platform.h"
 
 #include <libxml/parser.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -42,11 +49,13 @@ size_t ParseFloor() {
   fseek(file, 0, SEEK_END);
   const long size = ftell(file);
   fseek(file, 0, SEEK_SET);
-  std::vector<char> bytes(size > 0 ? size_t(size) : 0);
-  const size_t got = fread(bytes.data(), 1, bytes.size(), file);
+  std::unique_ptr<char[]> bytes(new char[size > 0 ? size_t(size) : 1]);
+  const size_t got = fread(bytes.get(), 1, size > 0 ? size_t(size) : 0, file);
   fclose(file);
-  xmlDocPtr document = xmlReadMemory(bytes.data(), static_cast<int>(got), nullptr, nullptr,
-                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlDocPtr document = xmlReadMemory(bytes.get(), static_cast<int>(got), nullptr, "UTF-8",
+                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                         XML_PARSE_COMPACT | XML_PARSE_NOBLANKS);
+  bytes.reset();
   const size_t loaded = document != nullptr ? 1 : 0;
   xmlFreeDoc(document);
   return loaded;
@@ -84,29 +93,26 @@ size_t RunOnce(Work work) {
 int main(int argc, char** argv) {
   Work work;
   if (argc < 3 || !ParseWork(argv[1], kWorks, &work)) {
-    fprintf(stderr, "usage: rebuild_cost rebuild|rebuild-floor|load IMAGES [--repeat N] [--peak]\n");
+    fprintf(stderr, "usage: rebuild_cost rebuild|rebuild-floor|load IMAGES [--repeat N]\n");
     return 2;
   }
   const int images = atoi(argv[2]);
-  int repeat = 0;
-  bool peak = false;
-  for (int i = 3; i < argc; ++i) {
-    if (strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = std::max(1, atoi(argv[++i]));
-    if (strcmp(argv[i], "--peak") == 0) peak = true;
-  }
+  const int repeat = argc >= 5 && strcmp(argv[3], "--repeat") == 0 ? std::max(1, atoi(argv[4])) : 0;
   BenchDevice device(images);
   if (!device.opened()) {
     fprintf(stderr, "rebuild_cost: cannot open a bench device\n");
     return 1;
   }
   xmlInitParser();  // libxml2's one-time set-up is no part of either measure
+#if defined(ORVA_BENCH_HEAP_PEAK)
+  RemoveDeviceFile(kCachePath);
+  HeapPeakStart();
+  orva_bench_measured(int(work));
+  printf("heap_peak_bytes %zu\n", HeapPeakBytes());
+  return 0;
+#endif
   if (repeat == 0) {
     printf("result %zu\n", RunOnce(work));
-    if (peak) {
-      struct rusage usage;
-      getrusage(RUSAGE_SELF, &usage);
-      printf("peak_kb %ld\n", usage.ru_maxrss);
-    }
     return 0;
   }
   printf("median_us %.3f\n", MedianMicros(repeat, [] { RemoveDeviceFile(kCachePath); },

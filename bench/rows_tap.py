@@ -18,10 +18,27 @@ def _program(context):
     return path
 
 
+_counted = {}
+
+
 def _own(context, work, entries):
-    out = bt.callgrind(context, f"{work}.{entries}", [_program(context), work, str(entries)],
-                       "orva_bench_measured")
-    return callgrind_cost.read_costs(out, bt.REPO)
+    if (work, entries) not in _counted:
+        out = bt.callgrind(context, f"{work}.{entries}", [_program(context), work, str(entries)],
+                           "orva_bench_measured")
+        _counted[(work, entries)] = callgrind_cost.read_costs(out, bt.REPO)
+    return _counted[(work, entries)]
+
+
+def own(context, work, entries):
+    """The own-logic instruction count of one piece of work (counted once a run)."""
+    return _own(context, work, entries).own
+
+
+def heap_peak(context, work, entries):
+    """The heap peak of one piece of work in bytes (bench/tap_peak)."""
+    path = os.path.join(context.host, "bench", "tap_peak")
+    out = subprocess.run([path, work, str(entries)], check=True, capture_output=True, text=True).stdout
+    return int(dict(line.split() for line in out.splitlines() if line.strip())["heap_peak_bytes"])
 
 
 def _wall(context, work, entries):
@@ -44,9 +61,11 @@ def _versus_floor(context, work, floor, goal, limit, goal_sizes, wall_note):
                                  "callgrind, own logic"))
         else:
             cells.append(bt.Cell(label, "valgrind missing", "-", None, goal, None, "callgrind"))
-        measured, base = _wall(context, work, entries), _wall(context, floor, entries)
-        cells.append(bt.Cell(label, f"{measured:.0f} us", f"{base:.0f} us", measured / base, "-", None,
-                             wall_note))
+        pairs = bt.runs_of(context, lambda: (_wall(context, work, entries), _wall(context, floor, entries)))
+        ratios = [measured / base for measured, base in pairs]
+        measured, base = sorted(pairs, key=lambda pair: pair[0] / pair[1])[len(pairs) // 2]
+        cells.append(bt.Cell(label, f"{measured:.0f} us", f"{base:.0f} us", max(ratios), "-", None,
+                             f"{wall_note}; {len(pairs)} runs: {bt.spread(ratios)}"))
     return cells
 
 
@@ -73,6 +92,11 @@ def teardown(context):
     return cells
 
 
+# Floors (bench/tap_cost.cpp): row 1 reads the tap's three files as the system
+# reads them and splits every line with memchr, the line end and then the
+# first "=", keeping nothing, which no reader can do with fewer instructions
+# and still find every key and value; row 2 does the same for the definition
+# file alone; row 3 has none: the system's code that exit runs must be none.
 ROWS = [
     bt.Row(1, "own logic of a cached tap vs reading and splitting its three files", own_logic),
     bt.Row(2, "INI loading alone vs reading and splitting the file", ini_loading),

@@ -170,20 +170,22 @@ def _wine_tap_of(context, word, build, prefix):
         prefix.run(timer, "1", "C:\\", STYLUS, tap, "Notes Page1", floor, "")  # writes the cache
         if not os.path.exists(prefix.drive("Program Files", "Orvalink", "Notes_480x800.dat")):
             raise RuntimeError("the first tap under Wine wrote no hotspot cache")
-        figures = dict(line.split() for line in
-                       prefix.run(timer, str(context.pairs), "C:\\", STYLUS, tap, "Notes Page1", floor, "")
-                       .splitlines() if line.strip())
+        runs = bt.runs_of(context, lambda: dict(
+            line.split() for line in
+            prefix.run(timer, str(context.pairs), "C:\\", STYLUS, tap, "Notes Page1", floor, "").splitlines()
+            if line.strip()))
         modules = built(context, "bench", "loaded_modules.exe", build=build)
         loaded_by_tap = prefix.run(modules, "C:\\", STYLUS, tap, "Notes Page1").split()
         loaded_by_floor = prefix.run(modules, "C:\\", STYLUS, floor, "").split()
     finally:
         prefix.shutdown()
-    ratio = float(figures["ratio"])
+    ratios = [float(figures["ratio"]) for figures in runs]
+    figures = sorted(runs, key=lambda figures: float(figures["ratio"]))[len(runs) // 2]
     extra = sorted(set(loaded_by_tap) - set(loaded_by_floor))
     label = f"{HOTSPOTS}, {word}"
     return [bt.Cell(label, f"{float(figures['median_a_us']) / 1000:.1f} ms",
-                    f"{float(figures['median_b_us']) / 1000:.1f} ms", ratio, "<= 1.15x", ratio <= 1.15,
-                    f"wall, medians of {context.pairs} alternating pairs"),
+                    f"{float(figures['median_b_us']) / 1000:.1f} ms", max(ratios), "<= 1.15x", max(ratios) <= 1.15,
+                    f"wall, medians of {context.pairs} alternating pairs; {len(runs)} runs: {bt.spread(ratios)}"),
             bt.Cell(label, "DLLs beyond the floor's: " + (" ".join(extra) or "none"), "-", None,
                     "none of " + " ".join(LAZY_DLLS), not set(extra) & set(LAZY_DLLS), "loaded modules")]
 

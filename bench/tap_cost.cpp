@@ -10,12 +10,21 @@
 //   ini-floor  reading that file and splitting its lines at "="
 //   teardown   a cached tap, then the process exit
 //
+// The floors read each file as the system does (the device's file, its size,
+// one uninitialised buffer, one fread) and split it with memchr over the
+// bytes as read: the line end, then the first "=" inside the line. Nothing
+// cheaper finds every key and value of a file: each byte is looked at once
+// by the C library's fastest scan, nothing is copied, decoded or kept.
+//
 // The measured work runs inside orva_bench_measured, so that callgrind can
 // count it alone (--collect-atstart=no --toggle-collect=orva_bench_measured);
 // "teardown" is counted with --toggle-collect=exit. With --repeat N the work
-// runs N times and the median wall time is printed in microseconds.
+// runs N times and the median wall time is printed in microseconds. The same
+// source built with heap_peak.cpp is tap_peak, which prints the work's heap
+// peak in bytes (heap_peak.h).
 #include "bench/bench_device.h"
 #include "bench/bench_runs.h"
+#include "bench/heap_peak.h"
 #include "platform/platform.h"
 #include "settings/ini_store.h"
 #include "tapdispatch/invocation_context.h"
@@ -25,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,45 +44,45 @@ namespace {
 
 enum class Work { kTap, kTapFloor, kIni, kIniFloor, kTeardown };
 
-struct Pair {
-  const char* key;
-  size_t keyLength;
-  const char* value;
-  size_t valueLength;
-};
-
 // The floor's reader: the whole file in one buffer, then each line split at
-// its first "=". Returns the number of pairs.
+// its first "=". Returns the number of pairs plus the lengths of their keys
+// and values, so that no part of the split can be left out by the compiler.
 size_t SplitFile(const wchar_t* path) {
   FILE* file = OpenDeviceFile(path, "rb");
   if (file == nullptr) return 0;
   fseek(file, 0, SEEK_END);
   const long size = ftell(file);
   fseek(file, 0, SEEK_SET);
-  std::vector<char> bytes(size > 0 ? size_t(size) : 0);
-  const size_t got = fread(bytes.data(), 1, bytes.size(), file);
+  std::unique_ptr<char[]> bytes(new char[size > 0 ? size_t(size) : 1]);
+  const size_t got = fread(bytes.get(), 1, size > 0 ? size_t(size) : 0, file);
   fclose(file);
-  std::vector<Pair> pairs;
-  const char* p = bytes.data();
-  const char* end = p + got;
+  size_t split = 0;
+  const char* p = bytes.get();
+  const char* const end = p + got;
   while (p < end) {
-    const char* line = p;
-    const char* equals = nullptr;
-    for (; p < end && *p != '\n'; ++p) {
-      if (*p == '=' && equals == nullptr) equals = p;
-    }
-    if (equals != nullptr) {
-      pairs.push_back(Pair{line, size_t(equals - line), equals + 1, size_t(p - equals - 1)});
-    }
-    ++p;
+    const char* newline = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
+    const char* line_end = newline != nullptr ? newline : end;
+    const char* equals = static_cast<const char*>(memchr(p, '=', size_t(line_end - p)));
+    if (equals != nullptr) split += 1 + size_t(equals - p) + size_t(line_end - equals - 1);
+    p = line_end + 1;
   }
-  return pairs.size();
+  return split;
 }
 
 // Never destroyed, so that the exit counted by "teardown" runs only the
 // system's own teardown.
 std::vector<wchar_t>& gCommandLine = *new std::vector<wchar_t>;
 IniFile& gLoaded = *new IniFile;
+
+// The run's bench device, removed by the first exit handler registered, so
+// that it goes after everything the system registered ("teardown" ends with
+// exit()), and its folder never stays behind in /tmp.
+BenchDevice* gDevice = nullptr;
+
+void RemoveBenchDevice() {
+  delete gDevice;
+  gDevice = nullptr;
+}
 
 }  // namespace
 
@@ -127,16 +137,24 @@ int main(int argc, char** argv) {
   }
   const int entries = atoi(argv[2]);
   const int repeat = argc >= 5 && strcmp(argv[3], "--repeat") == 0 ? std::max(1, atoi(argv[4])) : 0;
-  BenchDevice device(entries);
-  if (!device.opened()) {
+  gDevice = new BenchDevice(entries);
+  atexit(RemoveBenchDevice);
+  if (!gDevice->opened()) {
     fprintf(stderr, "tap_cost: cannot open a bench device\n");
     return 1;
   }
   TapUnmeasured();  // writes the hotspot cache: every later tap finds it current
   if (work == Work::kTeardown) {
     TapUnmeasured();
-    exit(0);  // what the process frees at exit is what is counted
+    exit(0);  // what the system's code does at exit is what is counted
   }
+#if defined(ORVA_BENCH_HEAP_PEAK)
+  Prepare();
+  HeapPeakStart();
+  orva_bench_measured(int(work));
+  printf("heap_peak_bytes %zu\n", HeapPeakBytes());
+  return 0;
+#endif
   if (repeat == 0) {
     printf("result %zu\n", RunOnce(work));
     return 0;

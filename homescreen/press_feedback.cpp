@@ -1,13 +1,11 @@
 #include "homescreen/press_feedback.h"
 
 #include "homescreen/home_keys.h"
-#include "platform/common/explanation.h"
-#include "platform/common/explanation_text.h"
+#include "homescreen/press_feedback_explain.h"
 #include "platform/common/wide_text.h"
 #include "settings/ini_store.h"
 #include "settings/path_macros.h"
 #include "settings/registry_helper.h"
-#include "settings/setting_source.h"
 
 #include <cwchar>
 
@@ -42,11 +40,9 @@ void FindPicturePath(const PressFeedbackInputs& inputs, IniFile& settings, const
   if (picture[0] == 0) {
     const HomeKeyPath pageKey = PageKeyPath(inputs.panelName, inputs.pageName);
     CopyText(picture, kTextCapacity, inputs.registry->ReadString(HKEY_LOCAL_MACHINE, pageKey.text, text));
-    EXPLAIN(L"feedback: [Click] \"Picture\" is empty or not set: the picture is %ls%ls%ls under HKLM\\%ls: \"%ls\"",
-            text != nullptr ? L"the value \"" : L"the default value", text != nullptr ? text : L"",
-            text != nullptr ? L"\"" : L"", pageKey.text, picture);
+    ExplainRegistryPicture(text, pageKey.text, picture);
   } else {
-    EXPLAIN(L"feedback: [Click] \"Picture\" (%ls): \"%ls\"", SettingSource(settings).c_str(), picture);
+    ExplainSettingsPicture(settings, picture);
   }
   ExpandPathMacros(inputs.macroFolders, picture, path, kTextCapacity);
 }
@@ -64,9 +60,7 @@ void BlendPicture(HWND window, const RECT& rect, const wchar_t* path, BYTE alpha
   HDC memoryDc = CreateCompatibleDC(windowDc);
   if (memoryDc != nullptr) {
     HBITMAP picture = SHLoadImageFile(path);
-    EXPLAIN(L"feedback: picture \"%ls\" %ls, constant alpha %u, over %ls (client)", path,
-            picture != nullptr ? L"blended in" : L"cannot be loaded: nothing drawn", static_cast<unsigned>(alpha),
-            RectText(rect).c_str());
+    ExplainBlend(path, picture != nullptr, alpha, rect);
     if (picture != nullptr) {
       HGDIOBJ previous = SelectObject(memoryDc, picture);
       BITMAP size = {};
@@ -91,18 +85,17 @@ void ShowFeedback(const PressFeedbackInputs& inputs, HWND window, RECT* rect, co
   CopyText(type, kTextCapacity, settings.GetString(kClickSection, L"Type", L"BUTTON"));
   const bool none = wcscmp(type, L"NONE") == 0;
   const bool button = wcscmp(type, L"BUTTON") == 0;
-  EXPLAIN(L"feedback: [Click] \"Type\" \"%ls\" (%ls): %ls", type, SettingSource(settings).c_str(),
-          none ? L"nothing drawn" : button ? L"a raised edge" : L"picture mode (only \"NONE\" and \"BUTTON\", in capitals, are not)");
+  ExplainFeedbackType(settings, type, none, button);
   if (none) return;
   if (button) {
-    EXPLAIN(L"feedback: raised edge along %ls (client)", RectText(*rect).c_str());
+    ExplainButtonEdge(*rect);
     DrawButtonEdge(window, rect);
     return;
   }
   wchar_t path[kTextCapacity];
   FindPicturePath(inputs, settings, text, path);
   const int32_t percent = settings.GetInt(kClickSection, L"Alpha", 0);
-  EXPLAIN(L"feedback: [Click] \"Alpha\" %d (%ls)", static_cast<int>(percent), SettingSource(settings).c_str());
+  ExplainFeedbackAlpha(settings, percent);
   BlendPicture(window, *rect, path, ConstantAlpha(percent));
 }
 
@@ -112,7 +105,7 @@ void ShowPressFeedback(const PressFeedbackInputs& inputs, HWND window, RECT* rec
                        bool show) {
   if (!show) {
     const bool visible = IsWindowVisible(window) != FALSE;
-    EXPLAIN(L"feedback: removed: %ls", visible ? L"the window is asked to repaint" : L"the window is hidden: nothing to do");
+    ExplainFeedbackRemoved(visible);
     if (visible) InvalidateRect(window, nullptr, FALSE);
     return;
   }

@@ -125,6 +125,7 @@ struct Binding {
 struct OpenElement {
   Name name;
   size_t bindingsBefore;
+  size_t start;  // of its start tag
 };
 
 // Finds two equal items; sorts them when there are many.
@@ -161,8 +162,8 @@ class Checker {
       if (!(open_.empty() ? Outside() : Content())) return false;
     }
     if (!open_.empty()) {
-      return Fail(XmlRefusalKind::kNotWellFormed, size_,
-                  L"element <" + Text(open_.back().name) + L"> is not closed");
+      Fail(XmlRefusalKind::kNotWellFormed, size_, L"element <" + Text(open_.back().name) + L"> is not closed");
+      return LeftOpen(open_.back());
     }
     if (!rootSeen_) return Fail(XmlRefusalKind::kNotWellFormed, size_, L"no root element");
     return true;
@@ -317,8 +318,13 @@ class Checker {
     if (!TakeName(&name)) return Fail(XmlRefusalKind::kNotWellFormed, start, L"an end tag without a name");
     const OpenElement& open = open_.back();
     if (ViewOf(name) != ViewOf(open.name)) {
-      return Fail(XmlRefusalKind::kNotWellFormed, start,
-                  L"end tag </" + Text(name) + L"> where </" + Text(open.name) + L"> belongs");
+      Fail(XmlRefusalKind::kNotWellFormed, start,
+           L"end tag </" + Text(name) + L"> where </" + Text(open.name) + L"> belongs");
+      // The end tag of an element further out: the inner one was left open.
+      for (const OpenElement& outer : open_) {
+        if (ViewOf(outer.name) == ViewOf(name)) return LeftOpen(open);
+      }
+      return false;
     }
     SkipSpace();
     if (!Take('>')) return Fail(XmlRefusalKind::kNotWellFormed, pos_, L"'>' expected to close the end tag");
@@ -364,7 +370,7 @@ class Checker {
     if (empty) {
       bindings_.resize(bindingsBefore);
     } else {
-      open_.push_back(OpenElement{name, bindingsBefore});
+      open_.push_back(OpenElement{name, bindingsBefore, start});
     }
     return true;
   }
@@ -664,13 +670,20 @@ class Checker {
   std::wstring Text(const Name& name) const { return WideOf(text_->data() + name.begin, name.length); }
   static std::wstring Wide(View text) { return WideOf(text.data(), text.size()); }
 
+  bool LeftOpen(const OpenElement& open) {
+    const XmlRefusal where = RefusalAt(XmlRefusalKind::kNotWellFormed, *text_, open.start, std::wstring());
+    refusal_->openLine = where.line;
+    refusal_->openColumn = where.column;
+    return false;
+  }
+
   // A name found too long is the fault, wherever the caller that looked for
   // a name reports it.
   bool Fail(XmlRefusalKind kind, size_t at, std::wstring why) {
     if (longNameAt_ != View::npos) {
       kind = XmlRefusalKind::kNotWellFormed;
       at = longNameAt_;
-      why = L"a name longer than " + std::to_wstring(kMaxNameBytes) + L" bytes";
+      why = L"a name longer than " + DecimalText(kMaxNameBytes) + L" bytes";
     }
     *refusal_ = RefusalAt(kind, *text_, at, std::move(why));
     return false;

@@ -1,8 +1,8 @@
 // The well-formedness rules both XML bindings apply before their parser sees
 // a layout, so that the two builds accept and refuse the same files and say
 // why in the same words, with the same line and column. Parsers differ at
-// the edges (Wine's MSXML takes undeclared prefixes, libxml2 counts depth
-// from another level); these rules decide instead. On decoded UTF-8 text
+// the edges (one MSXML takes undeclared prefixes that another refuses,
+// libxml2 counts depth from another level); these rules decide instead. On decoded UTF-8 text
 // (layout_decoding.h) it checks:
 //   - the document's structure: an optional XML declaration at the very
 //     start, one root element, only white space, comments and processing

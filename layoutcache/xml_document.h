@@ -4,7 +4,7 @@
 // attributes. It never changes or saves a document.
 //
 // Two bindings stand behind this one header: MSXML through COM on Windows
-// (xml_document_msxml.cpp) and libxml2 on the host (xml_document_libxml2.cpp).
+// (xml_binding/msxml/) and libxml2 on the host (xml_binding/libxml2/).
 // Each defines the document's implementation struct and what the cursor's
 // node handles stand for. Both give the same results for the same file:
 // element children in document order, tag names as written (qualified names),
@@ -57,6 +57,10 @@ struct XmlRefusal {
   int32_t line = 0;      // 1-based; 0 when not known
   int32_t column = 0;    // 1-based, in characters; 0 when not known
   std::wstring message;  // the parser's own words; may be empty
+  // Where the element left open starts, when an end tag or the end of the
+  // text finds it open (the place the author must mend); 0 otherwise.
+  int32_t openLine = 0;
+  int32_t openColumn = 0;
 };
 
 // The kind in a few plain words ("not well-formed", "too deep", ...).

@@ -4,13 +4,17 @@
 // This header picks the binding once:
 //   - platform/win32: the toolchain's <windows.h> plus our replacements for the
 //     few Windows Mobile shell calls that desktop Windows lacks;
+//   - platform/wince: the phone; our own declarations of what the system
+//     calls, imported from coredll.dll and aygshell.dll;
 //   - platform/sim: our own declarations of exactly the subset the system uses,
 //     implemented against a simulated device (a folder, see platform/sim).
 // Both bindings also offer the small portable file calls of device_files.h.
 #ifndef ORVA_PLATFORM_PLATFORM_H
 #define ORVA_PLATFORM_PLATFORM_H
 
-#if defined(_WIN32)
+#if defined(_WIN32_WCE)
+#include "platform/wince/wince_platform.h"
+#elif defined(_WIN32)
 #include "platform/win32/win32_platform.h"
 #else
 #include "platform/sim/sim_platform.h"

@@ -1,8 +1,8 @@
 #include "tapdispatch/action_execution.h"
 
 #include "homescreen/page_switching.h"
-#include "platform/common/explanation.h"
 #include "platform/common/wide_text.h"
+#include "tapdispatch/action_execution_explain.h"
 #include "tapdispatch/context_adapters.h"
 #include "tapdispatch/invocation_context.h"
 #include "tapdispatch/launch_text.h"
@@ -14,16 +14,13 @@ namespace {
 
 // "#GOTO [target [panel]]": the first word is passed over; the target
 // defaults to this tap's page and the target panel to this tap's panel.
-void RunPageSwitch(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feedbackRect,
+void RunGotoAction(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feedbackRect,
                    const wchar_t* actionText) {
   CopyText(gContext.switchCurrentPanel, kTextCapacity, gContext.panelName);
   CopyText(gContext.switchCurrentPage, kTextCapacity, gContext.pageName);
   ReadGotoWords(actionText, gContext.pageName, gContext.panelName, gContext.switchTarget,
                 gContext.switchTargetPanel, kTextCapacity);
-  EXPLAIN(L"goto: action \"%ls\": target \"%ls\", target panel \"%ls\" (an absent word gives this tap's page and "
-          L"panel), from panel \"%ls\", page \"%ls\"",
-          actionText, gContext.switchTarget, gContext.switchTargetPanel, gContext.switchCurrentPanel,
-          gContext.switchCurrentPage);
+  ExplainGotoAction(actionText);
 
   RECT rect = feedbackRect;
   ShowPressFeedback(stylusWindow, &rect, hotspotId, true);
@@ -32,33 +29,26 @@ void RunPageSwitch(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feed
   ShowPressFeedback(stylusWindow, nullptr, nullptr, false);
 }
 
-// How SplitLaunchText cut the text, for the explanation.
-const wchar_t* SplitWords(const wchar_t* text) {
-  if (ContainsText(text, L"|")) return L"split at \"|\"";
-  if (ContainsText(text, L";")) return L"split at \";\" (no \"|\")";
-  return L"no \"|\" or \";\", the whole text is the file";
-}
-
-void RunLaunch(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feedbackRect,
+void RunLaunchAction(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feedbackRect,
                const wchar_t* actionText) {
   // Split at once: the result buffer holds only the last expansion.
   wchar_t target[kTextCapacity];
   wchar_t parameters[kTextCapacity];
   const wchar_t* expanded = ExpandPathMacros(actionText);
-  EXPLAIN(L"launch: action \"%ls\" expands to \"%ls\"", actionText, expanded);
+  ExplainLaunchExpansion(actionText, expanded);
   SplitLaunchText(expanded, target, parameters, kTextCapacity);
   if (target[0] == 0) {
-    EXPLAIN(L"launch: the launch target is empty: nothing is launched");
+    ExplainEmptyLaunchTarget();
     return;
   }
-  EXPLAIN(L"launch: %ls: file \"%ls\", parameters \"%ls\"", SplitWords(expanded), target, parameters);
+  ExplainLaunchSplit(expanded, target, parameters);
 
   const bool hitHotspot = hotspotId != nullptr && wcscmp(hotspotId, kNoHotspotId) != 0;
   if (hitHotspot && !IsRectEmpty(&feedbackRect)) {
     RECT rect = feedbackRect;
     ShowPressFeedback(stylusWindow, &rect, nullptr, true);
   } else {
-    EXPLAIN(L"launch: no feedback before the launch: %ls", hitHotspot ? L"the feedback rectangle is empty" : L"no hotspot");
+    ExplainNoLaunchFeedback(hitHotspot);
   }
 
   HCURSOR previousCursor = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -81,8 +71,8 @@ void ExecuteAction(HWND stylusWindow, const wchar_t* hotspotId, const RECT& feed
                    const wchar_t* actionText) {
   if (actionText == nullptr) return;
   if (ContainsText(actionText, L"#GOTO")) {
-    RunPageSwitch(stylusWindow, hotspotId, feedbackRect, actionText);
+    RunGotoAction(stylusWindow, hotspotId, feedbackRect, actionText);
   } else {
-    RunLaunch(stylusWindow, hotspotId, feedbackRect, actionText);
+    RunLaunchAction(stylusWindow, hotspotId, feedbackRect, actionText);
   }
 }

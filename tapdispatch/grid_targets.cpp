@@ -8,10 +8,8 @@
 // kGridTextLength characters; the rest is ignored.
 #include "tapdispatch/grid_targets.h"
 
-#include "platform/common/explanation.h"
-#include "platform/common/explanation_text.h"
 #include "platform/common/wide_text.h"
-#include "settings/setting_source.h"
+#include "tapdispatch/grid_targets_explain.h"
 
 #include <cstdint>
 #include <string>
@@ -75,28 +73,6 @@ wchar_t HitLetter(const GridCells& cells, POINT point) {
   return letter;
 }
 
-void ExplainGridSize(const IniFile& definitions, const std::wstring& section, const std::wstring& sizeText,
-                     const GridSize& size, const GridCells& cells) {
-  if (!Explaining()) return;
-  const long long total = static_cast<long long>(size.rows) * size.columns;
-  ExplainLine(L"grid: [%ls], \"dim\" \"%ls\" (%ls) read as %d rows x %d columns: %ls%d cells%ls", section.c_str(),
-              sizeText.c_str(), SettingSource(definitions).c_str(), static_cast<int>(size.rows),
-              static_cast<int>(size.columns), size.rows < 1 ? L"no cells, " : L"", cells.count,
-              total > cells.count && size.rows >= 1 ? L" laid out (a grid holds at most 65)" : L"");
-}
-
-void ExplainHit(wchar_t letter, POINT stylus, const GridCells& cells) {
-  if (!Explaining()) return;
-  if (letter == 0) {
-    ExplainLine(L"grid: the stylus %d,%d is in no cell (outside them, or in the strip that rounded-down cell sizes "
-                L"leave): the first entry of the section is taken",
-                static_cast<int>(stylus.x), static_cast<int>(stylus.y));
-    return;
-  }
-  ExplainLine(L"grid: the stylus %d,%d is in cell %lc %ls", static_cast<int>(stylus.x), static_cast<int>(stylus.y),
-              static_cast<wint_t>(letter), RectText(cells.cell[letter - kFirstCellLetter]).c_str());
-}
-
 }  // namespace
 
 std::wstring GridCellList(const IniEntry& entry) { return entry.key.substr(0, kGridTextLength); }
@@ -137,32 +113,18 @@ bool ResolveGridTarget(IniFile& definitions, const wchar_t* reference, const REC
                        POINT stylus, wchar_t* actionText, size_t capacity, RECT& targetRect) {
   GridLayout grid;
   LayOutGrid(definitions, reference, hotspotRect, &grid);
-  const std::wstring& section = grid.section;
-  const GridCells& cells = grid.cells;
-  ExplainGridSize(definitions, section, grid.sizeText, grid.size, cells);
-
-  if (!definitions.SelectSection(section.c_str())) {
-    EXPLAIN(L"grid: \"%ls\" names the grid section [%ls], which \"%ls\" does not have: no grid entry",
-            reference, section.c_str(), definitions.FilePath());
+  ExplainGridSize(definitions, grid);
+  if (!definitions.SelectSection(grid.section.c_str())) {
+    ExplainNoGridSection(definitions, reference, grid.section);
     return false;
   }
-  const wchar_t letter = HitLetter(cells, stylus);
-  ExplainHit(letter, stylus, cells);
-  const IniEntry* entry = FindGridEntry(definitions, section, letter);
-  if (entry == nullptr) {
-    if (letter == 0) {
-      EXPLAIN(L"grid: [%ls] has no entry besides \"dim\": no grid entry", section.c_str());
-    } else {
-      EXPLAIN(L"grid: no entry of [%ls] lists %lc (cell lists are read up to 15 characters, letter case counts): "
-              L"no grid entry",
-              section.c_str(), static_cast<wint_t>(letter));
-    }
-    return false;
-  }
-  EXPLAIN(L"grid: entry \"%ls\" (%ls) %ls: \"%ls\"", entry->key.c_str(), SettingSource(definitions, entry).c_str(),
-          letter == 0 ? L"comes first" : L"lists the cell", entry->value.c_str());
+  const wchar_t letter = HitLetter(grid.cells, stylus);
+  ExplainHit(letter, stylus, grid.cells);
+  const IniEntry* entry = FindGridEntry(definitions, grid.section, letter);
+  ExplainGridEntry(definitions, grid.section, letter, entry);
+  if (entry == nullptr) return false;
 
   CopyText(actionText, capacity, entry->value.c_str());
-  targetRect = GridTargetRect(GridCellList(*entry), cells, hotspotRect);
+  targetRect = GridTargetRect(GridCellList(*entry), grid.cells, hotspotRect);
   return true;
 }

@@ -3,12 +3,12 @@
 
 #include "homescreen/home_keys.h"
 #include "homescreen/page_switching.h"
-#include "platform/common/explanation.h"
 #include "platform/common/explanation_file.h"
 #include "platform/common/wide_text.h"
 #include "tapdispatch/action_execution.h"
 #include "tapdispatch/context_adapters.h"
 #include "tapdispatch/invocation_context.h"
+#include "tapdispatch/orvalink_main_explain.h"
 #include "tapdispatch/tap_resolution.h"
 
 namespace {
@@ -24,19 +24,6 @@ bool IsPresent(int argumentCount, wchar_t** arguments, int index) {
 void ExplainToSettingsFile() {
   const wchar_t* path = gContext.mainSettings.GetString(L"Debug", L"Explain", L"");
   if (path[0] != L'\0') ExplainToFile(ExpandPathMacros(path));
-}
-
-void ExplainStartUp(bool settingsRead, HWND stylusWindow) {
-  if (Explaining()) FetchSpecialFolders();  // fetched when first needed; the line names them
-  const InvocationContext& c = gContext;
-  EXPLAIN(L"start: program folder \"%ls\", main settings \"%ls\" %ls", c.programFolder, c.mainSettingsPath,
-          settingsRead ? L"read" : L"missing or unreadable: every lookup in it gives its default");
-  EXPLAIN(L"start: special folders: Program Files \"%ls\", Windows \"%ls\", My Music \"%ls\", My Video \"%ls\", "
-          L"My Pictures \"%ls\"",
-          c.programFilesFolder, c.windowsFolder, c.myMusicFolder, c.myVideoFolder, c.myPicturesFolder);
-  EXPLAIN(L"start: screen %dx%d, resolution tag \"%ls\", stylus at %d,%d over %ls", c.screenWidth, c.screenHeight,
-          c.resolutionTag, static_cast<int>(c.stylus.x), static_cast<int>(c.stylus.y),
-          stylusWindow != nullptr ? L"a window" : L"no window");
 }
 
 // The vendor value, the main settings, the screen and the stylus: taken on
@@ -68,9 +55,9 @@ void TakeLastReportedPage(const wchar_t* panel, wchar_t* page) {
 }
 
 // "#GOTO target targetPanel [currentPanel]": no tap, no feedback.
-void RunPageSwitch(int argumentCount, wchar_t** arguments) {
+void RunGotoCommandLine(int argumentCount, wchar_t** arguments) {
   if (!IsPresent(argumentCount, arguments, 2) || !IsPresent(argumentCount, arguments, 3)) {
-    EXPLAIN(L"start: a #GOTO command line needs a target and a target panel: \"%ls\"", kMissingParameters);
+    ExplainGotoMissingArguments(kMissingParameters);
     MessageBoxW(nullptr, kMissingParameters, L"#GOTO Error", MB_OK);
     return;
   }
@@ -80,27 +67,21 @@ void RunPageSwitch(int argumentCount, wchar_t** arguments) {
   CopyText(gContext.switchCurrentPanel, kTextCapacity,
            hasCurrentPanel ? arguments[4] : arguments[3]);
   TakeLastReportedPage(gContext.switchCurrentPanel, gContext.switchCurrentPage);
-  EXPLAIN(L"start: #GOTO command line: target \"%ls\", target panel \"%ls\", current panel \"%ls\" (%ls), "
-          L"current page \"%ls\" (%ls)",
-          gContext.switchTarget, gContext.switchTargetPanel, gContext.switchCurrentPanel,
-          hasCurrentPanel ? L"argument 4" : L"argument 3, as argument 4 is absent or empty", gContext.switchCurrentPage,
-          wcscmp(gContext.switchCurrentPage, kNoCurrentPage) == 0 ? L"the panel has no \"OrvalinkPage\""
-                                                                 : L"its \"OrvalinkPage\", the page it last reported");
+  ExplainGotoCommandLine(hasCurrentPanel);
   SwitchPanelPage(nullptr, gContext.switchCurrentPanel, gContext.switchCurrentPage,
                   gContext.switchTargetPanel, gContext.switchTarget);
 }
 
 // "panel page ...": resolve the tap and carry out its action.
-void RunTap(int argumentCount, wchar_t** arguments, HWND stylusWindow) {
+void RunTapCommandLine(int argumentCount, wchar_t** arguments, HWND stylusWindow) {
   if (!IsPresent(argumentCount, arguments, 2)) {
-    EXPLAIN(L"start: a tap needs a panel and a page, the command line has only the panel \"%ls\": \"%ls\"",
-            arguments[1], kMissingParameters);
+    ExplainTapMissingPage(arguments[1], kMissingParameters);
     MessageBoxW(nullptr, kMissingParameters, L"Orvalink Error", MB_OK);
     return;
   }
   CopyText(gContext.panelName, kTextCapacity, arguments[1]);
   CopyText(gContext.pageName, kTextCapacity, arguments[2]);
-  EXPLAIN(L"start: tap on panel \"%ls\", page \"%ls\"", gContext.panelName, gContext.pageName);
+  ExplainTapCommandLine();
   TapResult result = {};
   if (ResolveTap(result)) {
     ExecuteAction(stylusWindow, result.hotspotId, result.feedbackRect, result.actionText);
@@ -112,12 +93,12 @@ void RunTap(int argumentCount, wchar_t** arguments, HWND stylusWindow) {
 int OrvalinkMain(int argumentCount, wchar_t** arguments) {
   const HWND stylusWindow = StartUp(argumentCount, arguments);
   if (!IsPresent(argumentCount, arguments, 1)) {
-    EXPLAIN(L"start: the command line is empty: \"%ls\"", kMissingParameters);
+    ExplainEmptyCommandLine(kMissingParameters);
     MessageBoxW(nullptr, kMissingParameters, L"Orvalink Error", MB_OK);
   } else if (ContainsText(arguments[1], L"#GOTO")) {
-    RunPageSwitch(argumentCount, arguments);
+    RunGotoCommandLine(argumentCount, arguments);
   } else {
-    RunTap(argumentCount, arguments, stylusWindow);
+    RunTapCommandLine(argumentCount, arguments, stylusWindow);
   }
   StopExplainingToFile();  // closes the explanation file, if [Debug] named one
   return 0;

@@ -7,6 +7,9 @@
 
 // The hotspot id of a tap that hit no hotspot.
 constexpr wchar_t kNoHotspotId[] = L"default";
+// The key of a page's section in the definition file that holds its default
+// action.
+constexpr wchar_t kPageDefaultKey[] = L"default";
 
 struct TapResult {
   wchar_t hotspotId[kTextCapacity];   // kNoHotspotId when no hotspot was hit

@@ -89,6 +89,17 @@ RECT HotspotCacheRect(const wchar_t* value, int32_t verticalOffset) {
   return rect;
 }
 
+bool HotspotCacheColumnsHold(const wchar_t* value, LONG x) {
+  const wchar_t* end = value;
+  const LONG left = static_cast<LONG>(WideToLong(value, &end));
+  // A number holds no comma, so the comma after a field is the first one
+  // from where the field starts, as HotspotCacheRect finds it.
+  const wchar_t* at = *end == L',' ? end : std::wcschr(end, L',');
+  if (at != nullptr) at = std::wcschr(at + 1, L',');
+  const LONG width = at != nullptr ? static_cast<LONG>(WideToLong(at + 1, &end)) : 0;
+  return x >= left && x < WrapAdd(left, width);
+}
+
 bool ImageValueShowsHotspot(const wchar_t* imageValue) {
   return imageValue[0] != L'\0' && !ContainsText(imageValue, L"null.png");
 }

@@ -59,6 +59,11 @@ TapGeometry ReadTapGeometry(IniFile& hotspotCache, IniFile& mainSettings, const 
 // as the rectangle (x, y + offset, x + w, y + offset + h).
 RECT HotspotCacheRect(const wchar_t* value, int32_t verticalOffset);
 
+// Whether x lies in the columns of that rectangle (left <= x < right), read
+// from the x and w fields alone: a stylus outside them is outside the
+// rectangle whatever its other fields say, so a scan can pass the line over.
+bool HotspotCacheColumnsHold(const wchar_t* value, LONG x);
+
 // A hotspot shows nothing when its image value is empty or holds "null.png"
 // (letter case counts).
 bool ImageValueShowsHotspot(const wchar_t* imageValue);

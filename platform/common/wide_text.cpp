@@ -8,6 +8,10 @@
 #include <cwchar>
 #include <vector>
 
+#if defined(_WIN32_WCE)
+#include "platform/platform.h"  // coredll's _vsnwprintf
+#endif
+
 namespace {
 
 size_t TextLength(const wchar_t* text) {
@@ -21,7 +25,7 @@ wchar_t RaiseAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') ? wchar_t(
 // The C libraries disagree on what swprintf does with a buffer that is too
 // small; this returns the formatted length or -1, never more than count - 1.
 int FormatInto(wchar_t* buffer, size_t count, const wchar_t* format, va_list args) {
-#if defined(_WIN32)
+#if defined(_WIN32) || defined(_WIN32_WCE)
   int written = _vsnwprintf(buffer, count, format, args);
 #else
   int written = vswprintf(buffer, count, format, args);
@@ -57,7 +61,7 @@ void AppendText(wchar_t* dest, size_t capacity, const wchar_t* src) {
 namespace {
 
 // One conversion of a format: "%", an optional "0" flag, a width, then "ls",
-// "d", "u", "x", "X" or "%". Returns the letter (0 for one of other kinds) and
+// "lc", "d", "u", "x", "X" or "%". Returns the letter (0 for one of other kinds) and
 // moves *at past it.
 wchar_t ReadConversion(const wchar_t** at, bool* zeroPad, int* width) {
   const wchar_t* p = *at + 1;
@@ -66,8 +70,8 @@ wchar_t ReadConversion(const wchar_t** at, bool* zeroPad, int* width) {
   *width = 0;
   while (*p >= L'0' && *p <= L'9' && *width < 64) *width = *width * 10 + (*p++ - L'0');
   wchar_t kind = 0;
-  if (p[0] == L'l' && p[1] == L's') {
-    kind = L's';
+  if (p[0] == L'l' && (p[1] == L's' || p[1] == L'c')) {
+    kind = p[1];
     p += 2;
   } else if (*p == L'd' || *p == L'u' || *p == L'x' || *p == L'X' || (*p == L'%' && p == *at + 1)) {
     kind = *p++;
@@ -134,6 +138,10 @@ size_t FormatDirect(wchar_t* dest, size_t capacity, const wchar_t* format, va_li
       size_t size = TextLength(text);
       for (size_t i = size; i < size_t(width); ++i) out.Put(L' ');
       for (; *text != 0; ++text) out.Put(*text);
+    } else if (kind == L'c') {
+      const wchar_t unit = wchar_t(va_arg(args, int));  // a wide character is passed as an int
+      for (int i = 1; i < width; ++i) out.Put(L' ');
+      out.Put(unit);
     } else if (kind == L'd') {
       const int number = va_arg(args, int);
       const long long wide = number;

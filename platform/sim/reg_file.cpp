@@ -3,6 +3,7 @@
 #include "platform/common/text_decode.h"
 #include "platform/sim/sim_device_state.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 #include <unordered_map>
@@ -429,13 +430,13 @@ class Parser {
     // Equal names without letter case hash alike: ASCII letters count in
     // lower case, every other unit that the device folds counts as one.
     static size_t Hash(const std::wstring& name) {
-      size_t hash = 14695981039346656037ull;
+      uint64_t hash = 14695981039346656037ull;
       for (wchar_t c : name) {
         unsigned u = unsigned(c);
         unsigned unit = u < 0x80 ? ((u >= 'A' && u <= 'Z') ? u + 32 : u) : 0x80;
         hash = (hash ^ unit) * 1099511628211ull;
       }
-      return hash;
+      return size_t(hash);
     }
     void Place(const std::vector<RegValue>& values, size_t position) {
       size_t slot = Hash(values[position].name) & (slots_.size() - 1);

@@ -23,6 +23,12 @@ constexpr size_t kHeaderScanBytes = 4u << 20;
 // than allocate them: far beyond any screen.
 constexpr long kMaxPictureSide = 8192;
 
+// "native" for this build's own structure, so that traces read alike on both
+// word sizes (112 bytes on 64 bits, 60 on 32); any other size as a number.
+std::string StructureSize(DWORD size) {
+  return size == sizeof(SHELLEXECUTEINFOW) ? "native" : std::to_string(size);
+}
+
 unsigned Byte(const std::string& bytes, size_t at) { return at < bytes.size() ? unsigned(uint8_t(bytes[at])) : 0; }
 unsigned Big16(const std::string& b, size_t at) { return Byte(b, at) << 8 | Byte(b, at + 1); }
 unsigned Little16(const std::string& b, size_t at) { return Byte(b, at) | Byte(b, at + 1) << 8; }
@@ -160,7 +166,7 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
   if (info == nullptr) return FALSE;
   SimTrace("shell-execute " + TraceQuote(info->lpVerb) + " " + TraceQuote(info->lpFile) + " " +
            TraceQuote(info->lpParameters) + " show=" + std::to_string(info->nShow) +
-           " mask=" + TraceHex(info->fMask) + " size=" + std::to_string(info->cbSize));
+           " mask=" + TraceHex(info->fMask) + " size=" + StructureSize(info->cbSize));
   if (info->cbSize != sizeof(SHELLEXECUTEINFOW) || info->lpFile == nullptr || info->lpFile[0] == 0) {
     return FALSE;
   }

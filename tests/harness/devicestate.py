@@ -23,6 +23,26 @@ class ToolError(RuntimeError):
     pass
 
 
+class ProfileLinkError(ValueError):
+    """A profile holds symbolic links: links, each (its path, what it points to)."""
+
+    def __init__(self, profile, links):
+        self.links = links
+        super().__init__(f"{profile} holds symbolic links, which a state folder does not copy: "
+                         + ", ".join(f"{path} -> {target}" for path, target in links))
+
+
+def profile_links(profile):
+    """The symbolic links below a profile folder, not followed."""
+    links = []
+    for folder, dirs, files in os.walk(profile):
+        for name in sorted(dirs + files):
+            path = os.path.join(folder, name)
+            if os.path.islink(path):
+                links.append((path, os.readlink(path)))
+    return links
+
+
 def tool_path():
     """orva-device of a host build: $ORVA_DEVICE_TOOL, else build/host or build/asan."""
     candidates = [os.environ.get("ORVA_DEVICE_TOOL", "")] + [
@@ -149,11 +169,17 @@ def make_state(profile, state):
     """A fresh copy of profile at state, with the marker file."""
     if not os.path.isfile(os.path.join(profile, "device.ini")):
         raise ValueError(f"{profile} is not a device profile (no device.ini)")
+    # A link would be followed by the copy (a link to a large folder copies it
+    # all, a loop copies until the path is too long) or, kept, by the device's
+    # reads: a profile's files are its own.
+    links = profile_links(profile)
+    if links:
+        raise ProfileLinkError(profile, links)
     if os.path.exists(state):
         if not os.path.exists(os.path.join(state, MARKER)):
             raise ValueError(f"refusing to replace {state}: it is not a state folder")
         shutil.rmtree(state)
-    shutil.copytree(profile, state, ignore=shutil.ignore_patterns("trace.log", MARKER, "*.tmp.*"))
+    shutil.copytree(profile, state, symlinks=True, ignore=shutil.ignore_patterns("trace.log", MARKER, "*.tmp.*"))
     os.makedirs(os.path.join(state, "fs"), exist_ok=True)
     with open(os.path.join(state, MARKER), "w", encoding="utf-8") as handle:
         handle.write(f"copy of {os.path.abspath(profile)}\n")

@@ -19,8 +19,14 @@ _REG_NAME = re.compile(r'^(?P<key>.+?)(?:\s+(?P<name>"(?:[^"\\]|\\.)*"|@))?\s*$'
 RECORDER = "@launch-recorder"
 
 
+# What a file named by "include" may hold: a device's setup, shared by
+# scenarios.
+INCLUDED_DIRECTIVES = ("reg", "reg-delete", "file", "file-delete", "setting")
+
+
 class ScenarioError(ValueError):
     def __init__(self, path, line, what):
+        self.path, self.line, self.what = path, line, what
         super().__init__(f"{path}:{line}: {what}")
 
 
@@ -165,6 +171,28 @@ class _Parser:
             self.fail(str(error))
 
     # ---- directives ---------------------------------------------------------
+    def do_include(self, rest, _):
+        """The setup lines of a shared file (a path relative to the scenario),
+        read as if they stood here."""
+        path = self.scenario.fixture(rest)
+        try:
+            with open(path, "r", encoding="utf-8") as handle:
+                lines = handle.read().splitlines()
+        except OSError as error:
+            self.fail(f"cannot read {rest}: {error.strerror}")
+        outer = self.line_no
+        for number, raw in enumerate(lines, 1):
+            stripped = raw.strip()
+            if stripped and not stripped.startswith("#") and stripped.partition(" ")[0] not in INCLUDED_DIRECTIVES:
+                raise ScenarioError(path, number, "an included file holds only " + ", ".join(INCLUDED_DIRECTIVES) +
+                                    " lines")
+            self.line_no = number
+            try:
+                self.line(raw)
+            except ScenarioError as error:
+                raise ScenarioError(path, number, error.what) from None
+        self.line_no = outer
+
     def do_title(self, rest, _):
         self.scenario.title = rest
 

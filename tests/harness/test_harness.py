@@ -155,13 +155,34 @@ class ScenarioTest(unittest.TestCase):
             self.assertIn(f":{line}:", str(caught.exception))
 
 
+    def test_an_included_setup_stands_where_it_is_named(self):
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "panels.setup"), "w") as handle:
+                handle.write('# shared\nreg HKLM\\A "Pages" = "Page1"\nsetting HomeScreen Panel Notes\n')
+            with open(os.path.join(folder, "bad.setup"), "w") as handle:
+                handle.write('reg HKLM\\A "P" = "x"\nexpect repaint host erase=1\n')
+            scn_path = os.path.join(folder, "a.scn")
+            with open(scn_path, "w") as handle:
+                handle.write('device d\nreg HKLM\\B "x" = "1"\ninclude panels.setup\nstylus 1 2\nrun Orvalink\n')
+            scn = scenario.load(scn_path)
+            self.assertEqual(scn.setup, [("reg", "HKLM\\B", "x", "sz", "1"), ("reg", "HKLM\\A", "Pages", "sz", "Page1"),
+                                         ("setting", "HomeScreen", "Panel", "Notes")])
+            self.assertEqual(scn.stylus, (1, 2))
+            for name, where in (("bad.setup", "bad.setup:2:"), ("missing.setup", "a.scn:2:")):
+                with open(scn_path, "w") as handle:
+                    handle.write(f"device d\ninclude {name}\nrun Orvalink\n")
+                with self.subTest(name=name), self.assertRaises(scenario.ScenarioError) as caught:
+                    scenario.load(scn_path)
+                self.assertIn(where, str(caught.exception))
+
+
 class ComparedFormTest(unittest.TestCase):
     def test_sim_trace(self):
         trace = ['run Orvalink "Notes Page1"', 'reg-write HKCU\\Software\\Qor "Orvalink" REG_DWORD 230',
                  'message-box "a \\"b\\"" "c" 0', 'send host WM_KEYDOWN VK_DOWN 0',
                  'invalidate host all erase=0', 'draw-edge host 1,2,3,4 edge=0x4 flags=0xf',
                  'invalidate host 1,2,3,4 erase=1', 'invalidate other all erase=0',
-                 'shell-execute "open" "tmail.exe" "-service SMS" show=0 mask=0x0 size=112']
+                 'shell-execute "open" "tmail.exe" "-service SMS" show=0 mask=0x0 size=native']
         self.assertEqual(tracefmt.sim_compared(trace), [
             'message-box "a \\"b\\"" "c"', 'send host WM_KEYDOWN VK_DOWN 0',
             'repaint host erase=1', 'repaint other erase=0',
@@ -182,7 +203,7 @@ class ComparedFormTest(unittest.TestCase):
         # What the desktop window receives is compared on neither device; a
         # launch the shell refused is its shell-error line, on both.
         trace = ['send #desktop WM_KEYDOWN VK_LEFT 0', 'invalidate #desktop all erase=1',
-                 'shell-execute "open" "\\\\Windows\\\\x.exe" "" show=0 mask=0x0 size=112',
+                 'shell-execute "open" "\\\\Windows\\\\x.exe" "" show=0 mask=0x0 size=native',
                  'shell-error "\\\\Windows\\\\x.exe" not-found', 'invalidate host all erase=0']
         self.assertEqual(tracefmt.sim_compared(trace), ['shell-error not-found', 'repaint host erase=0'])
         events = ['message-box "File not found.\\r\\n" "Error"', 'repaint host erase=0']

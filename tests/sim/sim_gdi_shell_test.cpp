@@ -77,14 +77,17 @@ TEST_F(SimGdiTest, CursorAndShellRequestsAreRecorded) {
   request.lpParameters = L"x \"y\"";
   device_.WriteFile(L"\\Windows\\a.exe", "program");
   EXPECT_TRUE(ShellExecuteEx(&request));
-  request.cbSize = 60;  // a structure of another platform is refused, but recorded
+  // The structure of the other word size (60 bytes on 32 bits, 112 on 64) is
+  // refused, but recorded.
+  const DWORD other_size = sizeof(void*) == 8 ? 60 : 112;
+  request.cbSize = other_size;
   EXPECT_FALSE(ShellExecuteEx(&request));
 
-  const std::string size = std::to_string(sizeof request);
   const std::vector<std::string> expected = {
       "cursor wait", "cursor none",
-      "shell-execute \"open\" \"\\\\Windows\\\\a.exe\" \"x \\\"y\\\"\" show=0 mask=0x0 size=" + size,
-      "shell-execute \"open\" \"\\\\Windows\\\\a.exe\" \"x \\\"y\\\"\" show=0 mask=0x0 size=60"};
+      "shell-execute \"open\" \"\\\\Windows\\\\a.exe\" \"x \\\"y\\\"\" show=0 mask=0x0 size=native",
+      "shell-execute \"open\" \"\\\\Windows\\\\a.exe\" \"x \\\"y\\\"\" show=0 mask=0x0 size=" +
+          std::to_string(other_size)};
   EXPECT_EQ(Drawn(), expected);
 }
 

@@ -113,8 +113,7 @@ class ExecuteActionTest : public ::testing::Test {
   }
 
   static std::string ShellLine(const std::string& file, const std::string& parameters) {
-    return "shell-execute \"open\" \"" + file + "\" \"" + parameters + "\" show=0 mask=0x0 size=" +
-           std::to_string(sizeof(SHELLEXECUTEINFO));
+    return "shell-execute \"open\" \"" + file + "\" \"" + parameters + "\" show=0 mask=0x0 size=native";
   }
 
   std::unique_ptr<TestDevice> device_;

@@ -57,6 +57,22 @@ TEST(HotspotCacheRectTest, ReadsFieldsAsWtolAndAddsTheOffsetToTheTop) {
   }
 }
 
+// The scan passes over a line by its columns alone: they must agree with the
+// whole rectangle's for every line, odd ones too.
+TEST(HotspotCacheRectTest, ColumnsHoldExactlyWhereTheRectangleDoes) {
+  const wchar_t* const values[] = {
+      L"10,150,100,60", L"10,150", L"10", L"", L"5px,x,3,4", L"-5, 7 ,10,10", L" 3,,4,5", L"x,1,2,3",
+      L"7,8,-3,1", L"2147483640,0,100,1", L"-2147483648,0,5,5", L"4,5,6", L"1,2,3,4,5", L",,9,9", L"+4,1,+2,1"};
+  const LONG xs[] = {-2147483647 - 1, -6, -5, -1, 0, 1, 3, 4, 5, 6, 7, 9, 10, 11, 109, 110, 2147483645, 2147483647};
+  for (const wchar_t* const& value : values) {
+    const RECT rect = HotspotCacheRect(value, 0);
+    for (LONG x : xs) {
+      EXPECT_EQ(HotspotCacheColumnsHold(value, x), x >= rect.left && x < rect.right)
+          << "case " << &value - values << ", x " << x;
+    }
+  }
+}
+
 TEST(ImageValueTest, OnlyAnEmptyValueOrNullPngInLowerCaseSwitchesOff) {
   EXPECT_FALSE(ImageValueShowsHotspot(L""));
   EXPECT_FALSE(ImageValueShowsHotspot(L"\\icons\\null.png"));

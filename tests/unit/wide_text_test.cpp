@@ -56,6 +56,7 @@ TEST(FormatText, NumbersAndTextsAsTheRunTimeWritesThem) {
        L"[   -7|-0007| ab|4000000000%]"},
       {8, (FormatText(buffer, 8, L"%d-%d", 123456, 789), buffer), L"123456-"},
       {64, (FormatText(buffer, 64, L"%ls", static_cast<const wchar_t*>(nullptr)), buffer), L"(null)"},
+      {64, (FormatText(buffer, 64, L"cell %lc [%3lc]", L'E', 0x00C4), buffer), L"cell E [  \u00C4]"},
       {64, (FormatText(buffer, 64, L"%5.1f%%", 2.26), buffer), L"  2.3%"},  // the C library's own
   };
   for (const auto& c : cases) {

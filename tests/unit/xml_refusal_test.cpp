@@ -217,6 +217,27 @@ TEST_F(XmlRefusalTest, DocumentsThatAreNotWellFormedAreRefusedWhereTheFaultIs) {
                  });
 }
 
+// The element left open is named at its start tag, where the author mends it.
+TEST_F(XmlRefusalTest, AnElementLeftOpenIsNamedWhereItStarts) {
+  const struct {
+    std::string xml;
+    int line, column, openLine, openColumn;
+  } cases[] = {
+      {"<R>\n  <A x='1'>\n</R>", 3, 1, 2, 3},
+      {"<R>\n <A>\n  <B>", 3, 6, 3, 3},
+      {"<R><A/></R>\n<", 2, 1, 0, 0},
+      {"<R>\n<A></A></B>", 2, 8, 0, 0},  // no open element of that name: the end tag's place
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(LoadText(c.xml)) << c.xml;
+    const XmlRefusal& refusal = document_.Refusal();
+    EXPECT_EQ(refusal.line, c.line) << c.xml;
+    EXPECT_EQ(refusal.column, c.column) << c.xml;
+    EXPECT_EQ(refusal.openLine, c.openLine) << c.xml;
+    EXPECT_EQ(refusal.openColumn, c.openColumn) << c.xml;
+  }
+}
+
 TEST_F(XmlRefusalTest, FilesAndPathsTheLoaderCannotTake) {
   EXPECT_FALSE(LoadText("<R>" + std::string(kMaxLayoutBytes, ' ') + "</R>"));
   EXPECT_EQ(document_.Refusal().kind, XmlRefusalKind::kTooLarge);

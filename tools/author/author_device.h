@@ -6,11 +6,15 @@
 #define ORVA_TOOLS_AUTHOR_AUTHOR_DEVICE_H
 
 #include "platform/sim/reg_file.h"
+#include "tools/author/findings.h"
 
 #include <string>
 
 // Opens the state folder; profile is the folder the state was copied from.
-bool OpenAuthorDevice(const std::string& state, const std::string& profile, std::string* error);
+// A device.ini or registry.reg that the device cannot read is a finding at
+// the profile file's line (the device cannot be used); any other failure is
+// said in error, with no finding.
+bool OpenAuthorDevice(const std::string& state, const std::string& profile, Findings* problems, std::string* error);
 
 // Program folder, special folders, main settings and screen, as a tap's
 // start-up fills them (no vendor value is written, no stylus is taken).
@@ -22,6 +26,7 @@ std::string ProfileFile(const std::wstring& devicePath);
 std::string ProfileRegistryFile();
 
 bool DeviceFileExists(const std::wstring& devicePath);
+bool DeviceFolderExists(const std::wstring& devicePath);  // letter case ignored, as the phone's file system does
 // The file's text as the INI store reads it; false when it cannot be read.
 bool ReadDeviceText(const std::wstring& devicePath, std::wstring* text);
 

@@ -1,15 +1,23 @@
 // orva_author: the authoring tools' C++ side, linked with the system's own
 // libraries, run by tools/orvasim on a state folder (a copy of a profile):
 //
-//   orva_author lint [--json]                   check the profile's panels
+//   orva_author lint [--json] [--add FILE]      check the profile's panels (with
+//                                               the findings of FILE merged in)
+//   orva_author check [<panel> <page>]          can the device read the profile (and
+//                                               is this a page the home screen shows)?
+//   orva_author report [--json] < FILE          print handed-over findings
 //   orva_author taps <panel> <page>             tap every target, one line each
 //   orva_author aim <panel> <page> <Id[:Cell]>  put the stylus on a target
 //   orva_author draw <panel> <page> <file> [--svg] [--stylus X,Y | --at Id[:Cell]]
 //                                               a picture of the page
+//   orva_author design-model <panel> <page> | design-edit   the designer's (design_command.h)
 //
 // ORVA_DEVICE names the state folder, ORVA_PROFILE the profile it was copied
-// from (findings name the profile's files). Exit status: lint 1 when it found
-// an error; 2 for a usage or device error.
+// from (findings name the profile's files). Findings are printed in one form
+// (findings.h): lint's on standard output, a profile the device cannot read
+// on standard error for the other commands. Exit status: 1 when a finding is
+// an error (the profile cannot be used, or lint found one); 2 for a usage
+// error.
 #include "platform/common/text_decode.h"
 #include "tapdispatch/invocation_context.h"
 #include "tools/author/author_device.h"
@@ -19,6 +27,9 @@
 #include "tools/author/taps_table.h"
 #if defined(ORVA_AUTHOR_DRAW)
 #include "tools/author/draw_page.h"
+#endif
+#if defined(ORVA_AUTHOR_DESIGN)
+#include "tools/author/design_command.h"
 #endif
 
 #include <cstdio>
@@ -30,7 +41,8 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: orva_author lint [--json] | taps <panel> <page> | aim <panel> <page> <Id[:Cell]>\n"
+               "usage: orva_author lint [--json] [--add FILE] | check [<panel> <page>] | report [--json]\n"
+               "       | taps <panel> <page> | aim <panel> <page> <Id[:Cell]>\n"
                "       | draw <panel> <page> <file> [--svg] [--stylus X,Y | --at Id[:Cell]]\n"
                "       (ORVA_DEVICE: the state folder; ORVA_PROFILE: the profile it copies)\n");
   return 2;
@@ -90,23 +102,82 @@ int Draw(int argc, char** argv) {
 }
 #endif
 
+struct LintOptions {
+  bool json = false;
+  const char* add = nullptr;
+};
+
+bool ReadLintOptions(int argc, char** argv, LintOptions* options) {
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--json") == 0) {
+      options->json = true;
+    } else if (std::strcmp(argv[i], "--add") == 0 && i + 1 < argc) {
+      options->add = argv[++i];
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool AddFindingsOf(const char* path, Findings* findings) {
+  FILE* in = std::strcmp(path, "-") == 0 ? stdin : std::fopen(path, "rb");
+  std::string error = std::string(path) + " cannot be read";
+  const bool read = in != nullptr && ReadFindingLines(in, findings, &error);
+  if (in != nullptr && in != stdin) std::fclose(in);
+  if (!read) std::fprintf(stderr, "orva_author: %s\n", error.c_str());
+  return read;
+}
+
+int Report(int argc, char** argv) {
+  LintOptions options;
+  if (!ReadLintOptions(argc, argv, &options) || options.add != nullptr) return Usage();
+  Findings findings;
+  if (!AddFindingsOf("-", &findings)) return 2;
+  findings.Print(stdout, options.json);
+  return findings.HasError() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
+  const std::string command = argv[1];
+  if (command == "report") return Report(argc, argv);
+  LintOptions lintOptions;
+  const bool lint = command == "lint";
+  if (lint && !ReadLintOptions(argc, argv, &lintOptions)) return Usage();
   const char* state = std::getenv("ORVA_DEVICE");
   const char* profile = std::getenv("ORVA_PROFILE");
-  std::string error;
-  if (state == nullptr || !OpenAuthorDevice(state, profile != nullptr ? profile : "", &error)) {
-    std::fprintf(stderr, "orva_author: ORVA_DEVICE %s\n", state == nullptr ? "is not set" : error.c_str());
+  if (state == nullptr) {
+    std::fprintf(stderr, "orva_author: ORVA_DEVICE is not set\n");
     return 2;
   }
+  Findings findings;
+  if (lint && lintOptions.add != nullptr && !AddFindingsOf(lintOptions.add, &findings)) return 2;
+  std::string error;
+  const size_t handedOver = findings.All().size();
+  if (!OpenAuthorDevice(state, profile != nullptr ? profile : "", &findings, &error)) {
+    if (findings.All().size() == handedOver) {
+      std::fprintf(stderr, "orva_author: ORVA_DEVICE %s\n", error.c_str());
+      return 2;
+    }
+    findings.Print(lint ? stdout : stderr, lintOptions.json);
+    return 1;
+  }
+  if (command == "check" && argc == 2) return 0;
   StartAuthorContext();
-  const std::string command = argv[1];
-  if (command == "lint" && (argc == 2 || (argc == 3 && std::strcmp(argv[2], "--json") == 0))) {
-    Findings findings;
+  // (draw's page is checked by tools/orvasim before it changes the screen.)
+  const bool tapsPage = (command == "check" && argc == 4) || (command == "taps" && argc == 4) ||
+                        (command == "aim" && argc == 5);
+  if (tapsPage) {
+    LintTapPlace(DecodeUtf8(argv[2]), DecodeUtf8(argv[3]), &findings);
+    findings.Print(stderr, false);
+    if (command == "check") return 0;
+  }
+  if (lint) {
     LintAll(&findings);
-    findings.Print(stdout, argc == 3);
+    findings.Print(stdout, lintOptions.json);
     return findings.HasError() ? 1 : 0;
   }
   if (command == "taps" && argc == 4) return PrintTapsTable(DecodeUtf8(argv[2]), DecodeUtf8(argv[3]), stdout);
@@ -117,6 +188,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orva_author: built without Cairo (apt-get install libcairo2-dev, then rebuild)\n");
     return 2;
   }
+#endif
+#if defined(ORVA_AUTHOR_DESIGN)
+  if (const int status = RunDesignCommand(argc, argv); status >= 0) return status;
 #endif
   if (command == "aim" && argc == 5) return Aim(DecodeUtf8(argv[2]), DecodeUtf8(argv[3]), DecodeUtf8(argv[4]));
   return Usage();

@@ -7,7 +7,32 @@
 
 namespace {
 
-std::wstring Letter(int k) { return std::wstring(1, static_cast<wchar_t>(kFirstCellLetter + k)); }
+// A cell's letter as the author can read it: past "~" the letters are
+// control characters, named by their codes.
+std::wstring Letter(int k) {
+  const wchar_t letter = static_cast<wchar_t>(kFirstCellLetter + k);
+  if (letter <= L'~') return std::wstring(1, letter);
+  wchar_t code[8];
+  std::swprintf(code, 8, L"U+%04X", static_cast<unsigned>(letter));
+  return code;
+}
+
+// "A C to F H": the cells, with runs of three or more shortened.
+std::wstring CellList(const std::vector<int>& cells) {
+  std::wstring out;
+  for (size_t i = 0; i < cells.size();) {
+    size_t j = i;
+    while (j + 1 < cells.size() && cells[j + 1] == cells[j] + 1) ++j;
+    out += (out.empty() ? L"" : L" ") + Letter(cells[i]);
+    if (j - i >= 2) {
+      out += L" to " + Letter(cells[j]);
+    } else if (j > i) {
+      out += L" " + Letter(cells[j]);
+    }
+    i = j + 1;
+  }
+  return out;
+}
 
 std::wstring CellRange(const GridCells& cells) {
   return cells.count == 0 ? L"none" : Letter(0) + L" to " + Letter(cells.count - 1);
@@ -45,7 +70,9 @@ void LintSize(const GridLayout& grid, const HotspotView& hotspot, const std::str
 }
 
 void LintStrip(const GridLayout& grid, const HotspotView& hotspot, const std::string& file, Findings* findings) {
-  if (grid.size.rows < 1 || grid.cells.count == 0) return;
+  // A grid cut at the most cells leaves more than a strip: said by LintSize.
+  const long long total = static_cast<long long>(grid.size.rows) * grid.size.columns;
+  if (grid.size.rows < 1 || grid.cells.count == 0 || total > grid.cells.count) return;
   const RECT& area = hotspot.cacheRect;
   const RECT& last = grid.cells.cell[grid.cells.count - 1];
   const long long right = static_cast<long long>(area.right) - last.right;
@@ -78,17 +105,17 @@ void LintGrid(const LintDevice& device, PanelPageView& view, const HotspotView& 
   LintSize(grid, hotspot, file, dimLine, findings);
   LintStrip(grid, hotspot, file, findings);
 
-  std::wstring uncovered;
+  std::vector<int> uncovered;
   for (int k = 0; k < grid.cells.count; ++k) {
     if (FindGridEntry(definitions, grid.section, static_cast<wchar_t>(kFirstCellLetter + k)) == nullptr) {
-      uncovered += (uncovered.empty() ? L"" : L" ") + Letter(k);
+      uncovered.push_back(k);
     }
   }
   if (!uncovered.empty()) {
     findings->Add(file, hotspot.actionLine, Severity::kWarning,
                   L"grid [" + grid.section + L"] of hotspot " + Quoted(hotspot.id) + L": no entry lists cell " +
-                      uncovered + L" (cell lists are read up to 15 characters, letter case counts): a tap there "
-                      L"takes the page default");
+                      CellList(uncovered) + L" (cell lists are read up to 15 characters, letter case counts): a tap "
+                      L"there takes the page default");
   }
   std::vector<IniEntry> entries;
   for (const IniEntry& entry : definitions.Entries()) {
@@ -107,7 +134,7 @@ void LintGrid(const LintDevice& device, PanelPageView& view, const HotspotView& 
       const int k = static_cast<int>(letter) - kFirstCellLetter;
       if (k < 0 || k >= grid.cells.count) strangers += (strangers.empty() ? L"" : L", ") + Quoted(std::wstring(1, letter));
     }
-    if (!strangers.empty()) {
+    if (!strangers.empty() && grid.cells.count > 0) {
       findings->Add(file, entry.line, Severity::kWarning,
                     L"grid [" + grid.section + L"] entry " + Quoted(entry.key) + L": " + strangers +
                         L" name no cell (the cells are " + CellRange(grid.cells) + L", upper case)");

@@ -8,11 +8,14 @@
 #include "layoutcache/hotspot_collector.h"
 #include "layoutcache/layout_parts.h"
 #include "layoutcache/xml_document.h"
+#include "platform/common/text_decode.h"
 #include "platform/device_files.h"
 #include "tools/author/author_device.h"
 
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <unordered_set>
 
 namespace {
 
@@ -23,12 +26,10 @@ const wchar_t* const kReadAttributes[] = {kId, kHotspotNumbers[0], kHotspotNumbe
                                           kHotspotNumbers[3]};
 
 bool ReadDeviceBytes(const wchar_t* path, std::string* bytes) {
-  FILE* file = OpenDeviceFile(path, "rb");
-  if (file == nullptr) return false;
-  char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes->append(buffer, got);
-  std::fclose(file);
+  std::unique_ptr<unsigned char[]> read;
+  size_t size = 0;
+  if (!ReadDeviceFileBytes(path, &read, &size)) return false;
+  bytes->assign(reinterpret_cast<const char*>(read.get()), size);
   return true;
 }
 
@@ -103,27 +104,8 @@ bool HoldsImages(const XmlCursor& element) {
   return false;
 }
 
-void LintOverlaps(LayoutLint& lint, const std::map<std::wstring, int>& lineOfId) {
-  const std::vector<HotspotView>& hotspots = lint.view.hotspots;
-  for (size_t j = 1; j < hotspots.size(); ++j) {
-    for (size_t i = 0; i < j; ++i) {
-      const RECT& a = hotspots[i].cacheRect;
-      const RECT& b = hotspots[j].cacheRect;
-      const bool overlap = std::max(a.left, b.left) < std::min(a.right, b.right) &&
-                           std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
-      if (!overlap) continue;
-      const auto line = lineOfId.find(hotspots[j].id);
-      lint.Add(line == lineOfId.end() ? 0 : line->second, Severity::kWarning,
-                         L"hotspot " + Quoted(hotspots[j].id) + L" overlaps " + Quoted(hotspots[i].id) +
-                             L": a tap in the overlap takes " + Quoted(hotspots[i].id) +
-                  L" (the later Image of the layout comes first in the cache) unless the page passes over it");
-    }
-  }
-}
-
 // The page layer's children: the hotspots, in layout order.
-void LintImages(LayoutLint& lint, const XmlCursor& pageLayer, bool cacheIsFresh) {
-  std::map<std::wstring, int> lineOfId;  // id as spelled -> line
+void LintImages(LayoutLint& lint, const XmlCursor& pageLayer, bool cacheIsFresh, LayoutLines* lineOfId) {
   std::map<std::wstring, int> firstLineOfId;  // raised id -> line
   std::vector<std::pair<std::wstring, int>> layoutIds;  // first spelling, line
   for (XmlCursor child = pageLayer.FirstChild(); !child.AtEnd(pageLayer); child.Next()) {
@@ -154,36 +136,41 @@ void LintImages(LayoutLint& lint, const XmlCursor& pageLayer, bool cacheIsFresh)
       continue;
     }
     firstLineOfId[raised] = child.Line();
-    lineOfId[id] = child.Line();
+    (*lineOfId)[id] = child.Line();
     layoutIds.emplace_back(id, child.Line());
   }
-  LintOverlaps(lint, lineOfId);
   // Every ID must come back out of the cache as it went in.
   if (!cacheIsFresh) return;
-  std::vector<std::wstring> cacheIds;
-  for (const HotspotView& hotspot : lint.view.hotspots) cacheIds.push_back(hotspot.id);
+  std::unordered_set<std::wstring> cacheIds;
+  for (const HotspotView& hotspot : lint.view.hotspots) cacheIds.insert(hotspot.id);
   for (const auto& [id, line] : layoutIds) {
-    bool carried = false;
-    for (const std::wstring& cached : cacheIds) carried = carried || cached == id;
-    if (carried) continue;
+    if (cacheIds.count(id) != 0) continue;
     lint.Add(line, Severity::kError,
              L"Image ID " + Quoted(id) + L" does not come back out of the hotspot cache as it went in (an \"=\", a "
              L"leading \"[\" or \";\", blanks at its ends or too long a line): no tap can take it");
   }
 }
 
-void LintRefusal(LayoutLint& lint, const XmlDocument& document, const CacheBefore& before) {
-  const XmlRefusal& refusal = document.Refusal();
-  std::wstring message;
-  if (refusal.kind == XmlRefusalKind::kMissingFile) {
-    message = L"the layout " + Quoted(lint.view.layoutPath) + L" of " + lint.PanelWords() + L" does not exist";
-  } else {
-    message = L"the layout is refused: " + std::wstring(XmlRefusalKindText(refusal.kind));
-    if (!refusal.message.empty()) message += L" (" + refusal.message + L")";
+// What a tap on the panel does while its layout is refused.
+std::wstring RefusalConsequence(const LayoutLint& lint, const CacheBefore& before) {
+  std::wstring ids;
+  for (const HotspotView& hotspot : lint.view.hotspots) ids += (ids.empty() ? L"" : L", ") + Quoted(hotspot.id);
+  if (before.existed) {
+    return lint.PanelWords() + L": a tap keeps the old cache " + Quoted(lint.view.cachePath) + L" and its hotspots" +
+           (ids.empty() ? L" (none)" : L" " + ids);
   }
-  message += before.existed ? L"; a tap keeps the old cache " + Quoted(lint.view.cachePath) + L" and its hotspots"
-                            : L"; there is no cache either: no hotspots, every tap takes the page default";
-  lint.Add(refusal.line, Severity::kError, message);
+  return lint.PanelWords() + L": there is no cache either, so a tap finds no hotspot and does what its page's "
+                             L"\"ACTIONURLORV\" says (nothing where there is none)";
+}
+
+void LintRefusal(LayoutLint& lint, const XmlDocument& document, const CacheBefore& before,
+                 LayoutRefusals* refusals) {
+  LayoutRefusal& refused = (*refusals)[lint.file];
+  if (refused.consequences.empty()) {
+    refused.refusal = document.Refusal();
+    refused.devicePath = lint.view.layoutPath;
+  }
+  refused.consequences.push_back(RefusalConsequence(lint, before));
 }
 
 // False when a tap keeps a cache that the layout would not give now.
@@ -214,12 +201,13 @@ CacheBefore LookAtCacheBefore(const std::wstring& panel, const std::wstring& pag
   return before;
 }
 
-void LintLayout(PanelPageView& view, const CacheBefore& before, Findings* findings) {
+bool LintLayout(PanelPageView& view, const CacheBefore& before, Findings* findings, LayoutRefusals* refusals,
+                LayoutLines* lines) {
   LayoutLint lint{view, findings, ProfileFile(view.layoutPath)};
   XmlDocument document;
   if (!document.Load(view.layoutPath)) {
-    LintRefusal(lint, document, before);
-    return;
+    LintRefusal(lint, document, before, refusals);
+    return false;
   }
   const bool cacheIsFresh = LintStaleCache(lint, before);
   const XmlCursor root = document.RootCursor();
@@ -229,7 +217,7 @@ void LintLayout(PanelPageView& view, const CacheBefore& before, Findings* findin
              L"the root has no TitaniumListView or BronzeListView with ID \"HomeNav\": no cache is written");
     NameNearMisses(lint, root, kTitaniumListView, kListViewId, L"no list view");
     NameNearMisses(lint, root, kBronzeListView, kListViewId, L"no list view");
-    return;
+    return false;
   }
   if (!parts.focusLayer.HasElement()) {
     lint.Add(parts.listView.Line(), Severity::kWarning,
@@ -250,13 +238,35 @@ void LintLayout(PanelPageView& view, const CacheBefore& before, Findings* findin
                      L" is not the panel's layer: its ID must be " + Quoted(expandedId));
       }
     }
-    return;
+    return false;
   }
   if (!parts.pageLayer.HasElement()) {
     lint.Add(parts.expandedLayer.Line(), Severity::kError,
              L"Layer " + Quoted(expandedId) + L" has no Layer with ID \"Page\": " + lint.PanelWords() + L" has no hotspots");
     NameNearMisses(lint, parts.expandedLayer, kLayer, kPageLayerId, lint.PanelWords() + L" has no hotspots");
-    return;
+    return false;
   }
-  LintImages(lint, parts.pageLayer, cacheIsFresh);
+  LintImages(lint, parts.pageLayer, cacheIsFresh, lines);
+  return true;
+}
+
+void AddLayoutRefusals(const LayoutRefusals& refusals, Findings* findings) {
+  for (const auto& [file, refused] : refusals) {
+    const XmlRefusal& refusal = refused.refusal;
+    std::wstring message;
+    if (refusal.kind == XmlRefusalKind::kMissingFile) {
+      message = L"the layout " + Quoted(refused.devicePath) + L" does not exist";
+    } else {
+      message = L"the layout is refused: " + std::wstring(XmlRefusalKindText(refusal.kind));
+      if (!refusal.message.empty()) message += L" (" + refusal.message + L")";
+    }
+    int line = refusal.line, column = refusal.column;
+    if (refusal.openLine > 0) {
+      message += L" at line " + std::to_wstring(refusal.line) + L": the element that starts here is not closed";
+      line = refusal.openLine;
+      column = refusal.openColumn;
+    }
+    for (const std::wstring& consequence : refused.consequences) message += L"; " + consequence;
+    findings->AddAt(file, line, column, Severity::kError, message);
+  }
 }

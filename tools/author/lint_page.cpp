@@ -7,6 +7,7 @@
 #include "tools/author/author_device.h"
 
 #include <cwctype>
+#include <unordered_set>
 
 namespace {
 
@@ -81,11 +82,13 @@ void LintDefinitionFilesFound(PageLint& lint) {
                          L" does not exist, so taps read the fallback " + Quoted(view.files.second));
 }
 
-void LintPageSection(PageLint& lint) {
+// False when no definition file has the page's section (said once here, not
+// once for each hotspot).
+bool LintPageSection(PageLint& lint) {
   PanelPageView& view = lint.view;
   const int used = lint.UsedFile();
   for (int which = 0; which < 2; ++which) {
-    if (view.loaded[which] && view.definitions[which].FindEntry(view.page.c_str(), L"") != nullptr) return;
+    if (view.loaded[which] && view.definitions[which].FindEntry(view.page.c_str(), L"") != nullptr) return true;
   }
   std::vector<std::wstring> others;
   for (const std::wstring& name : SectionNames(view.definitions[used])) {
@@ -95,6 +98,7 @@ void LintPageSection(PageLint& lint) {
                      L"no section [" + view.page + L"] for page " + Quoted(view.page) + L" of panel " +
                          Quoted(view.panel) + Suggestion(view.page, others) +
                          L": every hotspot of the page is passed over");
+  return false;
 }
 
 void LintImageValue(PageLint& lint, const HotspotView& hotspot) {
@@ -148,14 +152,14 @@ void LintDefinition(PageLint& lint, const HotspotView& hotspot) {
 
 void LintUnknownImageValues(PageLint& lint) {
   const RegKey* key = DeviceRegistryKey(lint.view.pageKey);
-  if (key == nullptr) return;
+  if (key == nullptr || !lint.panel.hotspotsKnown) return;
   const std::vector<std::wstring> ids = HotspotIds(lint.view);
+  std::unordered_set<std::wstring> foldedIds;
+  for (const std::wstring& id : ids) foldedIds.insert(FoldedName(id));
   for (const RegValue& value : key->values) {
     if (value.form == RegValue::kComment || value.isDefault || value.name.empty()) continue;
     if (EqualNoCase(value.name.c_str(), L"ACTIONURLORV")) continue;
-    bool known = false;
-    for (const std::wstring& id : ids) known = known || EqualNoCase(id.c_str(), value.name.c_str());
-    if (known) continue;
+    if (foldedIds.count(FoldedName(value.name)) != 0) continue;
     lint.findings->Add(ProfileRegistryFile(), static_cast<int>(value.line), Severity::kWarning,
                        L"image value " + Quoted(value.name) + L" under HKLM\\" + lint.view.pageKey +
                            L" names no hotspot of the layout's " + Quoted(lint.view.expandedLayerId) +
@@ -164,7 +168,16 @@ void LintUnknownImageValues(PageLint& lint) {
 }
 
 // A tap that hits nothing loads no definition file: "ACTIONURLORV" decides.
-// The page's "default" counts only after a hotspot was tried and passed over.
+// Nor does a tap on a hotspot that is not live on the page. The page's
+// "default" counts only after a live hotspot was tried and the page's
+// section did not define it, or a grid gave no entry.
+bool DefaultReachable(const PanelPageView& view) {
+  for (const HotspotView& hotspot : view.hotspots) {
+    if (hotspot.shows && (hotspot.definedIn == 0 || hotspot.isGrid)) return true;
+  }
+  return false;
+}
+
 void LintPageDefault(PageLint& lint) {
   PanelPageView& view = lint.view;
   const std::wstring registryDefault =
@@ -181,12 +194,14 @@ void LintPageDefault(PageLint& lint) {
     LintAction(lint.device, view.panel, view.page, entry.value, lint.FileName(which), entry.line,
                L"the page default", lint.findings);
     if (entry.value == registryDefault) continue;
+    const std::wstring beside = registryDefault.empty()
+                                    ? L"\"ACTIONURLORV\", which HKLM\\" + view.pageKey + L" does not have: nothing"
+                                    : L"\"ACTIONURLORV\" " + Quoted(registryDefault);
     lint.findings->Add(lint.FileName(which), entry.line, Severity::kNote,
-                       L"\"default\" of [" + view.page + L"] counts only when a tap was on a hotspot that was passed "
-                       L"over; a tap beside every hotspot takes " +
-                           (registryDefault.empty() ? L"\"ACTIONURLORV\", which HKLM\\" + view.pageKey +
-                                                          L" does not have: nothing"
-                                                    : L"\"ACTIONURLORV\" " + Quoted(registryDefault)));
+                       L"\"default\" of [" + view.page + L"] counts only after a tap on a live hotspot that [" +
+                           view.page + L"] does not define, or on a grid cell that no entry lists" +
+                           (DefaultReachable(view) ? L"" : L" (on this page there is none)") +
+                           L"; a tap on a hotspot that is not live, or beside every hotspot, takes " + beside);
   }
 }
 
@@ -195,7 +210,7 @@ void LintPageDefault(PageLint& lint) {
 void LintPage(const LintDevice& device, const LintPanel& panel, PanelPageView& view, Findings* findings) {
   PageLint lint{device, panel, view, findings};
   LintDefinitionFilesFound(lint);
-  if (view.loaded[0] || view.loaded[1]) LintPageSection(lint);
+  const bool definitions = (view.loaded[0] || view.loaded[1]) && LintPageSection(lint);
   if (DeviceRegistryKey(view.pageKey) == nullptr) {
     findings->Add(ProfileRegistryFile(), RegistryLine(view.panelKey, L"Pages"), Severity::kWarning,
                   L"page " + Quoted(view.page) + L" of panel " + Quoted(view.panel) + L" has no key HKLM\\" +
@@ -203,7 +218,7 @@ void LintPage(const LintDevice& device, const LintPanel& panel, PanelPageView& v
   }
   for (const HotspotView& hotspot : view.hotspots) {
     if (DeviceRegistryKey(view.pageKey) != nullptr) LintImageValue(lint, hotspot);
-    if (view.loaded[0] || view.loaded[1]) LintDefinition(lint, hotspot);
+    if (definitions) LintDefinition(lint, hotspot);
     if (hotspot.definedIn == 0) continue;
     if (hotspot.isGrid) {
       LintGrid(device, view, hotspot, lint.FileName(hotspot.definedIn - 1), findings);

@@ -2,19 +2,16 @@
 //
 // Status codes are not examined: a failed call shows up as a missing object,
 // and every missing object is treated as absence. The layer reads and checks
-// the file itself (layout_text.h), as the host build does, and hands the
-// component the decoded text as bytes, so both builds parse the same text by
+// the file itself (layout_text.h), as the libxml2 binding does, and hands the
+// component the decoded text as bytes, so both bindings parse the same text by
 // the same rules. The document is still told never to read anything else:
 // no external resolution, no validation, DTDs prohibited, and a depth limit
 // just beyond the shared check's. A component that ignores the DTD
-// prohibition (Wine's msxml3 does) is caught after the load: a document that
-// came with a document type leaves no root.
+// prohibition is caught after the load: a document that came with a
+// document type leaves no root.
 #include "layoutcache/xml_document.h"
 
-#include <windows.h>
-#include <objbase.h>
-#include <oleauto.h>
-#include <msxml2.h>
+#include "platform/xml_component.h"
 
 #include <cstddef>
 #include <cstdint>
