@@ -23,8 +23,10 @@ std::string Fnv1a(const std::string& bytes) {
 std::string FileVersion(const std::string& hostPath) {
   std::string bytes;
   if (!ReadWholeFile(hostPath, &bytes, kMaxEditedBytes)) return "missing";
-  return std::to_string(bytes.size()) + "-" + Fnv1a(bytes);
+  return BytesVersion(bytes);
 }
+
+std::string BytesVersion(const std::string& bytes) { return std::to_string(bytes.size()) + "-" + Fnv1a(bytes); }
 
 bool EditableText::Load(const std::string& hostPath) {
   path_ = hostPath;
