@@ -9,6 +9,7 @@ import traceback
 
 import checker
 import devicestate
+import once_more
 import scenario as scenario_format
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -94,14 +95,20 @@ def run_suite(device, paths, run_one, verbose=False, retry=False):
             continue
         if not scn.runs_on(device):
             skipped += 1
+            if device == "wine" and scn.wine_exception:
+                reason = scenario_format.WINE_EXCEPTIONS[scn.wine_exception]
+                print(f"exception {name}: {scn.wine_exception} ({reason})")
             continue
-        observed, failures, seconds = _attempt(scn, device, run_one, verbose)
-        if failures and retry:
-            print(f"again {name} ({seconds:.1f}s): failed, running it once more")
-            _print_failures(failures, None)
-            observed, failures, seconds = _attempt(scn, device, run_one, verbose)
-            if not failures:
-                print(f"flaky: {name}")
+        attempt = lambda scns: [_attempt(scns[0], device, run_one, verbose)]
+        if retry:
+            def tell(_scns, results, name=name):
+                print(f"again {name} ({results[0][2]:.1f}s): failed, running it once more")
+                _print_failures(results[0][1], None)
+            (observed, failures, seconds), = once_more.run_once_more(
+                [scn], attempt, failed=lambda result: bool(result[1]), name=lambda _scn, name=name: name,
+                before_again=tell)
+        else:
+            (observed, failures, seconds), = attempt([scn])
         if failures:
             failed += 1
             print(f"FAIL {name} ({seconds:.1f}s) {scn.title}")

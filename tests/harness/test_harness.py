@@ -155,6 +155,27 @@ class ScenarioTest(unittest.TestCase):
             self.assertIn(f":{line}:", str(caught.exception))
 
 
+    def test_an_included_setup_stands_where_it_is_named(self):
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "panels.setup"), "w") as handle:
+                handle.write('# shared\nreg HKLM\\A "Pages" = "Page1"\nsetting HomeScreen Panel Notes\n')
+            with open(os.path.join(folder, "bad.setup"), "w") as handle:
+                handle.write('reg HKLM\\A "P" = "x"\nexpect repaint host erase=1\n')
+            scn_path = os.path.join(folder, "a.scn")
+            with open(scn_path, "w") as handle:
+                handle.write('device d\nreg HKLM\\B "x" = "1"\ninclude panels.setup\nstylus 1 2\nrun Orvalink\n')
+            scn = scenario.load(scn_path)
+            self.assertEqual(scn.setup, [("reg", "HKLM\\B", "x", "sz", "1"), ("reg", "HKLM\\A", "Pages", "sz", "Page1"),
+                                         ("setting", "HomeScreen", "Panel", "Notes")])
+            self.assertEqual(scn.stylus, (1, 2))
+            for name, where in (("bad.setup", "bad.setup:2:"), ("missing.setup", "a.scn:2:")):
+                with open(scn_path, "w") as handle:
+                    handle.write(f"device d\ninclude {name}\nrun Orvalink\n")
+                with self.subTest(name=name), self.assertRaises(scenario.ScenarioError) as caught:
+                    scenario.load(scn_path)
+                self.assertIn(where, str(caught.exception))
+
+
 class ComparedFormTest(unittest.TestCase):
     def test_sim_trace(self):
         trace = ['run Orvalink "Notes Page1"', 'reg-write HKCU\\Software\\Qor "Orvalink" REG_DWORD 230',

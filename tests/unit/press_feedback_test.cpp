@@ -25,7 +25,9 @@ const wchar_t kPageKey[] = L"Software\\Microsoft\\CHome\\Weather\\Page1";
 // "host" is a top-level window whose client area starts at (0, 100).
 class PressFeedbackTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { StartCase(); }
+  // A fresh device for each case of a table.
+  void StartCase() {
     device_ = std::make_unique<TestDevice>();
     device_->SetSetting("Windows", "host", "Confetti, -, 0, 100, 480, 700");
     window_ = FindWindowW(L"Confetti", nullptr);
@@ -70,11 +72,13 @@ std::string Blend(const std::string& picture, int alpha) {
 TEST_F(PressFeedbackTest, ButtonEdgeIsTheDefault) {
   for (const char* settings : {"", "[Offsets]\r\n480x800=0\r\n", "[Click]\r\nPicture=x.png\r\n",
                                "[click]\r\nTYPE=BUTTON\r\n"}) {
-    SetUp();
+    StartCase();
     Settings(settings);
     EXPECT_EQ(Show(nullptr), std::vector<std::string>{kEdge}) << settings;
   }
-  SetUp();
+}
+
+TEST_F(PressFeedbackTest, ButtonEdgeWithoutASettingsFile) {
   device_->RemoveFile(kSettings);
   EXPECT_EQ(Show(nullptr), std::vector<std::string>{kEdge});
 }
@@ -100,7 +104,7 @@ TEST_F(PressFeedbackTest, BlendsThePictureStretchedToTheRectangle) {
   const Case cases[] = {{"Alpha=100\r\n", 255}, {"Alpha=50\r\n", 127}, {"", 0},
                         {"Alpha=-20\r\n", 0},   {"Alpha=250\r\n", 255}, {"Alpha=1\r\n", 2}};
   for (const Case& c : cases) {
-    SetUp();
+    StartCase();
     Settings(std::string("[Click]\r\nType=PICTURE\r\nPicture=%WINDOWS%\\press.png\r\n") + c.alphaLine);
     const std::vector<std::string> expected = {"load-image \"\\\\Windows\\\\press.png\" ok",
                                                Blend("\\\\Windows\\\\press.png", c.alpha)};
@@ -115,19 +119,22 @@ TEST_F(PressFeedbackTest, OtherCapitalisationOfButtonMeansPicture) {
   EXPECT_EQ(Show(nullptr), expected);
 }
 
-TEST_F(PressFeedbackTest, EmptyPictureFallsBackToThePageKey) {
+TEST_F(PressFeedbackTest, EmptyPictureFallsBackToTheHotspotsValueUnderThePageKey) {
   Settings("[Click]\r\nType=PICTURE\r\nAlpha=100\r\n");
   device_->WriteFile(L"\\Windows\\h1.png", SamplePng3x2());
   registry_.WriteString(HKEY_LOCAL_MACHINE, kPageKey, L"h1", L"%WINDOWS%\\h1.png");
   registry_.WriteString(HKEY_LOCAL_MACHINE, kPageKey, nullptr, L"\\Windows\\press.png");
 
-  std::vector<std::string> expected = {"load-image \"\\\\Windows\\\\h1.png\" ok", Blend("\\\\Windows\\\\h1.png", 255)};
+  const std::vector<std::string> expected = {"load-image \"\\\\Windows\\\\h1.png\" ok",
+                                             Blend("\\\\Windows\\\\h1.png", 255)};
   EXPECT_EQ(Show(L"h1"), expected);
+}
 
-  SetUp();
+TEST_F(PressFeedbackTest, EmptyPictureWithoutATextFallsBackToThePageKeysDefault) {
   Settings("[Click]\r\nType=PICTURE\r\nAlpha=100\r\n");
   registry_.WriteString(HKEY_LOCAL_MACHINE, kPageKey, nullptr, L"\\Windows\\press.png");
-  expected = {"load-image \"\\\\Windows\\\\press.png\" ok", Blend("\\\\Windows\\\\press.png", 255)};
+  const std::vector<std::string> expected = {"load-image \"\\\\Windows\\\\press.png\" ok",
+                                             Blend("\\\\Windows\\\\press.png", 255)};
   EXPECT_EQ(Show(nullptr), expected);
 }
 
@@ -160,7 +167,7 @@ TEST_F(PressFeedbackTest, PictureThatCannotBeLoadedDrawsNothing) {
       {"[Click]\r\nType=PICTURE\r\nPicture=\\Windows\\text.png\r\n", "load-image \"\\\\Windows\\\\text.png\" failed"},
   };
   for (const Case& c : cases) {
-    SetUp();
+    StartCase();
     device_->WriteFile(L"\\Windows\\text.png", "not a picture");
     Settings(c.settings);
     EXPECT_EQ(Show(L"h1"), std::vector<std::string>{c.loadLine}) << "case " << &c - cases;
@@ -200,7 +207,7 @@ TEST_F(PressFeedbackTest, ExplainsTheModeAndThePicture) {
         L": \"\\Windows\\press.png\""}},
   };
   for (const Case& c : cases) {
-    SetUp();
+    StartCase();
     Settings(c.settings);
     registry_.WriteString(HKEY_LOCAL_MACHINE, kPageKey, L"h1", L"\\Windows\\gone.png");
     registry_.WriteString(HKEY_LOCAL_MACHINE, kPageKey, nullptr, L"\\Windows\\press.png");
@@ -208,7 +215,9 @@ TEST_F(PressFeedbackTest, ExplainsTheModeAndThePicture) {
     Show(c.text);
     EXPECT_EQ(capture.Missing(c.lines), "") << "case " << &c - cases;
   }
-  SetUp();
+}
+
+TEST_F(PressFeedbackTest, ExplainsTheRemovalFromAHiddenWindow) {
   device_->SetSetting("Windows", "host", "Confetti, -, 0, 100, 480, 700, 0");
   ExplanationCapture capture;
   ShowPressFeedback(window_, nullptr, nullptr, false);
@@ -218,8 +227,9 @@ TEST_F(PressFeedbackTest, ExplainsTheModeAndThePicture) {
 TEST_F(PressFeedbackTest, RemovalInvalidatesAVisibleWindowWithoutErasing) {
   ShowPressFeedback(window_, nullptr, nullptr, false);
   EXPECT_EQ(EffectLines(device_->Trace(), {"invalidate"}), std::vector<std::string>{"invalidate host all erase=0"});
+}
 
-  SetUp();
+TEST_F(PressFeedbackTest, RemovalLeavesAHiddenWindowAlone) {
   device_->SetSetting("Windows", "host", "Confetti, -, 0, 100, 480, 700, 0");
   ShowPressFeedback(window_, nullptr, nullptr, false);
   EXPECT_EQ(EffectLines(device_->Trace(), {"invalidate"}), std::vector<std::string>{});

@@ -3,7 +3,8 @@
 //
 //   orva_author lint [--json] [--add FILE]      check the profile's panels (with
 //                                               the findings of FILE merged in)
-//   orva_author check                           can the device read the profile?
+//   orva_author check [<panel> <page>]          can the device read the profile (and
+//                                               is this a page the home screen shows)?
 //   orva_author report [--json] < FILE          print handed-over findings
 //   orva_author taps <panel> <page>             tap every target, one line each
 //   orva_author aim <panel> <page> <Id[:Cell]>  put the stylus on a target
@@ -40,7 +41,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: orva_author lint [--json] [--add FILE] | check | report [--json]\n"
+               "usage: orva_author lint [--json] [--add FILE] | check [<panel> <page>] | report [--json]\n"
                "       | taps <panel> <page> | aim <panel> <page> <Id[:Cell]>\n"
                "       | draw <panel> <page> <file> [--svg] [--stylus X,Y | --at Id[:Cell]]\n"
                "       (ORVA_DEVICE: the state folder; ORVA_PROFILE: the profile it copies)\n");
@@ -166,6 +167,14 @@ int main(int argc, char** argv) {
   }
   if (command == "check" && argc == 2) return 0;
   StartAuthorContext();
+  // (draw's page is checked by tools/orvasim before it changes the screen.)
+  const bool tapsPage = (command == "check" && argc == 4) || (command == "taps" && argc == 4) ||
+                        (command == "aim" && argc == 5);
+  if (tapsPage) {
+    LintTapPlace(DecodeUtf8(argv[2]), DecodeUtf8(argv[3]), &findings);
+    findings.Print(stderr, false);
+    if (command == "check") return 0;
+  }
   if (lint) {
     LintAll(&findings);
     findings.Print(stdout, lintOptions.json);

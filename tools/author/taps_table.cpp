@@ -89,8 +89,9 @@ int PrintTapsTable(const std::wstring& panel, const std::wstring& page, FILE* ou
   };
   std::vector<Row> rows;
   size_t width[2] = {6, 16};
+  AimPage(panel, page);
   for (const TapTarget& target : targets) {
-    const TapRun run = RunTap(panel, page, target.point);
+    const TapRun run = RunAimedTap(panel, page, target.point);
     Row row{Utf8(target.name), Utf8(RectText(target.screenRect)) + " @" + std::to_string(target.point.x) + "," +
                                    std::to_string(target.point.y),
             WhatItDoes(run), Why(run)};
