@@ -1,9 +1,9 @@
 #include "tools/author/design_edit.h"
 
-#include <cstdio>
-
 #include "platform/common/text_decode.h"
 #include "platform/sim/sim_device_state.h"
+
+#include <cstdio>
 
 namespace {
 

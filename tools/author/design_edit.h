@@ -17,13 +17,13 @@
 #ifndef ORVA_TOOLS_AUTHOR_DESIGN_EDIT_H
 #define ORVA_TOOLS_AUTHOR_DESIGN_EDIT_H
 
+#include "tools/author/design_model.h"
+#include "tools/author/design_text.h"
+
 #include <json/json.h>
 
 #include <map>
 #include <string>
-
-#include "tools/author/design_model.h"
-#include "tools/author/design_text.h"
 
 // The files one edit changes, loaded once and saved together at the end.
 struct EditSession {

@@ -1,10 +1,10 @@
 #include "tools/author/design_text.h"
 
-#include <cinttypes>
-#include <cstdio>
-
 #include "platform/common/text_decode.h"
 #include "platform/sim/whole_file.h"
+
+#include <cinttypes>
+#include <cstdio>
 
 namespace {
 
