@@ -50,6 +50,8 @@ std::wstring QualifiedName(const xmlChar* prefix, const xmlChar* name) {
 // of its children (character and predefined entity references are already
 // replaced and white space normalised by the parser).
 std::wstring AttributeText(const xmlAttr* attribute) {
+  const xmlNode* only = attribute->children;
+  if (only != nullptr && only->next == nullptr && only->type == XML_TEXT_NODE) return Utf8ToWide(only->content);
   std::wstring out;
   for (const xmlNode* part = attribute->children; part != nullptr; part = part->next) {
     if (part->type == XML_TEXT_NODE) out += Utf8ToWide(part->content);
