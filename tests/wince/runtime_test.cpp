@@ -1,9 +1,8 @@
 // The phone build's run-time pieces (platform/wince), and the explanation
 // file, the INI store and the hotspot cache's writing that go through them,
-// compiled with the
-// phone's flags (2-byte wchar_t, int-sized enums, ARMv4T) and run on an ARM
-// processor under qemu-arm, against the in-memory coredll of
-// fake_coredll.cpp. The program starts as a phone program does: _start
+// compiled with the phone's flags (2-byte wchar_t, int-sized enums, ARMv4T)
+// and run on an ARM processor under qemu-arm, against the in-memory coredll
+// of fake_coredll.cpp. The program starts as a phone program does: _start
 // (test_start.cpp) calls the phone's WinMainCRTStartup, which runs the
 // static constructors and this file's wWinMain. Each check prints what
 // failed; the exit code is the number of failures.
