@@ -50,6 +50,17 @@ bool ListDistance(const wchar_t* list, const wchar_t* from, const wchar_t* to, i
   return true;
 }
 
+std::vector<std::wstring> ListNames(const wchar_t* list) {
+  std::vector<std::wstring> names;
+  const wchar_t* start = list;
+  for (const wchar_t* p = list;; ++p) {
+    if (*p != L';' && *p != L'\0') continue;
+    names.emplace_back(start, static_cast<size_t>(p - start));
+    if (*p == L'\0') return names;
+    start = p + 1;
+  }
+}
+
 long StepCount(const wchar_t* target, size_t wordLength) {
   if (wcslen(target) <= wordLength) return 1;
   return WideToLong(target + wordLength);

@@ -19,6 +19,7 @@
 #include "tapdispatch/grid_targets.h"
 #include "tapdispatch/tap_resolution_explain.h"
 #include "tapdispatch/tap_rules.h"
+#include "tapdispatch/tap_steps.h"
 
 #include <cstdint>
 #include <cwchar>
@@ -36,13 +37,9 @@ struct TapKeys {
 // the cache file up to date.
 void PrepareHotspotCache(const TapKeys& keys) {
   InvocationContext& c = gContext;
-  ComposeExpandedLayerId(c.panelName, c.expandedLayerId, kTextCapacity);
   wchar_t layoutBase[kLayoutBaseCapacity];
-  CopyText(layoutBase, kLayoutBaseCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, kHomeKey,
-                                                                   L"CPRFile"));
+  ComposeTapFiles(c.panelName, layoutBase, c.layoutPath, c.hotspotCachePath, c.expandedLayerId);
   c.registry.WriteString(HKEY_LOCAL_MACHINE, keys.panel.text, L"OrvalinkPage", c.pageName);
-  ComposeLayoutPath(layoutBase, c.resolutionTag, c.layoutPath, kTextCapacity);
-  ComposeHotspotCachePath(c.programFolder, c.panelName, c.resolutionTag, c.hotspotCachePath, kTextCapacity);
   ExplainTapFiles(layoutBase);
   BuildHotspotCache();
   ExplainCacheRead(c.hotspotCache.Load(c.hotspotCachePath));
@@ -80,13 +77,8 @@ bool DefinitionFileHas(const wchar_t* path, const wchar_t* hotspotId) {
 // The panel folder's skin file first, then the program folder's panel file.
 // The store keeps the last file loaded.
 bool IsDefined(const TapKeys& keys, const wchar_t* hotspotId) {
-  InvocationContext& c = gContext;
   DefinitionFiles files;
-  wchar_t pathValue[kTextCapacity];
-  CopyText(pathValue, kTextCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.panel.text, L"Path"));
-  if (pathValue[0] == L'\0') FetchSpecialFolders();  // the default folder is in Program Files
-  ComposeDefinitionFiles(pathValue, c.registry.ReadString(HKEY_LOCAL_MACHINE, keys.panel.text, L"Skin"),
-                         c.programFilesFolder, c.programFolder, c.panelName, &files);
+  FindDefinitionFiles(gContext.panelName, keys.panel.text, &files);
   ExplainDefinitionFiles(keys.panel.text, files);
   if (files.first[0] != L'\0' && DefinitionFileHas(files.first, hotspotId)) return true;
   return DefinitionFileHas(files.second, hotspotId);

@@ -33,8 +33,8 @@ std::wstring PageDefaultSource(const wchar_t* pageKey, const PageDefault& pageDe
 }  // namespace
 
 void ExplainUnusablePanelName() {
-  EXPLAIN(L"tap: panel name \"%ls\" is empty, holds a backslash, a slash or a control character, or is \".\" or "
-          L"\"..\": nothing is done",
+  EXPLAIN(L"tap: panel name \"%ls\" is empty, holds a backslash, a slash, a control character or one of "
+          L"< > : \" | ? *, or is \".\" or \"..\": nothing is done",
           gContext.panelName);
 }
 

@@ -4,11 +4,13 @@
 
 namespace {
 
-// Control characters: U+0000-U+001F, U+007F-U+009F.
-bool HoldsControlCharacter(const wchar_t* name) {
+// Control characters (U+0000-U+001F, U+007F-U+009F) and the characters
+// that the phone's file system (as Windows') stores in no file name.
+bool HoldsCharacterNoFileNameHolds(const wchar_t* name) {
   for (; *name != L'\0'; ++name) {
     const unsigned code = static_cast<unsigned>(*name);
     if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return true;
+    if (std::wcschr(L"<>:\"|?*", *name) != nullptr) return true;
   }
   return false;
 }
@@ -18,9 +20,10 @@ bool HoldsControlCharacter(const wchar_t* name) {
 // An empty name would be the home screen's own key and a cache named
 // "_<W>x<H>.dat"; one that holds a separator or is "." or ".." names no key
 // under the home screen's key and would lead the cache file out of the
-// program folder; a control character makes a file name that Windows refuses.
+// program folder; a control character or one of < > : " | ? * makes a cache
+// file name that the file system refuses.
 bool IsUsablePanelName(const wchar_t* name) {
-  if (name[0] == L'\0' || HoldsControlCharacter(name)) return false;
+  if (name[0] == L'\0' || HoldsCharacterNoFileNameHolds(name)) return false;
   if (ContainsText(name, L"\\") || ContainsText(name, L"/")) return false;
   return std::wcscmp(name, L".") != 0 && std::wcscmp(name, L"..") != 0;
 }

@@ -16,7 +16,8 @@
 constexpr size_t kLayoutBaseCapacity = 34;  // "CPRFile": 33 characters
 
 // A panel name becomes a registry key name and part of file paths: false for
-// an empty name, one holding "\", "/" or a control character, "." and "..".
+// an empty name, one holding "\", "/", a control character or a character no
+// file name holds (< > : " | ? *), "." and "..".
 bool IsUsablePanelName(const wchar_t* name);
 
 // "<panel>Expanded": the ID of the panel's layer in the layout.

@@ -12,6 +12,7 @@
 //   orva-device settings <state> <section>...
 //   orva-device map-path <state> <device path>
 //   orva-device fold-repaints < lines
+//   orva-device hex-value <hex form>
 //
 // Keys are given with short or long root names (HKLM\Software\...); the empty
 // name is the default value; a hex form is the data of a .reg hex value
@@ -22,7 +23,9 @@
 // prints the entries of device.ini sections as <section> NUL <key> NUL
 // <value> lines, as the device reads them; fold-repaints copies its input
 // lines with each run of invalidations or repaints of one window folded into
-// one repaint, as a real window paints (platform/sim/home_screen_model.h).
+// one repaint, as a real window paints (platform/sim/home_screen_model.h);
+// hex-value prints the type and the bytes of a hex form as a dump's value
+// line gives them ("2 2500000000", "-" for no bytes).
 // Texts are UTF-8. Exit code 0, or 1 with a message on stderr.
 #include "platform/common/text_decode.h"
 #include "platform/sim/home_screen_model.h"
@@ -30,6 +33,7 @@
 #include "platform/sim/reg_file.h"
 #include "platform/sim/sim_device_state.h"
 #include "platform/sim/sim_registry.h"
+#include "platform/sim/whole_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -49,16 +53,6 @@ std::wstring Wide(const std::string& utf8) {
 int Fail(const std::string& message) {
   fprintf(stderr, "orva-device: %s\n", message.c_str());
   return 1;
-}
-
-bool ReadFile(const std::string& path, std::string* bytes) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  char chunk[65536];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
-  fclose(file);
-  return true;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
@@ -129,6 +123,17 @@ bool MakeValue(const std::string& name, const std::string& kind, const std::stri
   return false;
 }
 
+int HexValue(int argc, char** argv) {
+  if (argc != 3) return Fail("usage: hex-value <hex form>");
+  RegValue value;
+  std::string error;
+  if (!MakeValue("v", "hex", argv[2], &value, &error)) return Fail(error);
+  printf("%u ", static_cast<unsigned>(value.type));
+  for (unsigned char byte : value.bytes) printf("%02x", byte);
+  printf("%s\n", value.bytes.empty() ? "-" : "");
+  return 0;
+}
+
 bool OpenState(const std::string& state) {
   std::string error;
   if (SimOpenDevice(state, "orva-device", &error)) return true;
@@ -188,7 +193,8 @@ int RegExport(int argc, char** argv) {
 // Reads a .reg file as the device does; false (reported) when it is refused.
 bool ReadRegFile(const char* path, RegDocument* doc) {
   std::string bytes;
-  if (!ReadFile(path, &bytes)) {
+  // One byte past the limit, so that the reader refuses a file over it.
+  if (!ReadWholeFile(path, &bytes, kMaxTextFileBytes)) {
     Fail(std::string("cannot read ") + path);
     return false;
   }
@@ -268,6 +274,7 @@ int main(int argc, char** argv) {
   if (command == "reg-set") return RegSet(argc, argv);
   if (command == "reg-delete") return RegDelete(argc, argv);
   if (command == "reg-dump") return RegDump(argc, argv);
+  if (command == "hex-value") return HexValue(argc, argv);
   if (command == "reg-export") return RegExport(argc, argv);
   if (command == "dump-file") return DumpFile(argc, argv);
   if (command == "export-file") return ExportFile(argc, argv);

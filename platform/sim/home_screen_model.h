@@ -109,6 +109,9 @@ inline std::wstring PanelOrderText(const std::wstring& markup) {
   return markup.substr(second, end == std::wstring::npos ? end : end - second);
 }
 
+// The home screen's own reading of a list, which differs from Orvalink's
+// (ListNames, homescreen/page_lists.h) in one case: an empty text shows it no
+// item to move along.
 inline std::vector<std::wstring> SplitList(const std::wstring& text) {
   std::vector<std::wstring> items;
   if (text.empty()) return items;

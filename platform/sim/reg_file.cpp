@@ -25,6 +25,9 @@ const RootName kRoots[] = {{L"HKEY_LOCAL_MACHINE", L"HKLM"},
 
 constexpr uint32_t kRegSz = 1, kRegExpandSz = 2, kRegMultiSz = 7;
 
+// The registry's longest value name; the editor skips a longer one.
+constexpr size_t kMaxValueNameLength = 16383;
+
 typedef std::wstring_view Line;  // a line of the decoded file, without its end
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
@@ -144,8 +147,8 @@ bool ParseHexBytes(Line data, std::vector<unsigned char>* bytes, std::string* wh
   return true;
 }
 
-// hex(1), hex(2) and hex(7) data of a REGEDIT4 file is ANSI text: widened to
-// UTF-16LE.
+// hex(1), hex(2) and hex(7) data of an ANSI REGEDIT4 file is ANSI text:
+// widened to UTF-16LE (in a UTF-16 file the editor keeps the bytes).
 std::vector<unsigned char> WidenAnsi(const std::vector<unsigned char>& narrow) {
   std::wstring wide = DecodeWindows1252(narrow.data(), narrow.size());
   std::vector<unsigned char> bytes;
@@ -181,11 +184,13 @@ class Parser {
       : doc_(doc), error_(error), lines_(SplitLines(text)) {}
 
   bool Run() {
-    if (lines_.empty() || (lines_[0] != Line(kHeader) && lines_[0] != Line(kHeader4))) {
+    // Blanks before the header are passed over, as the registry editor does.
+    const Line header = lines_.empty() ? Line() : lines_[0].substr(SkipBlanks(lines_[0], 0));
+    if (lines_.empty() || (header != Line(kHeader) && header != Line(kHeader4))) {
       index_ = 0;
       return Fail("the first line must be \"Windows Registry Editor Version 5.00\" (or \"REGEDIT4\")");
     }
-    regedit4_ = lines_[0] == Line(kHeader4);
+    regedit4_ = header == Line(kHeader4);
     for (index_ = 1; index_ < lines_.size(); ++index_) {
       Line line = lines_[index_];
       size_t start = SkipBlanks(line, 0);
@@ -263,6 +268,7 @@ class Parser {
     } else if (!ParseQuoted(line, &pos, &value.name, &what)) {
       return Fail(what);
     }
+    if (value.name.size() > kMaxValueNameLength) return Fail("a value name is longer than 16,383 characters");
     value.isDefault = value.name.empty();
     pos = SkipBlanks(line, pos);
     if (pos >= line.size() || line[pos] != L'=') return Fail("the value name must be followed by =");
@@ -326,6 +332,7 @@ class Parser {
     std::wstring data;
     std::wstring segment(line.substr(p));
     while (Continues(&segment)) {
+      if (!EndsAtAByteBoundary(segment)) return Fail("hex data may continue on the next line only after a comma");
       data += segment;
       if (!NextDataLine(value)) {
         // Data cut by the end of the file: its text is not kept, so that a
@@ -339,7 +346,8 @@ class Parser {
     data += segment;
     std::string what;
     if (!ParseHexBytes(data, &value->bytes, &what)) return Fail(what);
-    if (regedit4_ && (type == kRegSz || type == kRegExpandSz || type == kRegMultiSz)) {
+    if (regedit4_ && doc_->encoding != RegDocument::kUtf16Le &&
+        (type == kRegSz || type == kRegExpandSz || type == kRegMultiSz)) {
       value->bytes = WidenAnsi(value->bytes);
       value->rawLines.clear();
     }
@@ -357,6 +365,15 @@ class Parser {
     if (segment->empty() || segment->back() != L'\\') return false;
     segment->pop_back();
     return true;
+  }
+
+  // The data before a continuation's "\\" ends with a comma (or holds no
+  // byte yet): the editor reads a byte cut by the line end, or one right
+  // before the "\\", as a value line that does not parse.
+  static bool EndsAtAByteBoundary(const std::wstring& segment) {
+    size_t end = segment.size();
+    while (end > 0 && IsBlank(segment[end - 1])) --end;
+    return SkipBlanks(segment, 0) >= end || segment[end - 1] == L',';
   }
 
   // Moves to the next line holding data, past blank and comment lines (kept
@@ -621,10 +638,13 @@ bool ParseRegBytes(const unsigned char* bytes, size_t size, RegDocument* doc, Re
     error->what = "a UTF-16 file must be little-endian (it starts with FE FF)";
     return false;
   }
-  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
-    doc->encoding = RegDocument::kUtf16Le;
-  else if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
-    doc->encoding = RegDocument::kUtf8Bom;
+  if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+    error->line = 1;
+    error->what = "a UTF-8 byte-order mark (EF BB BF): the registry editor reads a UTF-16LE file (FF FE) or an "
+                  "ANSI one, and imports nothing of this one";
+    return false;
+  }
+  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) doc->encoding = RegDocument::kUtf16Le;
   std::wstring text = DecodeText(bytes, size);
   size_t nul = text.find(L'\0');
   if (nul != std::wstring::npos) text.erase(nul);  // as the registry editor, nothing after a NUL is read
@@ -642,8 +662,7 @@ bool ParseRegBytes(const unsigned char* bytes, size_t size, RegDocument* doc, Re
 std::string SerializeReg(const RegDocument& doc) {
   std::wstring text = DocumentText(doc, doc.crlf ? L"\r\n" : L"\n", false);
   if (doc.encoding == RegDocument::kUtf16Le) return Utf16Le(text);
-  std::string out = doc.encoding == RegDocument::kUtf8Bom ? "\xEF\xBB\xBF" : "";
-  return out + EncodeUtf8(text);
+  return EncodeUtf8(text);
 }
 
 std::string SerializeRegForImport(const RegDocument& doc) { return Utf16Le(DocumentText(doc, L"\r\n", true)); }

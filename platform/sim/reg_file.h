@@ -61,7 +61,7 @@ struct RegKey {
 };
 
 struct RegDocument {
-  enum Encoding { kUtf8, kUtf8Bom, kUtf16Le };
+  enum Encoding { kUtf8, kUtf16Le };
   Encoding encoding = kUtf8;
   bool crlf = true;
   std::vector<std::wstring> leadingComments;  // above the first key

@@ -301,6 +301,25 @@ bool SimWriteSetting(const std::string& section, const std::string& key, const s
   return true;
 }
 
+bool SimHoldSetting(const std::string& section, const std::string& key, const std::string& value) {
+  Device& device = TheDevice();
+  if (!device.open || FoldAscii(section) == "fail") return false;
+  for (SettingLine& line : device.lines) {
+    if (line.section == FoldAscii(section) && line.key == FoldAscii(key)) {
+      line.value = TrimBlanks(value);
+      return true;
+    }
+  }
+  SettingLine entry;
+  entry.text = key + "=" + value;
+  entry.section = FoldAscii(section);
+  entry.key = FoldAscii(key);
+  entry.keySpelling = key;
+  entry.value = TrimBlanks(value);
+  device.lines.push_back(entry);
+  return true;
+}
+
 bool SimShouldFail(SimFault call) { return SimDeviceIsOpen() && TheDevice().faults[size_t(call)]; }
 
 // One write() per line on a file opened for appending, so the lines of runs

@@ -41,6 +41,10 @@ std::vector<std::pair<std::string, std::string>> SimSection(const std::string& s
 // file and the device unchanged, when the file could not be written or when
 // [Fail] would then hold a line the device refuses (sim_faults.h).
 bool SimWriteSetting(const std::string& section, const std::string& key, const std::string& value);
+// Sets one device.ini value for this process alone, leaving the file as it
+// is: the authoring tools' many in-process taps of one page move the stylus
+// this way. False for a [Fail] value or a closed device.
+bool SimHoldSetting(const std::string& section, const std::string& key, const std::string& value);
 
 // True when device.ini [Fail] names this call with a non-zero value: the
 // simulated call then fails as the table in sim_faults.h says.

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <mutex>
 #include <random>
@@ -40,8 +41,18 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The phone's file system (as Windows') stores no name that holds a control
+// character or one of < > : " | ? *: a path with such a name names no file.
+bool FollowsTheNameRules(const wchar_t* devicePath) {
+  for (const wchar_t* c = devicePath; *c != L'\0'; ++c) {
+    if (*c < 0x20 || std::wcschr(L"<>:\"|?*", *c) != nullptr) return false;
+  }
+  return true;
+}
+
 bool MapForUse(const wchar_t* devicePath, std::string* hostPath) {
-  return devicePath != nullptr && devicePath[0] != 0 && SimMapPath(devicePath, hostPath);
+  return devicePath != nullptr && devicePath[0] != 0 && FollowsTheNameRules(devicePath) &&
+         SimMapPath(devicePath, hostPath);
 }
 
 }  // namespace

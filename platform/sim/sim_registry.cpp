@@ -433,6 +433,8 @@ LSTATUS RegCloseKey(HKEY key) {
   return Handles().erase(reinterpret_cast<uintptr_t>(key)) == 1 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
+int SimOpenRegistryKeys() { return int(Handles().size()); }
+
 bool SimReadRegistry(const std::function<void(const RegDocument&)>& read) {
   WholeFileLock lock(ProfilePath(), WholeFileLock::kShared);
   const RegDocument* doc = CurrentDocument();

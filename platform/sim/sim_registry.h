@@ -18,4 +18,8 @@ bool SimReadRegistry(const std::function<void(const RegDocument&)>& read);
 // written.
 bool SimChangeRegistry(const std::function<bool(RegDocument&)>& change);
 
+// Registry keys opened and not yet closed in this process: a leak check, as
+// SimLiveGdiObjects is for drawing objects.
+int SimOpenRegistryKeys();
+
 #endif

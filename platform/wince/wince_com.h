@@ -84,9 +84,9 @@ static_assert(sizeof(VARIANT) == 16 && offsetof(VARIANT, lVal) == 8, "VARIANT");
 static_assert(alignof(VARIANT) == 4, "VARIANT is passed word by word");
 
 struct IUnknown {
-  virtual HRESULT QueryInterface(REFIID id, void** object) = 0;
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
+  virtual HRESULT WINAPI QueryInterface(REFIID id, void** object) = 0;
+  virtual ULONG WINAPI AddRef() = 0;
+  virtual ULONG WINAPI Release() = 0;
 };
 
 struct ITypeInfo;
@@ -94,27 +94,27 @@ struct DISPPARAMS;
 struct EXCEPINFO;
 
 struct IDispatch : IUnknown {
-  virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
-  virtual HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) = 0;
-  virtual HRESULT GetIDsOfNames(REFIID unused, OLECHAR** names, UINT count, LCID locale, DISPID* ids) = 0;
-  virtual HRESULT Invoke(DISPID member, REFIID unused, LCID locale, WORD flags, DISPPARAMS* params,
+  virtual HRESULT WINAPI GetTypeInfoCount(UINT* count) = 0;
+  virtual HRESULT WINAPI GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) = 0;
+  virtual HRESULT WINAPI GetIDsOfNames(REFIID unused, OLECHAR** names, UINT count, LCID locale, DISPID* ids) = 0;
+  virtual HRESULT WINAPI Invoke(DISPID member, REFIID unused, LCID locale, WORD flags, DISPPARAMS* params,
                          VARIANT* result, EXCEPINFO* exception, UINT* argumentError) = 0;
 };
 
 extern "C" {
 
-HRESULT CoInitializeEx(LPVOID reserved, DWORD flags);
-void CoUninitialize(void);
-HRESULT CoCreateInstance(REFCLSID type, IUnknown* outer, DWORD context, REFIID id, LPVOID* object);
+HRESULT WINAPI CoInitializeEx(LPVOID reserved, DWORD flags);
+void WINAPI CoUninitialize(void);
+HRESULT WINAPI CoCreateInstance(REFCLSID type, IUnknown* outer, DWORD context, REFIID id, LPVOID* object);
 
-BSTR SysAllocString(const OLECHAR* text);
-void SysFreeString(BSTR text);
-UINT SysStringLen(BSTR text);
-void VariantInit(VARIANTARG* value);
-HRESULT VariantClear(VARIANTARG* value);
-SAFEARRAY* SafeArrayCreateVector(VARTYPE type, LONG lowerBound, ULONG count);
-HRESULT SafeArrayAccessData(SAFEARRAY* array, void** data);
-HRESULT SafeArrayUnaccessData(SAFEARRAY* array);
+BSTR WINAPI SysAllocString(const OLECHAR* text);
+void WINAPI SysFreeString(BSTR text);
+UINT WINAPI SysStringLen(BSTR text);
+void WINAPI VariantInit(VARIANTARG* value);
+HRESULT WINAPI VariantClear(VARIANTARG* value);
+SAFEARRAY* WINAPI SafeArrayCreateVector(VARTYPE type, LONG lowerBound, ULONG count);
+HRESULT WINAPI SafeArrayAccessData(SAFEARRAY* array, void** data);
+HRESULT WINAPI SafeArrayUnaccessData(SAFEARRAY* array);
 
 }  // extern "C"
 

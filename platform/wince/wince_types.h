@@ -55,9 +55,15 @@ static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4, "32-bit DWORD and LONG");
 #endif
 
 // The phone's calling convention is the one ARM convention: nothing to name.
+// On 32-bit x86, where tests/wince_msxml drives a desktop MSXML through the
+// COM declarations (wince_com.h, wince_msxml.h), they are stdcall.
+#if defined(__i386__)
+#define WINAPI __attribute__((stdcall))
+#else
 #define WINAPI
-#define CALLBACK
-#define APIENTRY
+#endif
+#define CALLBACK WINAPI
+#define APIENTRY WINAPI
 
 typedef struct HANDLE__* HANDLE;
 typedef struct HWND__* HWND;

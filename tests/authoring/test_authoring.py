@@ -88,6 +88,11 @@ def findings_of(stdout):
     return [line[len("profile/"):] if line.startswith("profile/") else line for line in stdout.splitlines()]
 
 
+def read_bytes(path):
+    with open(path, "rb") as handle:
+        return handle.read()
+
+
 def place(finding):
     """file[:line[:column]] of a JSON finding."""
     text = finding["file"]
@@ -143,16 +148,58 @@ class CleanProfilesTest(unittest.TestCase):
             code, out, err = orvasim(work, "lint", "profile", "--state", os.path.join(work, "state"))
             self.assertEqual((code, out), (0, ""), err)
 
-    def test_sample_device_has_no_errors_and_json_says_the_same(self):
+    def test_sample_device_has_only_notes_and_json_says_the_same(self):
         with tempfile.TemporaryDirectory() as work:
             state = os.path.join(work, "state")
             code, out, err = orvasim(REPO, "lint", SAMPLE, "--state", state)
             self.assertEqual(code, 0, out + err)
-            self.assertNotIn(": error: ", out)
+            self.assertEqual([line for line in out.splitlines() if ": note: " not in line], [], out)
             code, text, err = orvasim(REPO, "lint", SAMPLE, "--state", state, "--json")
             self.assertEqual(code, 0, err)
             as_lines = [f"{place(f)}: {f['severity']}: {f['message']}" for f in json.loads(text)]
             self.assertEqual(as_lines, out.splitlines())
+
+
+class NewPanelTest(unittest.TestCase):
+    """new adds a panel in every place it lives: lint stays clean, taps reach
+    every target inside the panel's band."""
+
+    def test_a_new_panel_on_the_sample_device_lints_clean_and_taps(self):
+        with tempfile.TemporaryDirectory() as work:
+            profile = os.path.join(work, "sample")
+            shutil.copytree(SAMPLE, profile)
+            state = os.path.join(work, "state")
+            code, out, err = orvasim(work, "new", "sample", "Media", "--pages", "3", "--grid", "2x3", "--state", state)
+            self.assertEqual(code, 0, out + err)
+            self.assertIn("sample/fs/Program Files/Orvalink/Media.orv", out)
+            code, out, err = orvasim(work, "lint", "sample", "--state", state)
+            self.assertEqual((code, [l for l in out.splitlines() if ": note: " not in l]), (0, []), out + err)
+            for page in ("Page1", "Page3"):
+                code, out, err = orvasim(work, "taps", "sample", "Media", page, "--state", state)
+                self.assertEqual((code, err), (0, ""), out)
+                rows = {line.split()[0]: line for line in out.splitlines()[1:]}
+                self.assertEqual(sorted(rows), ["MediaKeys"] + [f"MediaKeys:{c}" for c in "ABCDEF"] + ["MediaMain"])
+                self.assertIn("#GOTO: keys 2 x VK_LEFT" if page == "Page3" else "#GOTO: keys 1 x VK_RIGHT",
+                              rows["MediaMain"])
+                self.assertIn('focus "Media" "Page1"' if page == "Page3" else 'focus "Media" "Page2"',
+                              rows["MediaMain"])
+                for row in rows.values():
+                    top, bottom = map(int, re.search(r"\(\d+,(\d+)\)-\(\d+,(\d+)\)", row).groups())
+                    self.assertTrue(330 <= top and bottom <= 470, row)  # the band of the sample's titanium layout
+
+    def test_what_new_refuses(self):
+        cases = [(["Notes"], "has a panel 'Notes' already"), (["notes"], "has a panel 'notes' already"),
+                 (["a*b"], "cannot be a panel name"), (["Media", "--bronze"], "is titanium"),
+                 (["Media", "--grid", "3x"], "--grid takes rows x columns")]
+        for words, message in cases:
+            with self.subTest(words=words), tempfile.TemporaryDirectory() as work:
+                shutil.copytree(SAMPLE, os.path.join(work, "sample"))
+                registry = os.path.join(work, "sample", "registry.reg")
+                before = read_bytes(registry)
+                code, out, err = orvasim(work, "new", "sample", *words, "--state", os.path.join(work, "s"))
+                self.assertEqual(code, 2, out)
+                self.assertIn(message, err)
+                self.assertEqual(read_bytes(registry), before)
 
 
 class OneVoiceTest(unittest.TestCase):
@@ -268,6 +315,37 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(code, 2)
         self.assertIn("Orvalink, TovianRefresh", err)
         self.assertNotIn("not built", err)
+
+    def test_a_tap_where_the_home_screen_shows_nothing_says_so(self):
+        cases = [
+            (["taps", SAMPLE, "Weather", "Page9"], r'warning: page "Page9" is not in "Pages" of panel "Weather" '
+                                                   r'\("Page1;Page2;Page3"\) \(did you mean "Page1"\?\)'),
+            (["taps", SAMPLE, "weather", "Page1"], r'warning: panel "weather" is not in the panel order list '
+                                                   r'"Notes;Weather" \("Weather" is, in its own letter case'),
+            (["draw", SAMPLE, "Weather", "Page1", "--screen", "320x240", "-o", "{work}/p.png"],
+             r'fs/Windows/Layout_320x240\.cpr: warning: there is no layout "\\Windows\\Layout_320x240\.cpr" for '
+             r'the 320x240 screen'),
+            (["run", SAMPLE, "--stylus", "900,50", "Orvalink", "Weather", "Page1"],
+             r"--stylus 900,50 lies outside the 480x800 screen"),
+            (["run", SAMPLE, "--stylus", "120,400", "Orvalink", "Weather", "Page9"], r'page "Page9" is not in'),
+        ]
+        for words, pattern in cases:
+            with self.subTest(words=words), tempfile.TemporaryDirectory() as work:
+                words = [w.format(work=work) for w in words]
+                code, out, err = orvasim(REPO, words[0], "--state", os.path.join(work, "s"), *words[1:])
+                self.assertRegex(err, pattern)
+
+    def test_run_puts_the_focus_on_the_tapped_page_unless_told(self):
+        # WeatherNow on Page3 is "#GOTO Left2": from Page3, two pages left is Page1.
+        # The first key moves the focus one page left of where it was.
+        for focus, expected in (([], 'home-focus "Weather" "Page2"'),
+                                (["--focus", "profile"], 'home-focus "Notes" "Page1"'),
+                                (["--focus", "Weather:Page2"], 'home-focus "Weather" "Page1"')):
+            with self.subTest(focus=focus), tempfile.TemporaryDirectory() as work:
+                code, out, err = orvasim(REPO, "run", SAMPLE, "--stylus", "120,400", *focus, "--state",
+                                         os.path.join(work, "s"), "Orvalink", "Weather", "Page3")
+                self.assertEqual(code, 0, err)
+                self.assertEqual(next(l for l in out.splitlines() if l.startswith("home-focus")), expected, out)
 
     def test_at_names_the_targets_when_there_is_none_such(self):
         with tempfile.TemporaryDirectory() as work:
@@ -399,6 +477,39 @@ class PicturesTest(unittest.TestCase):
                     self.assertIn(colour, column, f"{panel} {page} x={x}")
                     self.assertNotIn(other, column, f"{panel} {page} x={x}")
 
+    def test_a_picture_declaring_too_many_pixels_is_a_box_not_decoded(self):
+        with tempfile.TemporaryDirectory() as work:
+            profile = self.profile(work)
+            header = b"IHDR" + (20000).to_bytes(4, "big") * 2 + bytes([8, 2, 0, 0, 0])
+            chunk = lambda body: (len(body) - 4).to_bytes(4, "big") + body + zlib.crc32(body).to_bytes(4, "big")
+            with open(os.path.join(profile, "fs", "Program Files", "Orvalink", "skin", "mail.png"), "wb") as out:
+                out.write(b"\x89PNG\r\n\x1a\n" + chunk(header) + chunk(b"IDAT" + zlib.compress(b"\0" * 64))
+                          + chunk(b"IEND"))
+            output = os.path.join(work, "p.png")
+            code, out, err = orvasim(work, "draw", "profile", "Desk", "Page1", "-o", output,
+                                     "--state", os.path.join(work, "state"))
+            self.assertEqual(code, 0, err)
+            self.assertIn('profile/fs/Program Files/Orvalink/skin/mail.png: warning: the picture of hotspot "Mail" is '
+                          'too large (20000x20000, at most 8192 a side): drawn as a labelled box', out)
+            self.assertEqual(read_png(output)[2][420][60], (90, 90, 90))
+
+    def test_the_live_winner_is_on_top_and_labels_stay_inside(self):
+        with tempfile.TemporaryDirectory() as work:
+            profile = self.profile(work)
+            layout = os.path.join(profile, LAYOUT)
+            with open(layout, encoding="utf-8") as handle:
+                text = handle.read()
+            # "Over" comes first in the cache but has no image value: passed over.
+            text = text.replace('<Image ID="Pad"', '<Image ID="Over" Left="30" Top="40" Width="40" Height="40" />\n'
+                                '      <Image ID="RightEdgeWithALongName" Left="470" Top="100" Width="10" '
+                                'Height="20" />\n      <Image ID="Pad"')
+            with open(layout, "w", encoding="utf-8") as handle:
+                handle.write(text)
+            rows = self.draw(work, profile, "Desk", "Page1")
+            self.assertEqual(rows[371][33], (70, 120, 200))  # Mail's picture over Over's dashed outline
+            label = [rows[y][x] for y in range(433, 447) for x in range(380, 470)]
+            self.assertTrue(any(min(p) > 230 for p in label))
+
     def test_svg(self):
         with tempfile.TemporaryDirectory() as work:
             output = os.path.join(work, "page.svg")
@@ -409,20 +520,94 @@ class PicturesTest(unittest.TestCase):
                 self.assertIn("<svg", handle.read(2000))
 
 
+class RecordTest(unittest.TestCase):
+    """record writes a scenario that passes when run again unchanged."""
+
+    RUNS = [
+        ["--stylus", "50,400", "Orvalink", "Notes", "Page1"],        # a launch: backslashes in both texts
+        ["--stylus", "300,417", "Orvalink", "Weather", "Page1"],     # a grid cell: #GOTO Page1 Notes
+        ["--stylus", "5,5", "Orvalink", "Notes", "Page2"],           # beside every hotspot
+        ["Orvalink", "#GOTO", "Page2", "Weather"],                   # a page move from the command line
+    ]
+
+    def test_recorded_scenarios_pass_again(self):
+        with tempfile.TemporaryDirectory() as work:
+            files = []
+            for k, words in enumerate(self.RUNS):
+                code, out, err = orvasim(REPO, "record", SAMPLE, "--state", os.path.join(work, "s"), *words)
+                self.assertEqual(code, 0, err)
+                self.assertIn(f"run {' '.join(words[2:] if words[0] == '--stylus' else words)}\n", out)
+                files.append(os.path.join(work, f"run{k}.scn"))
+                with open(files[-1], "w", encoding="utf-8") as handle:
+                    handle.write(out)
+            with open(files[0], encoding="utf-8") as handle:
+                self.assertIn('expect launch "\\\\Windows\\\\pword.exe" "\\\\My Documents\\\\Notes\\\\new.pwi"\n',
+                              handle.read())
+            done = subprocess.run([sys.executable, os.path.join(REPO, "tests", "harness", "run-sim-scenarios"),
+                                   "--build", BUILD, "--state", os.path.join(work, "runs")] + files,
+                                  capture_output=True, text=True, timeout=300)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            self.assertIn(f"sim scenarios: {len(files)} passed, 0 failed", done.stdout)
+
+
 class WatchTest(unittest.TestCase):
     """watch sees a saved file and prints the new finding; Ctrl-C ends it."""
 
     def read_until(self, process, text, seconds):
+        """The lines watch printed up to the first holding text. Reads the
+        pipe's bytes itself: a buffered reader would keep lines that select
+        then no longer sees."""
         seen, deadline = [], time.monotonic() + seconds
+        pending = getattr(process, "pending", b"")
         while time.monotonic() < deadline:
-            if select.select([process.stdout], [], [], 0.2)[0]:
-                line = process.stdout.readline()
-                if not line:
-                    break
-                seen.append(line)
-                if text in line:
+            while b"\n" in pending:
+                line, pending = pending.split(b"\n", 1)
+                seen.append(line.decode("utf-8", errors="replace") + "\n")
+                if text in seen[-1]:
+                    process.pending = pending
                     return seen
+            if select.select([process.stdout], [], [], 0.2)[0]:
+                chunk = os.read(process.stdout.fileno(), 65536)
+                if not chunk:
+                    break
+                pending += chunk
         self.fail(f"no line with {text!r} within {seconds}s; watch printed:\n" + "".join(seen))
+
+    def test_scenarios_run_on_the_watched_profile_and_name_their_mistakes(self):
+        with tempfile.TemporaryDirectory() as work:
+            profile = os.path.join(work, "profile")
+            shutil.copytree(BASE, profile)
+            scenarios = os.path.join(work, "scn")
+            os.makedirs(scenarios)
+            # Recorded from tests/authoring/base: its device line names that profile, not the watched copy.
+            code, out, err = orvasim(work, "record", BASE, "--stylus", "60,400", "--state", os.path.join(work, "r"),
+                                     "Orvalink", "Desk", "Page1")
+            self.assertEqual(code, 0, err)
+            with open(os.path.join(scenarios, "mail.scn"), "w", encoding="utf-8") as handle:
+                handle.write(out)
+            with open(os.path.join(scenarios, "broken.scn"), "w", encoding="utf-8") as handle:
+                handle.write("title broken\ndevice tests/authoring/base\nstylus 60\nrun Orvalink Desk Page1\n")
+            process = subprocess.Popen([sys.executable, ORVASIM, "watch", "--build", BUILD, "profile", "scn",
+                                        "--state", os.path.join(work, "state")], cwd=work, stdout=subprocess.PIPE,
+                                       stderr=subprocess.STDOUT)
+            try:
+                lines = self.read_until(process, "(watching profile, scn: 1 findings", 60)
+                self.assertIn("ok   scn/mail.scn\n", lines)
+                self.assertIn("+ scn/broken.scn:3: error: expected 2 whole numbers, got '60'\n", lines)
+                definitions = os.path.join(profile, "fs", "Program Files", "Orvalink", "Desk.orv")
+                with open(definitions, encoding="utf-8") as handle:
+                    text = handle.read()
+                with open(definitions, "w", encoding="utf-8") as handle:
+                    handle.write(text.replace("-service SMS", "-service MMS"))
+                lines = self.read_until(process, "FAIL scn/mail.scn now fails", 60)
+                self.assertIn('launches: expected launch "\\\\Windows\\\\tmail.exe" "-service SMS"; observed '
+                              'launch "\\\\Windows\\\\tmail.exe" "-service MMS"', lines[-1])
+                process.send_signal(signal.SIGINT)
+                self.read_until(process, "(watch ended)", 30)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                process.wait()
 
     def test_an_edit_shows_the_new_finding_and_ctrl_c_ends_it(self):
         with tempfile.TemporaryDirectory() as work:
@@ -430,7 +615,7 @@ class WatchTest(unittest.TestCase):
             shutil.copytree(BASE, profile)
             process = subprocess.Popen([sys.executable, ORVASIM, "watch", "--build", BUILD, "profile", "--state",
                                         os.path.join(work, "state")], cwd=work, stdout=subprocess.PIPE,
-                                       stderr=subprocess.STDOUT, text=True)
+                                       stderr=subprocess.STDOUT)
             try:
                 self.read_until(process, "(watching profile: 0 findings", 60)
                 definitions = os.path.join(profile, "fs", "Program Files", "Orvalink", "Desk.orv")

@@ -222,11 +222,20 @@ def check_imports(pe, elf, table):
             problems.append(f"{dll}: address table outside the IAT directory")
         if idata is None or not idata.contains_rva(d.FirstThunk):
             problems.append(f"{dll}: address table outside .idata")
+        by_ordinal = {(table[f], o): f for f, o in getattr(table, "ordinals", {}).items()}
         for n, imp in enumerate(entry.imports):
-            if imp.import_by_ordinal or imp.name is None:
-                problems.append(f"{dll}: an import by ordinal")
+            if imp.import_by_ordinal:
+                name = by_ordinal.get((dll, imp.ordinal))
+                if name is None:
+                    problems.append(f"{dll}: ordinal {imp.ordinal} is imported, the table has none")
+                    continue
+            elif imp.name is None:
+                problems.append(f"{dll}: an import without a name")
                 continue
-            name = imp.name.decode("ascii")
+            else:
+                name = imp.name.decode("ascii")
+                if name in getattr(table, "ordinals", {}):
+                    problems.append(f"{name} is imported by name, the table says by ordinal")
             seen.add(name)
             if table.get(name) != dll:
                 problems.append(f"{name} is imported from {dll}, the table says {table.get(name)}")

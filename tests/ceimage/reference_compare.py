@@ -61,8 +61,9 @@ def _import_shape(pe):
         shape.append(("address table in .idata", idata is not None and idata.contains_rva(d.FirstThunk)))
         shape.append(("DLL name in lower case", entry.dll == entry.dll.lower()))
         for n, imp in enumerate(entry.imports):
-            shape.append(("imported by name", not imp.import_by_ordinal and imp.name is not None))
-            shape.append(("hint 0", imp.hint == 0))
+            # By ordinal only where the imports table says so (image_checks checks that).
+            shape.append(("imported by name", imp.import_by_ordinal or imp.name is not None))
+            shape.append(("hint 0", imp.import_by_ordinal or imp.hint == 0))
             shape.append(("slot equals lookup entry in the file",
                           pe.get_dword_at_rva(d.FirstThunk + 4 * n)
                           == pe.get_dword_at_rva(d.OriginalFirstThunk + 4 * n)))

@@ -270,9 +270,29 @@ class WriterOnSmallInputs(unittest.TestCase):
         self.assertEqual(checks.check_imports(pe, elf, import_table.parse_table(table)), [])
 
 
+    def test_a_function_the_table_imports_by_ordinal(self):
+        body = self.ENTRY + "\tbl Sleep\n\tbl MessageBoxW\n\tbx lr\n"
+        table = "coredll.dll Sleep @499\ncoredll.dll MessageBoxW\n"
+        code, err, image, elf = self.link(body, table)
+        self.assertEqual(code, 0, err)
+        pe = pefile.PE(image)
+        imports = {(i.name, i.ordinal if i.import_by_ordinal else None)
+                   for e in pe.DIRECTORY_ENTRY_IMPORT for i in e.imports}
+        self.assertEqual(imports, {(None, 499), (b"MessageBoxW", None)})
+        self.assertEqual(checks.check_imports(pe, elf, import_table.parse_table(table)), [])
+        self.assertCountEqual(checks.check_imports(pe, elf, import_table.parse_table(
+            "coredll.dll Sleep @500\ncoredll.dll MessageBoxW @7\n")),
+            ["coredll.dll: ordinal 499 is imported, the table has none",
+             "Sleep: its thunk is linked but it is not imported",
+             "MessageBoxW is imported by name, the table says by ordinal"])
+
+
 class ImportTable(unittest.TestCase):
     CASES = [
-        ("coredll.dll Sleep extra\n", "expected `<dll> <function>`"),
+        ("coredll.dll Sleep @0\n", "expected `<dll> <function> [@<ordinal 1-65535>]`"),
+        ("coredll.dll Sleep @65536\n", "expected `<dll> <function> [@<ordinal 1-65535>]`"),
+        ("coredll.dll Sleep 12\n", "expected `<dll> <function> [@<ordinal 1-65535>]`"),
+        ("coredll.dll Sleep extra\n", "expected `<dll> <function>"),
         ("coredll Sleep\n", "is not a DLL name"),
         ("coredll.dll 9lives\n", "is not a function name"),
         ("coredll.dll Sleep\nole32.dll Sleep\n", "Sleep is listed twice (coredll.dll and ole32.dll)"),
@@ -285,9 +305,10 @@ class ImportTable(unittest.TestCase):
                     import_table.parse_table(text, "t")
                 self.assertIn(message, str(caught.exception))
 
-    def test_comments_blank_lines_and_case(self):
-        self.assertEqual(import_table.parse_table("# c\n\nCOREDLL.DLL Sleep  # why\n"),
-                         {"Sleep": "coredll.dll"})
+    def test_comments_blank_lines_case_and_ordinals(self):
+        table = import_table.parse_table("# c\n\nCOREDLL.DLL Sleep  # why\ncoredll.dll Foo @12\n")
+        self.assertEqual(table, {"Sleep": "coredll.dll", "Foo": "coredll.dll"})
+        self.assertEqual(table.ordinals, {"Foo": 12})
 
     # From the Windows CE / Windows Mobile reference pages: what the phone lacks,
     # and what lives in another DLL than on desktop Windows.

@@ -13,6 +13,7 @@ import subprocess
 import sys
 
 import layout_corpus
+import once_more
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -72,18 +73,21 @@ def run_wine(build, corpus, result):
     wine_exec = [os.path.join(HERE, "wine-exec"), "--prefix",
                  os.path.join(os.path.abspath(build), "layoutdiff-prefix")]
 
-    def run_once():
+    def run_once(_drivers):
+        """[None], or [the exception of a failed run]."""
         try:
             subprocess.run(wine_exec + [driver, windows_path(corpus), windows_path(result), "C:"],
                            check=True, stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
+            return [None]
+        except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
+            return [error]
         finally:
             subprocess.run(wine_exec + ["--shutdown"], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
 
-    try:
-        run_once()
-    except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as first:
-        run_once()
-        print(f"flaky: layout_cache_driver.exe ({first})")
+    error, = once_more.run_once_more(["layout_cache_driver.exe"], run_once, failed=lambda e: e is not None,
+                                     name=lambda label: label, why=str)
+    if error is not None:
+        raise error
 
 
 def main(argv=None):

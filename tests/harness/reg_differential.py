@@ -18,6 +18,7 @@ import subprocess
 import sys
 
 import devicestate
+import once_more
 import reg_corpus
 import regdump
 
@@ -128,17 +129,14 @@ def import_with_retry(build, files, folder):
     are imported once more in a process of their own (under load Wine now
     and then fails to start processes for a while). Prints "flaky: <label>"
     for each that then ran."""
-    dumps = import_with_regedit(build, files, folder)
-    again = [i for i, dump in enumerate(dumps) if isinstance(dump, str)]
-    if not again:
-        return dumps
-    retry = os.path.join(folder, "retry")
-    os.makedirs(retry, exist_ok=True)
-    for i, dump in zip(again, import_with_regedit(build, [files[i] for i in again], retry)):
-        dumps[i] = dump
-        if not isinstance(dump, str):
-            print(f"flaky: {files[i][0]}")
-    return dumps
+    folders = [folder, os.path.join(folder, "retry")]
+
+    def run(batch):
+        os.makedirs(folders[0], exist_ok=True)
+        return import_with_regedit(build, batch, folders.pop(0))
+
+    return once_more.run_once_more(files, run, failed=lambda dump: isinstance(dump, str),
+                                   name=lambda file: file[0])
 
 
 def normal(registry):

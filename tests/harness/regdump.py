@@ -8,8 +8,6 @@ Wine, in one format (platform/sim/reg_dump.h):
 and registry values as scenarios state them ("text", dword:N, hex(N):bytes),
 turned into the type and the bytes a program reads."""
 
-import re
-
 import tracefmt
 
 ROOTS = {"HKLM": "HKLM", "HKEY_LOCAL_MACHINE": "HKLM", "HKCU": "HKCU", "HKEY_CURRENT_USER": "HKCU",
@@ -79,11 +77,14 @@ def from_scenario(kind, data):
         return REG_SZ, (data + "\0").encode("utf-16-le", errors="surrogatepass")
     if kind == "dword":
         return REG_DWORD, int(data).to_bytes(4, "little")
-    match = re.fullmatch(r"hex(?:\(([0-9a-fA-F]+)\))?:(.*)", data.replace(" ", ""))
-    if not match:
-        raise ValueError(f"not a hex form: {data!r}")
-    digits = [d for d in match.group(2).split(",") if d]
-    return int(match.group(1) or "3", 16), bytes(int(d, 16) for d in digits)
+    # Read by the simulated device's own .reg reader, so that the form means
+    # what it means in a registry file.
+    import devicestate  # which imports this module
+    try:
+        type_, digits = devicestate.tool("hex-value", data).decode("ascii").split()
+    except devicestate.ToolError as error:
+        raise ValueError(f"not a hex form: {data!r}") from error
+    return int(type_), b"" if digits == "-" else bytes.fromhex(digits)
 
 
 def describe(type_, data):

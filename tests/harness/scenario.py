@@ -19,6 +19,11 @@ _REG_NAME = re.compile(r'^(?P<key>.+?)(?:\s+(?P<name>"(?:[^"\\]|\\.)*"|@))?\s*$'
 RECORDER = "@launch-recorder"
 
 
+# What a file named by "include" may hold: a device's setup, shared by
+# scenarios.
+INCLUDED_DIRECTIVES = ("reg", "reg-delete", "file", "file-delete", "setting")
+
+
 class ScenarioError(ValueError):
     def __init__(self, path, line, what):
         self.path, self.line, self.what = path, line, what
@@ -33,6 +38,16 @@ class Extension:
         self.line, self.directive, self.text, self.after_expect = line, directive, text, after_expect
 
 
+# Behaviour of the phone that desktop Windows cannot show, by name: a
+# scenario that says `wine-exception <name>` runs on the simulated device
+# only, and the Wine runner names it with the reason.
+WINE_EXCEPTIONS = {
+    "dos-device-name": "desktop Windows takes a file name whose part before the first dot is CON, PRN, AUX, "
+                       "NUL, COM1-9 or LPT1-9 for a device, so such a file is never written; the phone's file "
+                       "system has no such names and stores the file",
+}
+
+
 class Scenario:
     def __init__(self, path):
         self.path = path
@@ -43,6 +58,7 @@ class Scenario:
         self.stylus = None       # (x, y)
         self.setup = []          # (directive, args...) in file order
         self.only = None         # None, "sim" or "wine"
+        self.wine_exception = None  # a name of WINE_EXCEPTIONS: not run under Wine
         self.runs = []           # (program, command line)
         self.exit_code = 0
         self.timeout = 10.0
@@ -62,6 +78,8 @@ class Scenario:
         return os.path.normpath(os.path.join(os.path.dirname(self.path), relative))
 
     def runs_on(self, device):
+        if device == "wine" and self.wine_exception:
+            return False
         return self.only in (None, device)
 
 
@@ -153,6 +171,28 @@ class _Parser:
             self.fail(str(error))
 
     # ---- directives ---------------------------------------------------------
+    def do_include(self, rest, _):
+        """The setup lines of a shared file (a path relative to the scenario),
+        read as if they stood here."""
+        path = self.scenario.fixture(rest)
+        try:
+            with open(path, "r", encoding="utf-8") as handle:
+                lines = handle.read().splitlines()
+        except OSError as error:
+            self.fail(f"cannot read {rest}: {error.strerror}")
+        outer = self.line_no
+        for number, raw in enumerate(lines, 1):
+            stripped = raw.strip()
+            if stripped and not stripped.startswith("#") and stripped.partition(" ")[0] not in INCLUDED_DIRECTIVES:
+                raise ScenarioError(path, number, "an included file holds only " + ", ".join(INCLUDED_DIRECTIVES) +
+                                    " lines")
+            self.line_no = number
+            try:
+                self.line(raw)
+            except ScenarioError as error:
+                raise ScenarioError(path, number, error.what) from None
+        self.line_no = outer
+
     def do_title(self, rest, _):
         self.scenario.title = rest
 
@@ -195,6 +235,11 @@ class _Parser:
         if rest not in ("sim", "wine"):
             self.fail("expected: only sim | only wine")
         self.scenario.only = rest
+
+    def do_wine_exception(self, rest, _):
+        if rest not in WINE_EXCEPTIONS:
+            self.fail("expected: wine-exception " + " | ".join(sorted(WINE_EXCEPTIONS)))
+        self.scenario.wine_exception = rest
 
     def do_run(self, rest, exact):
         program, _, _ = rest.partition(" ")

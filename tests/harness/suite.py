@@ -2,6 +2,7 @@
 running each scenario once, and the report with its closing line."""
 
 import argparse
+import hashlib
 import os
 import sys
 import time
@@ -9,6 +10,7 @@ import traceback
 
 import checker
 import devicestate
+import once_more
 import scenario as scenario_format
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -45,9 +47,14 @@ def arguments(description, default_build):
 
 
 def state_folder(root, path):
-    relative = os.path.relpath(os.path.abspath(path), DEFAULT_SCENARIOS)
+    """The state folder of a scenario: its path below tests/scenarios, or for
+    a scenario elsewhere a folder named after its own folder and file, so it
+    never lands on a folder of the checked-in scenarios."""
+    path = os.path.abspath(path)
+    relative = os.path.relpath(path, DEFAULT_SCENARIOS)
     if relative.startswith(".."):
-        relative = os.path.basename(path)
+        folder = hashlib.sha1(os.path.dirname(path).encode()).hexdigest()[:12]
+        relative = os.path.join("elsewhere", folder, os.path.basename(path))
     return os.path.join(root, os.path.splitext(relative)[0])
 
 
@@ -94,14 +101,20 @@ def run_suite(device, paths, run_one, verbose=False, retry=False):
             continue
         if not scn.runs_on(device):
             skipped += 1
+            if device == "wine" and scn.wine_exception:
+                reason = scenario_format.WINE_EXCEPTIONS[scn.wine_exception]
+                print(f"exception {name}: {scn.wine_exception} ({reason})")
             continue
-        observed, failures, seconds = _attempt(scn, device, run_one, verbose)
-        if failures and retry:
-            print(f"again {name} ({seconds:.1f}s): failed, running it once more")
-            _print_failures(failures, None)
-            observed, failures, seconds = _attempt(scn, device, run_one, verbose)
-            if not failures:
-                print(f"flaky: {name}")
+        attempt = lambda scns: [_attempt(scns[0], device, run_one, verbose)]
+        if retry:
+            def tell(_scns, results, name=name):
+                print(f"again {name} ({results[0][2]:.1f}s): failed, running it once more")
+                _print_failures(results[0][1], None)
+            (observed, failures, seconds), = once_more.run_once_more(
+                [scn], attempt, failed=lambda result: bool(result[1]), name=lambda _scn, name=name: name,
+                before_again=tell)
+        else:
+            (observed, failures, seconds), = attempt([scn])
         if failures:
             failed += 1
             print(f"FAIL {name} ({seconds:.1f}s) {scn.title}")

@@ -155,6 +155,27 @@ class ScenarioTest(unittest.TestCase):
             self.assertIn(f":{line}:", str(caught.exception))
 
 
+    def test_an_included_setup_stands_where_it_is_named(self):
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "panels.setup"), "w") as handle:
+                handle.write('# shared\nreg HKLM\\A "Pages" = "Page1"\nsetting HomeScreen Panel Notes\n')
+            with open(os.path.join(folder, "bad.setup"), "w") as handle:
+                handle.write('reg HKLM\\A "P" = "x"\nexpect repaint host erase=1\n')
+            scn_path = os.path.join(folder, "a.scn")
+            with open(scn_path, "w") as handle:
+                handle.write('device d\nreg HKLM\\B "x" = "1"\ninclude panels.setup\nstylus 1 2\nrun Orvalink\n')
+            scn = scenario.load(scn_path)
+            self.assertEqual(scn.setup, [("reg", "HKLM\\B", "x", "sz", "1"), ("reg", "HKLM\\A", "Pages", "sz", "Page1"),
+                                         ("setting", "HomeScreen", "Panel", "Notes")])
+            self.assertEqual(scn.stylus, (1, 2))
+            for name, where in (("bad.setup", "bad.setup:2:"), ("missing.setup", "a.scn:2:")):
+                with open(scn_path, "w") as handle:
+                    handle.write(f"device d\ninclude {name}\nrun Orvalink\n")
+                with self.subTest(name=name), self.assertRaises(scenario.ScenarioError) as caught:
+                    scenario.load(scn_path)
+                self.assertIn(where, str(caught.exception))
+
+
 class ComparedFormTest(unittest.TestCase):
     def test_sim_trace(self):
         trace = ['run Orvalink "Notes Page1"', 'reg-write HKCU\\Software\\Qor "Orvalink" REG_DWORD 230',
@@ -176,6 +197,27 @@ class ComparedFormTest(unittest.TestCase):
             'message-box "Missing parameters !" "Orvalink Error"', 'repaint host erase=1',
             'launch "\\\\Windows\\\\pword.exe" "\\\\My Documents\\\\a.txt"',
             'launch "\\\\windows\\\\tmail.exe" ""'])
+
+
+    def test_the_desktop_window_and_a_refused_launch(self):
+        # What the desktop window receives is compared on neither device; a
+        # launch the shell refused is its shell-error line, on both.
+        trace = ['send #desktop WM_KEYDOWN VK_LEFT 0', 'invalidate #desktop all erase=1',
+                 'shell-execute "open" "\\\\Windows\\\\x.exe" "" show=0 mask=0x0 size=native',
+                 'shell-error "\\\\Windows\\\\x.exe" not-found', 'invalidate host all erase=0']
+        self.assertEqual(tracefmt.sim_compared(trace), ['shell-error not-found', 'repaint host erase=0'])
+        events = ['message-box "File not found.\\r\\n" "Error"', 'repaint host erase=0']
+        self.assertEqual(tracefmt.wine_compared(events, []), ['shell-error not-found', 'repaint host erase=0'])
+        other = ['message-box "File not found." "Orvalink Error"']
+        self.assertEqual(tracefmt.wine_compared(other, []), ['message-box "File not found." "Orvalink Error"'])
+
+
+class WineExceptionTest(unittest.TestCase):
+    def test_a_named_exception_runs_on_the_simulated_device_only(self):
+        scn = parse_scenario('device d\nwine-exception dos-device-name\nrun Orvalink CON.x Page1\n')
+        self.assertEqual((scn.runs_on("sim"), scn.runs_on("wine")), (True, False))
+        with self.assertRaises(scenario.ScenarioError):
+            parse_scenario('device d\nwine-exception no-such-reason\nrun Orvalink a\n')
 
 
 class CheckerTest(unittest.TestCase):

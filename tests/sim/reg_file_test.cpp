@@ -304,6 +304,17 @@ TEST(RegFile, MakesValuesFromProgramBytes) {
     EXPECT_EQ(RegValueBytes(*FindRegValue(again.keys[0], L"v")), bytes);
   }
 
+  // A tab is text like any other: the value is written in quotes, not as hex.
+  const unsigned char tab[] = {'a', 0, '\t', 0, 'b', 0, 0, 0};
+  value = MakeRegValue(L"v", 1, tab, sizeof tab);
+  EXPECT_EQ(value.form, RegValue::kString);
+  EXPECT_EQ(value.text, L"a\tb");
+  RegDocument withTab;
+  SetRegValue(EnsureRegKey(withTab, L"HKEY_USERS\\X"), value);
+  const std::string written = SerializeReg(withTab);
+  EXPECT_NE(written.find("\"v\"=\"a\tb\""), std::string::npos) << written;
+  EXPECT_EQ(written.find("hex"), std::string::npos) << written;
+
   const unsigned char number[] = {0xe6, 0, 0, 0};
   value = MakeRegValue(L"", 4, number, 4);
   EXPECT_EQ(value.form, RegValue::kDword);

@@ -54,6 +54,24 @@ TEST(SimDevice, ReadsSettingsWithoutLetterCaseFirstEntryWinning) {
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
 }
 
+// A held setting is this process's alone: the file stays as it was, and
+// [Fail] cannot be held (a fault is the profile's to name).
+TEST(SimDevice, AHeldSettingLeavesTheFileAsItIs) {
+  TestDevice device;
+  const std::string path = device.StateFolder() + "/device.ini";
+  WriteHost(path, "[Stylus]\nX=1\nY=2\n");
+  std::string error;
+  ASSERT_TRUE(SimOpenDevice(device.StateFolder(), "Orvalink", &error)) << error;
+  EXPECT_TRUE(SimHoldSetting("stylus", "x", "40"));
+  EXPECT_TRUE(SimHoldSetting("Screen", "Width", "320"));
+  EXPECT_FALSE(SimHoldSetting("Fail", "CreateFileW", "1"));
+  EXPECT_EQ(SimSettingInt("Stylus", "X", 0), 40);
+  EXPECT_EQ(SimSettingInt("Stylus", "Y", 0), 2);
+  EXPECT_EQ(SimSettingInt("Screen", "Width", 0), 320);
+  EXPECT_FALSE(SimShouldFail(SimFault::CreateFileW));
+  EXPECT_EQ(ReadHost(path), "[Stylus]\nX=1\nY=2\n");
+}
+
 // Every row of the fault table can be switched on by its name, in any letter
 // case, and then fails that call alone.
 TEST(SimFaults, EachCallOfTheTableFailsByItsNameAlone) {

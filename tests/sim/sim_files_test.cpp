@@ -79,6 +79,29 @@ TEST(SimFiles, CreateFileOpensOnlyExistingFilesForReading) {
             INVALID_HANDLE_VALUE);
 }
 
+// The phone's file system stores no name with a control character or one of
+// < > : " | ? *: such a path names no file for any file call, even where the
+// host folder could hold it.
+TEST(SimFiles, NamesTheFileSystemCannotStoreNameNoFile) {
+  TestDevice device;
+  device.WriteFile(L"\\Windows\\ok.dat", "ok");
+  for (const wchar_t* name : {L"a*b", L"a?b", L"a<b", L"a>b", L"a|b", L"a\"b", L"a:b", L"a\tb"}) {
+    const std::wstring path = std::wstring(L"\\Program Files\\Orvalink\\") + name + L"_480x800.dat";
+    const std::string shown = EncodeUtf8(path);
+    EXPECT_EQ(OpenDeviceFile(path.c_str(), "wb"), nullptr) << shown;
+    EXPECT_EQ(OpenDeviceFile(path.c_str(), "ab"), nullptr) << shown;
+    EXPECT_EQ(OpenDeviceFile(path.c_str(), "rb"), nullptr) << shown;
+    EXPECT_EQ(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE)
+        << shown;
+    EXPECT_FALSE(ReplaceDeviceFile(L"\\Windows\\ok.dat", path.c_str())) << shown;
+    EXPECT_FALSE(RemoveDeviceFile(path.c_str())) << shown;
+  }
+  EXPECT_EQ(device.ReadFile(L"\\Windows\\ok.dat"), "ok");
+  FILE* allowed = OpenDeviceFile(L"\\Program Files\\Orvalink\\CON.x_480x800.dat", "wb");
+  EXPECT_NE(allowed, nullptr);  // CON is a device name on desktop Windows only
+  if (allowed != nullptr) fclose(allowed);
+}
+
 TEST(SimFiles, DeviceFilesAreWrittenReplacedAndRemovedWithTrace) {
   TestDevice device;
   FILE* file = OpenDeviceFile(L"\\program files\\ORVALINK\\Notes_480x800.tmp", "wb");

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -76,6 +78,28 @@ TEST(ListDistance, CountsSeparatorsBetweenFirstOccurrences) {
     if (c.found) {
       EXPECT_EQ(c.steps, steps);
     }
+  }
+}
+
+// The k-th name lies k steps from the first, empty names holding places too.
+TEST(ListNames, TheTextsBetweenSeparatorsAsListDistanceCountsThem) {
+  const std::pair<const wchar_t*, std::vector<std::wstring>> cases[] = {
+      {L"", {L""}},
+      {L"Notes", {L"Notes"}},
+      {L"Notes;Weather", {L"Notes", L"Weather"}},
+      {L"Notes;;Weather", {L"Notes", L"", L"Weather"}},
+      {L";Notes;", {L"", L"Notes", L""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << &c - cases);
+    EXPECT_EQ(c.second, ListNames(c.first));
+  }
+  const std::vector<std::wstring> names = ListNames(L"Clock;;Weather;Notes");
+  for (size_t k = 0; k < names.size(); ++k) {
+    if (names[k].empty()) continue;
+    int steps = -1;
+    ASSERT_TRUE(ListDistance(L"Clock;;Weather;Notes", L"Clock", names[k].c_str(), &steps));
+    EXPECT_EQ(static_cast<int>(k), steps) << "name " << k;
   }
 }
 

@@ -25,7 +25,9 @@ const wchar_t kPageKey[] = L"Software\\Microsoft\\CHome\\Weather\\Page1";
 // "host" is a top-level window whose client area starts at (0, 100).
 class PressFeedbackTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { StartCase(); }
+  // A fresh device for each case of a table.
+  void StartCase() {
     device_ = std::make_unique<TestDevice>();
     device_->SetSetting("Windows", "host", "Confetti, -, 0, 100, 480, 700");
     window_ = FindWindowW(L"Confetti", nullptr);
@@ -70,11 +72,13 @@ std::string Blend(const std::string& picture, int alpha) {
 TEST_F(PressFeedbackTest, ButtonEdgeIsTheDefault) {
   for (const char* settings : {"", "[Offsets]\r\n480x800=0\r\n", "[Click]\r\nPicture=x.png\r\n",
                                "[click]\r\nTYPE=BUTTON\r\n"}) {
-    SetUp();
+    StartCase();
     Settings(settings);
     EXPECT_EQ(Show(nullptr), std::vector<std::string>{kEdge}) << settings;
   }
-  SetUp();
+}
+
+TEST_F(PressFeedbackTest, ButtonEdgeWithoutASettingsFile) {
   device_->RemoveFile(kSettings);
   EXPECT_EQ(Show(nullptr), std::vector<std::string>{kEdge});
 }
@@ -100,7 +104,7 @@ TEST_F(PressFeedbackTest, BlendsThePictureStretchedToTheRectangle) {
   const Case cases[] = {{"Alpha=100\r\n", 255}, {"Alpha=50\r\n", 127}, {"", 0},
                         {"Alpha=-20\r\n", 0},   {"Alpha=250\r\n", 255}, {"Alpha=1\r\n", 2}};
   for (const Case& c : cases) {
-    SetUp();
+    StartCase();
     Settings(std::string("[Click]\r\nType=PICTURE\r\nPicture=%WINDOWS%\\press.png\r\n") + c.alphaLine);
     const std::vector<std::string> expected = {"load-image \"\\\\Windows\\\\press.png\" ok",
                                                Blend("\\\\Windows\\\\press.png", c.alpha)};
@@ -115,19 +119,22 @@ TEST_F(PressFeedbackTest, OtherCapitalisationOfButtonMeansPicture) {
   EXPECT_EQ(Show(nullptr), expected);
 }
 
-TEST_F(PressFeedbackTest, EmptyPictureFallsBackToThePageKey) {
+TEST_F(PressFeedbackTest, EmptyPictureFallsBackToTheHotspotsValueUnderThePageKey) {
   Settings("[Click]\r\nType=PICTURE\r\nAlpha=100\r\n");
   device_->WriteFile(L"\\Windows\\h1.png", SamplePng3x2());
   registry_.WriteString(HKEY_LOCAL_MACHINE, kPageKey, L"h1", L"%WINDOWS%\\h1.png");
   registry_.WriteString(HKEY_LOCAL_MACHINE, kPageKey, nullptr, L"\\Windows\\press.png");
 
-  std::vector<std::string> expected = {"load-image \"\\\\Windows\\\\h1.png\" ok", Blend("\\\\Windows\\\\h1.png", 255)};
+  const std::vector<std::string> expected = {"load-image \"\\\\Windows\\\\h1.png\" ok",
+                                             Blend("\\\\Windows\\\\h1.png", 255)};
   EXPECT_EQ(Show(L"h1"), expected);
+}
 
-  SetUp();
+TEST_F(PressFeedbackTest, EmptyPictureWithoutATextFallsBackToThePageKeysDefault) {
   Settings("[Click]\r\nType=PICTURE\r\nAlpha=100\r\n");
   registry_.WriteString(HKEY_LOCAL_MACHINE, kPageKey, nullptr, L"\\Windows\\press.png");
-  expected = {"load-image \"\\\\Windows\\\\press.png\" ok", Blend("\\\\Windows\\\\press.png", 255)};
+  const std::vector<std::string> expected = {"load-image \"\\\\Windows\\\\press.png\" ok",
+                                             Blend("\\\\Windows\\\\press.png", 255)};
   EXPECT_EQ(Show(nullptr), expected);
 }
 
@@ -160,7 +167,7 @@ TEST_F(PressFeedbackTest, PictureThatCannotBeLoadedDrawsNothing) {
       {"[Click]\r\nType=PICTURE\r\nPicture=\\Windows\\text.png\r\n", "load-image \"\\\\Windows\\\\text.png\" failed"},
   };
   for (const Case& c : cases) {
-    SetUp();
+    StartCase();
     device_->WriteFile(L"\\Windows\\text.png", "not a picture");
     Settings(c.settings);
     EXPECT_EQ(Show(L"h1"), std::vector<std::string>{c.loadLine}) << "case " << &c - cases;
@@ -200,7 +207,7 @@ TEST_F(PressFeedbackTest, ExplainsTheModeAndThePicture) {
         L": \"\\Windows\\press.png\""}},
   };
   for (const Case& c : cases) {
-    SetUp();
+    StartCase();
     Settings(c.settings);
     registry_.WriteString(HKEY_LOCAL_MACHINE, kPageKey, L"h1", L"\\Windows\\gone.png");
     registry_.WriteString(HKEY_LOCAL_MACHINE, kPageKey, nullptr, L"\\Windows\\press.png");
@@ -208,7 +215,9 @@ TEST_F(PressFeedbackTest, ExplainsTheModeAndThePicture) {
     Show(c.text);
     EXPECT_EQ(capture.Missing(c.lines), "") << "case " << &c - cases;
   }
-  SetUp();
+}
+
+TEST_F(PressFeedbackTest, ExplainsTheRemovalFromAHiddenWindow) {
   device_->SetSetting("Windows", "host", "Confetti, -, 0, 100, 480, 700, 0");
   ExplanationCapture capture;
   ShowPressFeedback(window_, nullptr, nullptr, false);
@@ -218,8 +227,9 @@ TEST_F(PressFeedbackTest, ExplainsTheModeAndThePicture) {
 TEST_F(PressFeedbackTest, RemovalInvalidatesAVisibleWindowWithoutErasing) {
   ShowPressFeedback(window_, nullptr, nullptr, false);
   EXPECT_EQ(EffectLines(device_->Trace(), {"invalidate"}), std::vector<std::string>{"invalidate host all erase=0"});
+}
 
-  SetUp();
+TEST_F(PressFeedbackTest, RemovalLeavesAHiddenWindowAlone) {
   device_->SetSetting("Windows", "host", "Confetti, -, 0, 100, 480, 700, 0");
   ShowPressFeedback(window_, nullptr, nullptr, false);
   EXPECT_EQ(EffectLines(device_->Trace(), {"invalidate"}), std::vector<std::string>{});
@@ -238,22 +248,9 @@ TEST_F(PressFeedbackTest, RemovalInvalidatesAVisibleWindowWithoutErasing) {
 #include <cstdlib>
 #include <string>
 
+#include "tests/wine/background_window.h"
+
 namespace {
-
-const COLORREF kBackground = RGB(0, 0, 200);
-
-LRESULT CALLBACK PaintBackground(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    HBRUSH brush = CreateSolidBrush(kBackground);
-    FillRect(dc, &paint.rcPaint, brush);
-    DeleteObject(brush);
-    EndPaint(window, &paint);
-    return 0;
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
-}
 
 void PumpMessages() {
   MSG message;
@@ -266,16 +263,9 @@ void PumpMessages() {
 class PressFeedbackScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = PaintBackground;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"OrvaFeedbackTest";
-    RegisterClassW(&windowClass);
     origin_ = WindowOrigin();
-    window_ = CreateWindowExW(WS_EX_TOPMOST, L"OrvaFeedbackTest", L"feedback", WS_POPUP | WS_VISIBLE, origin_.x,
-                              origin_.y, 240, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    window_ = CreateBackgroundWindow(L"OrvaFeedbackTest", origin_.x, origin_.y, 240, 200);
     ASSERT_NE(window_, nullptr) << "no window: is DISPLAY set for Wine?";
-    UpdateWindow(window_);
     PumpMessages();
     // A folder per test: tests may run at the same time.
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -283,6 +273,8 @@ class PressFeedbackScreenTest : public ::testing::Test {
     settingsPath_ = L"C:" + folder_ + L"\\Orvalink.ini";
     windowsFolder_ = L"C:" + folder_;
     device_.WriteFile(folder_ + L"\\red.bmp", SampleBmpOfColour(4, 4, 0, 0, 255));
+    // Red above, green below: a picture drawn upside down shows.
+    device_.WriteFile(folder_ + L"\\halves.bmp", SampleBmpOfTwoHalves(4, 4, 2, 0xFF0000, 0x00FF00));
   }
   void TearDown() override {
     if (window_ != nullptr) DestroyWindow(window_);
@@ -356,9 +348,12 @@ TEST_F(PressFeedbackScreenTest, RaisedEdgeAlongTheRectangleUntilTheRepaint) {
 }
 
 TEST_F(PressFeedbackScreenTest, OpaquePictureCoversTheRectangleStretched) {
-  Show("[Click]\r\nType=PICTURE\r\nPicture=%WINDOWS%\\red.bmp\r\nAlpha=100\r\n");
-  for (POINT p : {POINT{20, 20}, POINT{119, 79}, POINT{70, 50}}) {
-    EXPECT_EQ(Pixel(p.x, p.y), RGB(255, 0, 0)) << p.x << "," << p.y;
+  Show("[Click]\r\nType=PICTURE\r\nPicture=%WINDOWS%\\halves.bmp\r\nAlpha=100\r\n");
+  for (POINT p : {POINT{20, 20}, POINT{119, 20}, POINT{70, 45}}) {
+    EXPECT_EQ(Pixel(p.x, p.y), RGB(255, 0, 0)) << p.x << "," << p.y << ": the picture's top half";
+  }
+  for (POINT p : {POINT{20, 79}, POINT{119, 79}, POINT{70, 55}}) {
+    EXPECT_EQ(Pixel(p.x, p.y), RGB(0, 255, 0)) << p.x << "," << p.y << ": the picture's bottom half";
   }
   EXPECT_EQ(Pixel(120, 50), kBackground);
   EXPECT_EQ(Pixel(70, 80), kBackground);

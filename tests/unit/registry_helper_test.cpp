@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include "platform/sim/sim_registry.h"
+#endif
+
 namespace {
 
 const std::wstring kBase = L"Software\\OrvalinkTest\\";
@@ -80,6 +84,13 @@ class RegistryHelperTest : public ::testing::Test {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     path_ = kBase + L"Helper" + std::wstring(name.begin(), name.end());
     device_.ForgetKeyAfterwards(L"HKCU\\" + path_);
+  }
+  // Every key the helper opens is closed again (on the phone an open key
+  // lasts until the process ends); the simulated device counts them.
+  void TearDown() override {
+#if !defined(_WIN32)
+    EXPECT_EQ(SimOpenRegistryKeys(), 0) << "registry keys left open";
+#endif
   }
   const wchar_t* Path() const { return path_.c_str(); }
 

@@ -46,11 +46,16 @@ std::string SimpleName(const wchar_t* text) {
 class TapResolutionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetInvocationContext();
     // Only this test's panel keys: other tests may use the home screen's key
     // meanwhile (under Wine they share one registry).
     device_.ForgetKeyAfterwards(std::wstring(L"HKLM\\") + kPanelKey);
     device_.ForgetKeyAfterwards(L"HKLM\\Software\\Microsoft\\CHome\\TapEvil");
+    StartCase();
+  }
+  // A fresh context for each case of a table: the device's files and values
+  // stay, each case writes its own.
+  void StartCase() {
+    ResetInvocationContext();
     CopyText(gContext.programFolder, kFolderCapacity, CallPath(L"\\Program Files\\Orvalink\\").c_str());
     CopyText(gContext.programFilesFolder, kFolderCapacity, CallPath(L"\\Program Files").c_str());
     gContext.screenWidth = 480;
@@ -148,7 +153,7 @@ TEST_F(TapResolutionTest, StylusCorrectionAndOffsets) {
        Rect(10, 450, 110, 510)},
   };
   for (const StylusCase& c : cases) {
-    SetUp();
+    StartCase();
     device_.WriteFile(kCachePath, std::string(c.cacheHeader) + "\r\n[TapNotes]\r\nMail=" + c.hotspot +
                                       "\r\n");
     device_.WriteFile(kPanelFile, kMailDefinition);
@@ -178,7 +183,7 @@ TEST_F(TapResolutionTest, RectangleEdges) {
       {50, 80, false}, {9, 50, false},  {50, 19, false},
   };
   for (const EdgeCase& c : cases) {
-    SetUp();
+    StartCase();
     device_.WriteFile(kCachePath, "[Titanium]\r\ntitanium=0\r\n[TapNotes]\r\nMail=10,20,100,60\r\n");
     device_.WriteFile(kPanelFile, kMailDefinition);
     SetValue(kPageKey, L"Mail", L"mail.png");
@@ -206,7 +211,7 @@ TEST_F(TapResolutionTest, ImageValueDecidesBetweenOverlappingHotspots) {
       {L"icons\\upper.png", L"Upper"},
   };
   for (const ImageCase& c : cases) {
-    SetUp();
+    StartCase();
     device_.WriteFile(kCachePath,
                       "[Titanium]\r\ntitanium=0\r\n[TapNotes]\r\nUpper=0,0,100,100\r\nLower=50,50,100,100\r\n");
     device_.WriteFile(kPanelFile, "[Page1]\r\nUpper=upper.exe\r\nLower=lower.exe\r\n");
@@ -231,13 +236,18 @@ TEST_F(TapResolutionTest, PathAndSkinNameTheFirstDefinitionFile) {
   device_.RemoveFile(L"\\Storage Card\\Panels\\Blue.orv");
 }
 
-// A hotspot found only in the program folder's file is taken from there; one
-// found in neither is skipped, and the file loaded last stays loaded.
-TEST_F(TapResolutionTest, SecondDefinitionFileAndRejectedCandidates) {
-  device_.WriteFile(kCachePath,
-                    "[TapNotes]\r\nLost=0,0,480,800\r\nMail=10,150,100,60\r\n");
-  device_.WriteFile(kPanelFile, "[Page1]\r\ndefault=from-panel-folder.exe\r\n");
-  device_.WriteFile(kProgramFile, "[Page1]\r\nMail=program-folder.exe\r\ndefault=last-loaded.exe\r\n");
+// Two definition files with a page default each; "Lost" (all of the screen,
+// before what the cache lists after it) is defined in neither.
+void WriteTwoDefinitionFiles(TestDevice& device, const char* cacheLines) {
+  device.WriteFile(kCachePath, std::string("[TapNotes]\r\nLost=0,0,480,800\r\n") + cacheLines);
+  device.WriteFile(kPanelFile, "[Page1]\r\ndefault=from-panel-folder.exe\r\n");
+  device.WriteFile(kProgramFile, "[Page1]\r\nMail=program-folder.exe\r\ndefault=last-loaded.exe\r\n");
+}
+
+// A hotspot found only in the program folder's file is taken from there, past
+// one found in neither.
+TEST_F(TapResolutionTest, TheSecondDefinitionFileDefinesWhatTheFirstLacks) {
+  WriteTwoDefinitionFiles(device_, "Mail=10,150,100,60\r\n");
   SetValue(kPageKey, L"Lost", L"lost.png");
   SetValue(kPageKey, L"Mail", L"mail.png");
   SetValue(kPageKey, L"ACTIONURLORV", L"registry.exe");
@@ -246,9 +256,12 @@ TEST_F(TapResolutionTest, SecondDefinitionFileAndRejectedCandidates) {
   EXPECT_STREQ(result_.hotspotId, L"Mail");
   EXPECT_STREQ(result_.actionText, L"program-folder.exe");
   EXPECT_EQ(std::wstring(gContext.panelDefinitionPath), CallPath(kProgramFile));
+}
 
-  SetUp();
-  device_.WriteFile(kCachePath, "[TapNotes]\r\nLost=0,0,480,800\r\n");
+// A candidate defined in neither file is passed over; the page default then
+// comes from the file loaded last, the program folder's.
+TEST_F(TapResolutionTest, TheFileLoadedLastGivesThePageDefaultAfterARejectedCandidate) {
+  WriteTwoDefinitionFiles(device_, "");
   SetValue(kPageKey, L"Lost", L"lost.png");
   SetValue(kPageKey, L"ACTIONURLORV", L"registry.exe");
   ASSERT_TRUE(Resolve());
@@ -257,19 +270,27 @@ TEST_F(TapResolutionTest, SecondDefinitionFileAndRejectedCandidates) {
   EXPECT_RECT(result_.feedbackRect, Rect(0, 0, 0, 0));
 }
 
-// With nothing hit no definition file is loaded: "ACTIONURLORV" is used even
-// though the page has a "default" key, and without it there is nothing to do.
-TEST_F(TapResolutionTest, NoHitUsesTheRegistryDefaultOnly) {
-  device_.WriteFile(kCachePath, kTitaniumCache);
-  device_.WriteFile(kPanelFile, "[Page1]\r\nMail=mail.exe\r\ndefault=file-default.exe\r\n");
-  SetValue(kPageKey, L"Mail", L"mail.png");
+// Mail and a page default in the definition file; the stylus beside Mail.
+void MissMailOfAPageWithADefault(TestDevice& device) {
+  device.WriteFile(kCachePath, kTitaniumCache);
+  device.WriteFile(kPanelFile, "[Page1]\r\nMail=mail.exe\r\ndefault=file-default.exe\r\n");
   gContext.stylus = POINT{300, 500};
+}
+
+// With nothing hit no definition file is loaded: without "ACTIONURLORV"
+// there is nothing to do, though the page has a "default" key.
+TEST_F(TapResolutionTest, NoHitWithoutTheRegistryDefaultDoesNothing) {
+  MissMailOfAPageWithADefault(device_);
+  SetValue(kPageKey, L"Mail", L"mail.png");
   EXPECT_FALSE(Resolve());
   EXPECT_EQ(Value(kPanelKey, L"OrvalinkPage"), L"Page1");  // written on every tap run
+}
 
-  SetUp();
+// With nothing hit "ACTIONURLORV" is used, not the page's "default" key.
+TEST_F(TapResolutionTest, NoHitTakesTheRegistryDefaultNotTheFiles) {
+  MissMailOfAPageWithADefault(device_);
+  SetValue(kPageKey, L"Mail", L"mail.png");
   SetValue(kPageKey, L"ACTIONURLORV", L"registry.exe");
-  gContext.stylus = POINT{300, 500};
   ASSERT_TRUE(Resolve());
   EXPECT_STREQ(result_.hotspotId, L"default");
   EXPECT_STREQ(result_.actionText, L"registry.exe");
@@ -325,7 +346,7 @@ TEST_F(TapResolutionTest, GridReferenceGivesTheCellsActionAndRectangle) {
 TEST_F(TapResolutionTest, GridWithoutEntryFallsBackToThePageDefault) {
   const char* const grids[] = {"", "[Keypad]\r\ndim=3x4\r\nA=top-left\r\n"};
   for (const char* grid : grids) {
-    SetUp();
+    StartCase();
     device_.WriteFile(kCachePath, "[TapNotes]\r\nKeypad=0,0,120,90\r\n");
     device_.WriteFile(kPanelFile, std::string("[Page1]\r\nKeypad=[Keypad]\r\ndefault=page.exe\r\n") + grid);
     SetValue(kPageKey, L"Keypad", L"keypad.png");
@@ -335,7 +356,9 @@ TEST_F(TapResolutionTest, GridWithoutEntryFallsBackToThePageDefault) {
     EXPECT_STREQ(result_.actionText, L"page.exe");
     EXPECT_RECT(result_.feedbackRect, Rect(0, 0, 0, 0));
   }
-  SetUp();
+}
+
+TEST_F(TapResolutionTest, GridWithoutEntryOrPageDefaultDoesNothing) {
   device_.WriteFile(kCachePath, "[TapNotes]\r\nKeypad=0,0,120,90\r\n");
   device_.WriteFile(kPanelFile, "[Page1]\r\nKeypad=[Keypad]\r\n");
   SetValue(kPageKey, L"Keypad", L"keypad.png");
@@ -420,7 +443,7 @@ TEST_F(TapResolutionTest, PanelNamesThatAreNoKeyNameEndTheTapQuietly) {
   };
   [[maybe_unused]] CurrentDriveC drive;
   for (const NameCase& c : cases) {
-    SetUp();
+    StartCase();
     device_.WriteFile(L"\\Windows\\Orvatest_480x800.cpr", Layout("TapEvil"));
     NameLayout(L"Orvatest");
     SetValue(L"Software\\Microsoft\\CHome\\TapEvil\\Page1", L"ACTIONURLORV", L"registry.exe");

@@ -93,10 +93,14 @@ TEST(DefinitionFilesTest, PanelFolderSkinFirstThenTheProgramFolder) {
 }
 
 TEST(PanelNameTest, RefusesNamesThatLeaveTheKeyOrTheFolder) {
-  for (const wchar_t* bad : {L"", L".", L"..", L"a\\b", L"a/b", L"a\tb", L"a\x85"}) {
+  for (const wchar_t* bad : {L"", L".", L"..", L"a\\b", L"a/b", L"a\tb", L"a\x85", L"a*b", L"a?b", L"a<b", L"a>b",
+                             L"a|b", L"a\"b", L"a:b"}) {
     EXPECT_FALSE(IsUsablePanelName(bad)) << static_cast<const void*>(bad);
   }
-  for (const wchar_t* good : {L"Notes", L"My Panel", L"...", L"a.b"}) EXPECT_TRUE(IsUsablePanelName(good));
+  // CON.x is a device only to desktop Windows: the phone stores the file.
+  for (const wchar_t* good : {L"Notes", L"My Panel", L"...", L"a.b", L"CON.x", L"a#b%c&d"}) {
+    EXPECT_TRUE(IsUsablePanelName(good));
+  }
 }
 
 }  // namespace

@@ -130,6 +130,13 @@ BOOL CeGenRandom(DWORD length, PBYTE buffer) {
 
 DWORD GetTickCount(void) { return gFake.tickCount; }
 
+// coredll's formatter, for the formats FormatText does not write itself:
+// recorded, and refused.
+int _vsnwprintf(wchar_t*, size_t, const wchar_t*, __builtin_va_list) {
+  gFake.calls.push_back("_vsnwprintf");
+  return -1;
+}
+
 void Sleep(DWORD) { ++gFake.sleeps; }
 
 }  // extern "C"

@@ -1,15 +1,20 @@
-// The phone build's run-time pieces (platform/wince), compiled with the
+// The phone build's run-time pieces (platform/wince), and the explanation
+// file and the INI store that read and write through them, compiled with the
 // phone's flags (2-byte wchar_t, int-sized enums, ARMv4T) and run on an ARM
 // processor under qemu-arm, against the in-memory coredll of
 // fake_coredll.cpp. The program starts as a phone program does: _start
 // (test_start.cpp) calls the phone's WinMainCRTStartup, which runs the
 // static constructors and this file's wWinMain. Each check prints what
 // failed; the exit code is the number of failures.
+#include "platform/common/explanation.h"
+#include "platform/common/explanation_file.h"
 #include "platform/device_files.h"
 #include "platform/wince/exit_functions.h"
 #include "platform/wince/wince_platform.h"
+#include "settings/ini_store.h"
 #include "tests/wince/fake_coredll.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -202,6 +207,53 @@ void ExitFunctionsRunLastFirst() {
   CHECK(gOrder.size() == 4 && gDestroyed == 1);
 }
 
+// The explanation file, the one thing a phone owner sends back: lines in
+// UTF-8 with CR LF, appended, from 2-byte wide texts (a character beyond
+// U+FFFF is two units there), through the phone's own byte streams.
+void ExplanationFileOnThePhone() {
+  gFake = FakeCoredll();
+  const wchar_t* log = L"\\Temp\\Orvalink.log";
+  gFake.files[log].bytes = "earlier run\r\n";
+  ExplainToFile(log);
+  ExplainLine(L"grid: the stylus %d,%d is in cell %lc %ls", 260, 372, L'E', L"Caf\u00E9");
+  const wchar_t face[] = {0xD83D, 0xDE00, 0};  // U+1F600
+  ExplainLine(L"panel %ls [%04X]", face, 0x1Fu);
+  StopExplainingToFile();
+  CHECK(Contents(log) ==
+        "earlier run\r\n"
+        "grid: the stylus 260,372 is in cell E Caf\xC3\xA9\r\n"
+        "panel \xF0\x9F\x98\x80 [001F]\r\n");
+  CHECK(gFake.files[log].openHandles == 0);
+  // The system's own formats never reach coredll's formatter.
+  CHECK(std::find(gFake.calls.begin(), gFake.calls.end(), "_vsnwprintf") == gFake.calls.end());
+}
+
+// The main settings as a phone reads them: the INI store built for the
+// phone, reading files in UTF-16 (with a byte-order mark) and UTF-8 through
+// the phone's streams into 2-byte wide texts.
+void SettingsFilesOnThePhone() {
+  gFake = FakeCoredll();
+  const wchar_t* utf16 = L"\\Program Files\\Orvalink\\Orvalink.ini";
+  const char16_t text[] = u"\uFEFF[Debug]\r\nExplain=\\Temp\\Orvalink.log\r\n[Click]\r\nType=BUTTON\r\n"
+                          u"Picture=\\My Pictures\\Caf\u00E9 \U0001F600.png\r\n";
+  gFake.files[utf16].bytes.assign(reinterpret_cast<const char*>(text), sizeof text - sizeof text[0]);
+  IniFile settings;
+  CHECK(settings.Load(utf16));
+  CHECK(std::wstring(settings.GetString(L"Debug", L"Explain", L"")) == L"\\Temp\\Orvalink.log");
+  CHECK(std::wstring(settings.GetString(L"click", L"type", L"")) == L"BUTTON");  // names ignore case
+  const std::wstring picture = settings.GetString(L"Click", L"Picture", L"");
+  CHECK(picture.size() == 24 && picture[18] == 0xD83D && picture[19] == 0xDE00);  // two units
+
+  const wchar_t* utf8 = L"\\Program Files\\Orvalink\\Weather.orv";
+  gFake.files[utf8].bytes = "[Page1]\nWeatherNow=weather.exe;-now\n[Grid]\nname=Z\xC3\xBCrich\n";
+  IniFile definitions;
+  CHECK(definitions.Load(utf8));
+  CHECK(std::wstring(definitions.GetString(L"Page1", L"WeatherNow", L"")) == L"weather.exe;-now");
+  CHECK(std::wstring(definitions.GetString(L"Grid", L"name", L"")) == L"Z\u00FCrich");
+  CHECK(std::wstring(definitions.GetString(L"Grid", L"missing", L"-")) == L"-");
+  CHECK(!definitions.Load(L"\\Program Files\\Orvalink\\None.orv"));
+}
+
 }  // namespace
 
 extern "C" wchar_t gTestCommandLine[];
@@ -218,16 +270,50 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, 
   TemporaryNamesFromTheSystemsRandomSource();
   WideTextsOfTwoByteUnits();
   AtomicIncrementOnArmV4T();
+  ExplanationFileOnThePhone();
+  SettingsFilesOnThePhone();
   ExitFunctionsRunLastFirst();
   gOrder.clear();
   __cxa_atexit(Record, reinterpret_cast<void*>(7), nullptr);  // to run after wWinMain returns
   return 42;
 }
 
+extern "C" BOOL DllMainCRTStartup(HINSTANCE module, DWORD reason, LPVOID reserved);
+
+std::vector<DWORD> gDllReasons;
+bool gDllRefuses = false;
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  gDllReasons.push_back(reason);
+  return gDllRefuses ? FALSE : TRUE;
+}
+
+// A DLL's entry: constructors before DllMain at the load, destructors after
+// it at the unload; a refused load is undone.
+void DllEntryRunsConstructorsAndDestructorsAroundDllMain() {
+  const int constructed = gConstructed;
+  const int destroyed = gDestroyed;
+  gOrder.clear();
+  CHECK(DllMainCRTStartup(nullptr, 1, nullptr));
+  CHECK(gConstructed == constructed + 1);
+  __cxa_atexit(Record, reinterpret_cast<void*>(8), nullptr);
+  CHECK(DllMainCRTStartup(nullptr, 2, nullptr));  // a thread starts: nothing else runs
+  CHECK(gOrder.empty());
+  CHECK(DllMainCRTStartup(nullptr, 0, nullptr));
+  CHECK((gOrder == std::vector<int>{8}));
+  CHECK(gDestroyed == destroyed + 1);  // the object the load constructed
+  CHECK((gDllReasons == std::vector<DWORD>{1, 2, 0}));
+
+  gDllRefuses = true;
+  CHECK(!DllMainCRTStartup(nullptr, 1, nullptr));
+  CHECK(gDestroyed == destroyed + 2);
+  gDllRefuses = false;
+}
+
 // Called by _start with WinMainCRTStartup's result.
 extern "C" int FinishTest(int result) {
   CHECK(result == 42);
   CHECK((gOrder == std::vector<int>{7}));  // the exit functions ran after wWinMain
+  DllEntryRunsConstructorsAndDestructorsAroundDllMain();
   Say(std::to_string(gChecks - gFailures) + " checks passed, " + std::to_string(gFailures) + " failed\n");
   return gFailures;
 }

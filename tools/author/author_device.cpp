@@ -6,6 +6,8 @@
 #include "platform/sim/whole_file.h"
 #include "tapdispatch/invocation_context.h"
 
+#include <filesystem>
+
 namespace {
 
 std::string gProfile;
@@ -84,6 +86,12 @@ bool DeviceFileExists(const std::wstring& devicePath) {
   if (file == nullptr) return false;
   std::fclose(file);
   return true;
+}
+
+bool DeviceFolderExists(const std::wstring& devicePath) {
+  std::string host;
+  std::error_code error;
+  return SimMapPath(devicePath.c_str(), &host) && std::filesystem::is_directory(host, error);
 }
 
 bool ReadDeviceText(const std::wstring& devicePath, std::wstring* text) {

@@ -26,6 +26,7 @@ std::string ProfileFile(const std::wstring& devicePath);
 std::string ProfileRegistryFile();
 
 bool DeviceFileExists(const std::wstring& devicePath);
+bool DeviceFolderExists(const std::wstring& devicePath);  // letter case ignored, as the phone's file system does
 // The file's text as the INI store reads it; false when it cannot be read.
 bool ReadDeviceText(const std::wstring& devicePath, std::wstring* text);
 

@@ -3,12 +3,14 @@
 //
 //   orva_author lint [--json] [--add FILE]      check the profile's panels (with
 //                                               the findings of FILE merged in)
-//   orva_author check                           can the device read the profile?
+//   orva_author check [<panel> <page>]          can the device read the profile (and
+//                                               is this a page the home screen shows)?
 //   orva_author report [--json] < FILE          print handed-over findings
 //   orva_author taps <panel> <page>             tap every target, one line each
 //   orva_author aim <panel> <page> <Id[:Cell]>  put the stylus on a target
 //   orva_author draw <panel> <page> <file> [--svg] [--stylus X,Y | --at Id[:Cell]]
 //                                               a picture of the page
+//   orva_author design-model <panel> <page> | design-edit   the designer's (design_command.h)
 //
 // ORVA_DEVICE names the state folder, ORVA_PROFILE the profile it was copied
 // from (findings name the profile's files). Findings are printed in one form
@@ -26,6 +28,9 @@
 #if defined(ORVA_AUTHOR_DRAW)
 #include "tools/author/draw_page.h"
 #endif
+#if defined(ORVA_AUTHOR_DESIGN)
+#include "tools/author/design_command.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +41,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: orva_author lint [--json] [--add FILE] | check | report [--json]\n"
+               "usage: orva_author lint [--json] [--add FILE] | check [<panel> <page>] | report [--json]\n"
                "       | taps <panel> <page> | aim <panel> <page> <Id[:Cell]>\n"
                "       | draw <panel> <page> <file> [--svg] [--stylus X,Y | --at Id[:Cell]]\n"
                "       (ORVA_DEVICE: the state folder; ORVA_PROFILE: the profile it copies)\n");
@@ -162,6 +167,14 @@ int main(int argc, char** argv) {
   }
   if (command == "check" && argc == 2) return 0;
   StartAuthorContext();
+  // (draw's page is checked by tools/orvasim before it changes the screen.)
+  const bool tapsPage = (command == "check" && argc == 4) || (command == "taps" && argc == 4) ||
+                        (command == "aim" && argc == 5);
+  if (tapsPage) {
+    LintTapPlace(DecodeUtf8(argv[2]), DecodeUtf8(argv[3]), &findings);
+    findings.Print(stderr, false);
+    if (command == "check") return 0;
+  }
   if (lint) {
     LintAll(&findings);
     findings.Print(stdout, lintOptions.json);
@@ -175,6 +188,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orva_author: built without Cairo (apt-get install libcairo2-dev, then rebuild)\n");
     return 2;
   }
+#endif
+#if defined(ORVA_AUTHOR_DESIGN)
+  if (const int status = RunDesignCommand(argc, argv); status >= 0) return status;
 #endif
   if (command == "aim" && argc == 5) return Aim(DecodeUtf8(argv[2]), DecodeUtf8(argv[3]), DecodeUtf8(argv[4]));
   return Usage();

@@ -13,8 +13,9 @@
 #include <fontconfig/fontconfig.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -25,6 +26,10 @@ constexpr Colour kBackground{24 / 255.0, 24 / 255.0, 28 / 255.0};
 constexpr Colour kPanelBand{40 / 255.0, 44 / 255.0, 52 / 255.0};
 constexpr Colour kLive{0, 200 / 255.0, 1};
 constexpr Colour kPassed{150 / 255.0, 150 / 255.0, 150 / 255.0};
+// The largest picture side drawn, as the system's own picture decoder
+// allows (platform/win32/shell_image.cpp): a larger one is a labelled box,
+// never decoded (a small file can declare gigabytes of pixels).
+constexpr int kMaxPictureSide = 8192;
 constexpr Colour kMissing{90 / 255.0, 90 / 255.0, 90 / 255.0};
 constexpr Colour kTap{1, 60 / 255.0, 60 / 255.0};
 constexpr Colour kFeedback{1, 220 / 255.0, 0};
@@ -51,12 +56,18 @@ void Outline(cairo_t* cr, const RECT& r, const Colour& c, bool dashed) {
   cairo_set_dash(cr, nullptr, 0, 0);
 }
 
+// The picture's size: labels are kept inside it.
+int gCanvasWidth = 0;
+int gCanvasHeight = 0;
+
 void Label(cairo_t* cr, double x, double y, const std::wstring& text, double size = 11) {
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, size);
   const std::string utf8 = EncodeUtf8(text);
   cairo_text_extents_t extents;
   cairo_text_extents(cr, utf8.c_str(), &extents);
+  x = std::max(0.0, std::min(x, gCanvasWidth - (extents.x_advance + 4)));
+  y = std::max(0.0, std::min(y, gCanvasHeight - (size + 4)));
   cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
   cairo_rectangle(cr, x, y, extents.x_advance + 4, size + 4);
   cairo_fill(cr);
@@ -77,10 +88,25 @@ void CentredLetter(cairo_t* cr, const RECT& r, wchar_t letter) {
 }
 
 // A picture file (PNG, BMP, JPEG, GIF and the other forms gdk-pixbuf
-// reads) as a Cairo surface; null when it cannot be read.
-cairo_surface_t* LoadPicture(const std::string& hostPath) {
+// reads) as a Cairo surface; null when it cannot be read, or is larger
+// than kMaxPictureSide on a side (its size is read from the file's header
+// before anything is decoded), with the reason in *why.
+cairo_surface_t* LoadPicture(const std::string& hostPath, std::wstring* why) {
+  int declaredWidth = 0, declaredHeight = 0;
+  if (gdk_pixbuf_get_file_info(hostPath.c_str(), &declaredWidth, &declaredHeight) == nullptr) {
+    *why = L"unreadable: ";
+    return nullptr;
+  }
+  if (declaredWidth > kMaxPictureSide || declaredHeight > kMaxPictureSide) {
+    *why = L"too large (" + std::to_wstring(declaredWidth) + L"x" + std::to_wstring(declaredHeight) + L", at most " +
+           std::to_wstring(kMaxPictureSide) + L" a side): ";
+    return nullptr;
+  }
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(hostPath.c_str(), nullptr);
-  if (pixbuf == nullptr) return nullptr;
+  if (pixbuf == nullptr) {
+    *why = L"unreadable: ";
+    return nullptr;
+  }
   const int width = gdk_pixbuf_get_width(pixbuf);
   const int height = gdk_pixbuf_get_height(pixbuf);
   const int channels = gdk_pixbuf_get_n_channels(pixbuf);
@@ -106,20 +132,27 @@ cairo_surface_t* LoadPicture(const std::string& hostPath) {
 
 // The picture stretched over the rectangle; a grey box with the reason
 // where there is none to draw.
-void Picture(cairo_t* cr, const HotspotView& hotspot) {
+void Picture(cairo_t* cr, const HotspotView& hotspot, Findings* notes) {
   const RECT& r = hotspot.screenRect;
   if (Width(r) <= 0 || Height(r) <= 0) return;
   std::string host;
   cairo_surface_t* picture = nullptr;
-  if (hotspot.shows && SimMapPath(hotspot.image.c_str(), &host)) picture = LoadPicture(host);
+  std::wstring why = L"missing: ";
+  if (hotspot.shows && DeviceFileExists(hotspot.image) && SimMapPath(hotspot.image.c_str(), &host)) {
+    picture = LoadPicture(host, &why);
+    if (picture == nullptr) {
+      notes->Add(ProfileFile(hotspot.image), 0, Severity::kWarning,
+                 L"the picture of hotspot \"" + hotspot.id + L"\" is " +
+                     why.substr(0, why.size() - 2) + L": drawn as a labelled box");
+    }
+  }
   if (picture == nullptr) {
     if (!hotspot.shows) return;
     SetColour(cr, kMissing);
     cairo_rectangle(cr, r.left, r.top, Width(r), Height(r));
     cairo_fill(cr);
     if (hotspot.isGrid) return;  // the cells' letters take the room
-    const bool exists = DeviceFileExists(hotspot.image);
-    Label(cr, r.left + 4, r.bottom - 19, (exists ? L"unreadable: " : L"missing: ") + hotspot.image, 9);
+    Label(cr, r.left + 4, r.bottom - 19, why + hotspot.image, 9);
     return;
   }
   cairo_save(cr);
@@ -132,13 +165,6 @@ void Picture(cairo_t* cr, const HotspotView& hotspot) {
   cairo_paint(cr);
   cairo_restore(cr);
   cairo_surface_destroy(picture);
-}
-
-std::wstring PassedOverReason(const PanelPageView& view, const HotspotView& hotspot) {
-  if (hotspot.image.empty()) return L"no image value";
-  if (!hotspot.shows) return L"null.png";
-  if (hotspot.definedIn == 0) return L"not in [" + view.page + L"]";
-  return std::wstring();
 }
 
 // Cells with their letters; the cells of one entry share a tint; the strip
@@ -220,9 +246,21 @@ void Legend(cairo_t* cr, const PanelPageView& view, const std::wstring& cacheSta
         10);
 }
 
-void Paint(cairo_t* cr, const DrawRequest& request, PanelPageView& view, const std::wstring& cacheState) {
+void DrawHotspot(cairo_t* cr, PanelPageView& view, const HotspotView& hotspot, Findings* notes) {
+  Picture(cr, hotspot, notes);
+  const std::wstring reason = PassedOverReason(view, hotspot);
+  if (reason.empty() && hotspot.isGrid) Grid(cr, view, hotspot);
+  Outline(cr, hotspot.screenRect, reason.empty() ? kLive : kPassed, !reason.empty());
+  Label(cr, hotspot.screenRect.left + 3, hotspot.screenRect.top + 3,
+        reason.empty() ? hotspot.id : hotspot.id + L" (" + reason + L")", 10);
+}
+
+void Paint(cairo_t* cr, const DrawRequest& request, PanelPageView& view, const std::wstring& cacheState,
+           Findings* notes) {
   const int width = gContext.screenWidth;
   const int height = gContext.screenHeight;
+  gCanvasWidth = width;
+  gCanvasHeight = height + kLegendHeight;
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   SetColour(cr, kBackground);
   cairo_paint(cr);
@@ -231,15 +269,13 @@ void Paint(cairo_t* cr, const DrawRequest& request, PanelPageView& view, const s
     cairo_rectangle(cr, 0, view.geometry.stylusShift, width, view.geometry.pluginHeight);
     cairo_fill(cr);
   }
-  // The first hotspot of the cache wins an overlap: drawn last, on top.
-  for (auto it = view.hotspots.rbegin(); it != view.hotspots.rend(); ++it) {
-    const HotspotView& hotspot = *it;
-    Picture(cr, hotspot);
-    const std::wstring reason = PassedOverReason(view, hotspot);
-    if (reason.empty() && hotspot.isGrid) Grid(cr, view, hotspot);
-    Outline(cr, hotspot.screenRect, reason.empty() ? kLive : kPassed, !reason.empty());
-    Label(cr, hotspot.screenRect.left + 3, hotspot.screenRect.top + 3,
-          reason.empty() ? hotspot.id : hotspot.id + L" (" + reason + L")", 10);
+  // A tap takes the first live hotspot of the cache under the stylus: the
+  // passed-over ones go below every live one, and of the live ones the first
+  // of the cache is drawn last, on top.
+  for (const bool live : {false, true}) {
+    for (auto it = view.hotspots.rbegin(); it != view.hotspots.rend(); ++it) {
+      if (PassedOverReason(view, *it).empty() == live) DrawHotspot(cr, view, *it, notes);
+    }
   }
   if (request.tap) TapMark(cr, request, view);
   Legend(cr, view, cacheState, width, height);
@@ -271,7 +307,9 @@ int DrawPage(const DrawRequest& request) {
   cairo_surface_t* surface = request.svg ? cairo_svg_surface_create(request.output.c_str(), width, height)
                                          : cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_t* cr = cairo_create(surface);
-  Paint(cr, request, view, cacheState);
+  Findings notes;
+  Paint(cr, request, view, cacheState, &notes);
+  notes.Print(stdout, false);
   cairo_destroy(cr);
   cairo_status_t status = CAIRO_STATUS_SUCCESS;
   if (!request.svg) status = cairo_surface_write_to_png(surface, request.output.c_str());

@@ -4,6 +4,7 @@
 #include "homescreen/page_lists.h"
 #include "tapdispatch/invocation_context.h"
 #include "tools/author/author_device.h"
+#include "platform/common/wide_text.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -31,16 +32,15 @@ size_t EditDistance(const std::wstring& a, const std::wstring& b) {
 LintDevice ReadDevice(Findings* findings) {
   RegistryHelper& registry = gContext.registry;
   LintDevice device;
-  const wchar_t* markup = registry.ReadLongString(HKEY_LOCAL_MACHINE, kHomeKey, L"ExtensibilityXML");
-  std::vector<wchar_t> order(kLongRegistryResult);
-  if (!CutPanelOrderList(markup, order.data(), order.size())) {
+  std::wstring order;
+  if (!ReadPanelOrder(&order)) {
     findings->Add(ProfileRegistryFile(), RegistryLine(kHomeKey, L"ExtensibilityXML"), Severity::kError,
                   L"\"ExtensibilityXML\" under HKLM\\" + std::wstring(kHomeKey) +
                       L" holds no panel order list (missing, empty or without a double-quoted part): there are no "
                       L"panels to check, and every #GOTO to another panel stops");
     return device;
   }
-  device.orderText = order.data();
+  device.orderText = order;
   for (const std::wstring& name : SplitList(device.orderText)) {
     LintPanel panel;
     panel.name = name;
@@ -74,17 +74,39 @@ void LintPanelKeys(const LintPanel& panel, Findings* findings) {
   }
 }
 
+// A panel that has its key with "Pages" but is not in the panel order list:
+// the home screen never shows it, and every #GOTO to it stops.
+void LintUnorderedPanels(const LintDevice& device, Findings* findings) {
+  const std::wstring home = L"HKEY_LOCAL_MACHINE\\" + std::wstring(kHomeKey) + L"\\";
+  for (const RegKey& key : DeviceRegistry().keys) {
+    if (key.path.size() <= home.size() || !EqualNoCase(key.path.substr(0, home.size()).c_str(), home.c_str())) continue;
+    const std::wstring name = key.path.substr(home.size());
+    if (name.find(L'\\') != std::wstring::npos || InList(device.orderText, name)) continue;
+    const std::wstring panelKey = std::wstring(kHomeKey) + L"\\" + name;
+    if (gContext.registry.ReadLongString(HKEY_LOCAL_MACHINE, panelKey.c_str(), L"Pages")[0] == L'\0') continue;
+    std::vector<std::wstring> panels;
+    for (const LintPanel& p : device.panels) panels.push_back(p.name);
+    findings->Add(ProfileRegistryFile(), static_cast<int>(key.line), Severity::kWarning,
+                  L"panel " + Quoted(name) + L" has its key and \"Pages\" but is not in the panel order list " +
+                      Quoted(device.orderText) + Suggestion(name, panels) +
+                      L": the home screen never shows it, lint does not check it, and every #GOTO to it stops");
+  }
+}
+
 }  // namespace
 
+bool ReadPanelOrder(std::wstring* order) {
+  const wchar_t* markup = gContext.registry.ReadLongString(HKEY_LOCAL_MACHINE, kHomeKey, L"ExtensibilityXML");
+  std::vector<wchar_t> list(kLongRegistryResult);
+  if (!CutPanelOrderList(markup, list.data(), list.size())) return false;
+  *order = list.data();
+  return true;
+}
+
+// An empty name holds a place in the list but names nothing to check.
 std::vector<std::wstring> SplitList(const std::wstring& text) {
-  std::vector<std::wstring> names;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(L';', start);
-    if (end == std::wstring::npos) end = text.size();
-    if (end > start) names.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
+  std::vector<std::wstring> names = ListNames(text.c_str());
+  names.erase(std::remove(names.begin(), names.end(), std::wstring()), names.end());
   return names;
 }
 
@@ -123,6 +145,12 @@ int RegistryLine(const std::wstring& hklmKey, const wchar_t* valueName) {
 
 std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 
+std::wstring FoldedName(const std::wstring& name) {
+  std::wstring folded = name;
+  for (wchar_t& c : folded) c = (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+  return folded;
+}
+
 void LintAll(Findings* findings) {
   const LintDevice device = ReadDevice(findings);
   LayoutRefusals refusals;
@@ -130,18 +158,25 @@ void LintAll(Findings* findings) {
     if (!LintPanelName(panel, findings)) continue;
     LintPanelKeys(panel, findings);
     bool layoutChecked = false;
+    LayoutLines lines;
+    std::vector<std::vector<bool>> live;
+    PanelPageView view;
     for (const std::wstring& page : panel.pages) {
       const CacheBefore before = layoutChecked ? CacheBefore() : LookAtCacheBefore(panel.name, page);
-      PanelPageView view;
       ReadPanelPage(panel.name, page, &view);
       if (!layoutChecked) {
-        panel.hotspotsKnown = LintLayout(view, before, findings, &refusals);
+        panel.hotspotsKnown = LintLayout(view, before, findings, &refusals, &lines);
+        if (panel.hotspotsKnown) LintBand(view, lines, findings);
         for (int which = 0; which < 2; ++which) LintDefinitionFile(device, panel, view, which, findings);
         layoutChecked = true;
       }
       LintPage(device, panel, view, findings);
+      live.emplace_back();
+      for (const HotspotView& hotspot : view.hotspots) live.back().push_back(hotspot.shows && hotspot.definedIn != 0);
     }
+    if (panel.hotspotsKnown && !panel.pages.empty()) LintOverlaps(view, panel.pages, live, lines, findings);
   }
   AddLayoutRefusals(refusals, findings);
+  LintUnorderedPanels(device, findings);
   LintClickSettings(findings);
 }

@@ -9,6 +9,8 @@
 #include "tapdispatch/launch_text.h"
 #include "tools/author/author_device.h"
 
+#include <unordered_map>
+
 namespace {
 
 std::wstring PagesOf(const std::wstring& panel) {
@@ -41,9 +43,32 @@ void LintGoto(const LintDevice& device, const std::wstring& panel, const std::ws
     return;
   }
   if (!ContainsText(target, L"Page") && !ContainsText(target, L"Left") && !ContainsText(target, L"Right")) {
-    findings->Add(file, line, Severity::kWarning,
+    // A page's name in another letter case ("page2") is a page meant.
+    const std::wstring meant = Suggestion(target, SplitList(pages));
+    findings->Add(file, line, meant.empty() ? Severity::kWarning : Severity::kError,
                   prefix + L"the target " + Quoted(target) +
-                      L" holds none of \"Page\", \"Left\", \"Right\" (letter case counts): no page keys are sent");
+                      L" holds none of \"Page\", \"Left\", \"Right\" (letter case counts)" +
+                      (meant.empty() ? L": no page keys are sent"
+                                     : L" and is not in \"Pages\" of panel " + Quoted(targetPanel) + L" (" +
+                                           Quoted(pages) + L")" + meant + L": nothing moves but a repaint"));
+  }
+}
+
+// "%MyMusic%" and the like: a macro's name in another letter case, which
+// the expansion leaves as it is (its markers match exactly).
+void LintMacroCase(const std::wstring& expanded, const std::string& file, int line, const std::wstring& prefix,
+                   Findings* findings) {
+  for (size_t open = expanded.find(L'%'); open != std::wstring::npos; open = expanded.find(L'%', open + 1)) {
+    const size_t close = expanded.find(L'%', open + 1);
+    if (close == std::wstring::npos) return;
+    const std::wstring token = expanded.substr(open, close - open + 1);
+    std::wstring raised = token;
+    for (wchar_t& c : raised) c = (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+    if (raised != token && raised != ExpandPathMacros(raised.c_str())) {
+      findings->Add(file, line, Severity::kWarning,
+                    prefix + Quoted(token) + L" is not a macro (macros are written exactly so: " + Quoted(raised) +
+                        L"): it stays in the text as it is");
+    }
   }
 }
 
@@ -51,12 +76,17 @@ void LintLaunch(const std::wstring& action, const std::string& file, int line, c
                 Findings* findings) {
   wchar_t target[kTextCapacity];
   wchar_t parameters[kTextCapacity];
-  SplitLaunchText(ExpandPathMacros(action.c_str()), target, parameters, kTextCapacity);
+  const std::wstring expanded = ExpandPathMacros(action.c_str());
+  SplitLaunchText(expanded.c_str(), target, parameters, kTextCapacity);
   const std::wstring prefix = what + L": " + Quoted(action) + L": ";
+  LintMacroCase(expanded, file, line, prefix, findings);
   if (target[0] == L'\0') {
     findings->Add(file, line, Severity::kWarning, prefix + L"the launch target is empty: nothing is launched");
-  } else if (target[0] == L'\\' && !DeviceFileExists(target)) {
-    findings->Add(file, line, Severity::kWarning, prefix + Quoted(target) + L" does not exist on the device");
+  } else if (target[0] == L'\\' && !DeviceFileExists(target) && !DeviceFolderExists(target)) {
+    const bool macro = action.size() > 1 && action[0] == L'%';
+    findings->Add(file, line, Severity::kWarning,
+                  prefix + (macro ? L"its target expands to " : L"") + Quoted(target) +
+                      L", which does not exist on the device (file names ignore letter case there)");
   }
 }
 
@@ -72,9 +102,24 @@ void LintAction(const LintDevice& device, const std::wstring& panel, const std::
   }
 }
 
+// A key given twice (a section repeated below, say): the first counts.
+void LintRepeatedSettings(const IniFile& settings, const std::string& file, Findings* findings) {
+  std::unordered_map<std::wstring, int> seen;  // "section\nkey", folded -> its first line
+  for (const IniEntry& entry : settings.Entries()) {
+    const auto first = seen.emplace(FoldedName(std::wstring(entry.section) + L"\n" + std::wstring(entry.key)),
+                                    entry.line);
+    if (first.second) continue;
+    findings->Add(file, entry.line, Severity::kWarning,
+                  L"[" + std::wstring(entry.section) + L"] " + Quoted(entry.key) +
+                      L" is given again (letter case is ignored): the first one counts, line " +
+                      std::to_wstring(first.first->second) + L"; this one is never read");
+  }
+}
+
 void LintClickSettings(Findings* findings) {
   IniFile& settings = gContext.mainSettings;
   const std::string file = ProfileFile(gContext.mainSettingsPath);
+  LintRepeatedSettings(settings, file, findings);
   const std::wstring type = settings.GetString(L"Click", L"Type", L"BUTTON");
   const int typeLine = settings.CurrentEntry() != nullptr ? settings.CurrentEntry()->line : 0;
   if (type == L"NONE" || type == L"BUTTON") return;

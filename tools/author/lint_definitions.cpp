@@ -5,6 +5,9 @@
 
 #include "tools/author/author_device.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 namespace {
 
 std::vector<std::wstring> GridSections(const IniFile& file) {
@@ -62,9 +65,13 @@ void LintDefinitionFile(const LintDevice& device, const LintPanel& panel, PanelP
   IniFile& file = view.definitions[which];
   const std::vector<std::wstring> grids = GridSections(file);
   std::vector<std::wstring> ids;
-  for (const HotspotView& hotspot : view.hotspots) ids.push_back(hotspot.id);
+  std::unordered_set<std::wstring> foldedIds;
+  for (const HotspotView& hotspot : view.hotspots) {
+    ids.push_back(hotspot.id);
+    foldedIds.insert(FoldedName(hotspot.id));
+  }
 
-  std::vector<std::wstring> seen;  // "section\nkey", raised
+  std::unordered_map<std::wstring, int> seen;  // "section\nkey", folded -> its first line
   std::wstring lastSection;
   for (const IniEntry& entry : file.Entries()) {
     const bool isPage = InList(panel.pagesText, entry.section) || NamedIn(panel.pages, entry.section);
@@ -77,19 +84,15 @@ void LintDefinitionFile(const LintDevice& device, const LintPanel& panel, PanelP
                         Suggestion(entry.section, pages) + L": nothing reads it");
     }
     lastSection = entry.section;
-    std::wstring both = entry.section + L"\n" + entry.key;
-    for (wchar_t& c : both) c = (c >= L'a' && c <= L'z') ? c - 32 : c;
-    for (const std::wstring& s : seen) {
-      if (s == both) {
-        findings->Add(name, entry.line, Severity::kWarning,
-                      Quoted(entry.key) + L" repeats a key of [" + entry.section +
-                          L"] (letter case is ignored): the first one counts");
-        break;
-      }
+    const auto first = seen.emplace(FoldedName(entry.section + L"\n" + entry.key), entry.line);
+    if (!first.second) {
+      findings->Add(name, entry.line, Severity::kWarning,
+                    Quoted(entry.key) + L" repeats a key of [" + entry.section +
+                        L"] (letter case is ignored): the first one counts, line " +
+                        std::to_wstring(first.first->second) + L"; this one is never read");
     }
-    seen.push_back(both);
     if (!isPage || isGrid || !panel.hotspotsKnown || EqualNoCase(entry.key.c_str(), L"default")) continue;
-    if (NamedIn(ids, entry.key)) continue;
+    if (foldedIds.count(FoldedName(entry.key)) != 0) continue;
     findings->Add(name, entry.line, Severity::kWarning,
                   Quoted(entry.key) + L" in [" + entry.section + L"] names no hotspot of the layout's " +
                       Quoted(view.expandedLayerId) + L" page layer" + Suggestion(entry.key, ids));

@@ -8,11 +8,14 @@
 #include "layoutcache/hotspot_collector.h"
 #include "layoutcache/layout_parts.h"
 #include "layoutcache/xml_document.h"
+#include "platform/common/text_decode.h"
 #include "platform/device_files.h"
 #include "tools/author/author_device.h"
 
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <unordered_set>
 
 namespace {
 
@@ -23,12 +26,10 @@ const wchar_t* const kReadAttributes[] = {kId, kHotspotNumbers[0], kHotspotNumbe
                                           kHotspotNumbers[3]};
 
 bool ReadDeviceBytes(const wchar_t* path, std::string* bytes) {
-  FILE* file = OpenDeviceFile(path, "rb");
-  if (file == nullptr) return false;
-  char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes->append(buffer, got);
-  std::fclose(file);
+  std::unique_ptr<unsigned char[]> read;
+  size_t size = 0;
+  if (!ReadDeviceFileBytes(path, &read, &size)) return false;
+  bytes->assign(reinterpret_cast<const char*>(read.get()), size);
   return true;
 }
 
@@ -103,27 +104,8 @@ bool HoldsImages(const XmlCursor& element) {
   return false;
 }
 
-void LintOverlaps(LayoutLint& lint, const std::map<std::wstring, int>& lineOfId) {
-  const std::vector<HotspotView>& hotspots = lint.view.hotspots;
-  for (size_t j = 1; j < hotspots.size(); ++j) {
-    for (size_t i = 0; i < j; ++i) {
-      const RECT& a = hotspots[i].cacheRect;
-      const RECT& b = hotspots[j].cacheRect;
-      const bool overlap = std::max(a.left, b.left) < std::min(a.right, b.right) &&
-                           std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
-      if (!overlap) continue;
-      const auto line = lineOfId.find(hotspots[j].id);
-      lint.Add(line == lineOfId.end() ? 0 : line->second, Severity::kWarning,
-                         L"hotspot " + Quoted(hotspots[j].id) + L" overlaps " + Quoted(hotspots[i].id) +
-                             L": a tap in the overlap takes " + Quoted(hotspots[i].id) +
-                  L" (the later Image of the layout comes first in the cache) unless the page passes over it");
-    }
-  }
-}
-
 // The page layer's children: the hotspots, in layout order.
-void LintImages(LayoutLint& lint, const XmlCursor& pageLayer, bool cacheIsFresh) {
-  std::map<std::wstring, int> lineOfId;  // id as spelled -> line
+void LintImages(LayoutLint& lint, const XmlCursor& pageLayer, bool cacheIsFresh, LayoutLines* lineOfId) {
   std::map<std::wstring, int> firstLineOfId;  // raised id -> line
   std::vector<std::pair<std::wstring, int>> layoutIds;  // first spelling, line
   for (XmlCursor child = pageLayer.FirstChild(); !child.AtEnd(pageLayer); child.Next()) {
@@ -154,18 +136,15 @@ void LintImages(LayoutLint& lint, const XmlCursor& pageLayer, bool cacheIsFresh)
       continue;
     }
     firstLineOfId[raised] = child.Line();
-    lineOfId[id] = child.Line();
+    (*lineOfId)[id] = child.Line();
     layoutIds.emplace_back(id, child.Line());
   }
-  LintOverlaps(lint, lineOfId);
   // Every ID must come back out of the cache as it went in.
   if (!cacheIsFresh) return;
-  std::vector<std::wstring> cacheIds;
-  for (const HotspotView& hotspot : lint.view.hotspots) cacheIds.push_back(hotspot.id);
+  std::unordered_set<std::wstring> cacheIds;
+  for (const HotspotView& hotspot : lint.view.hotspots) cacheIds.insert(hotspot.id);
   for (const auto& [id, line] : layoutIds) {
-    bool carried = false;
-    for (const std::wstring& cached : cacheIds) carried = carried || cached == id;
-    if (carried) continue;
+    if (cacheIds.count(id) != 0) continue;
     lint.Add(line, Severity::kError,
              L"Image ID " + Quoted(id) + L" does not come back out of the hotspot cache as it went in (an \"=\", a "
              L"leading \"[\" or \";\", blanks at its ends or too long a line): no tap can take it");
@@ -222,7 +201,8 @@ CacheBefore LookAtCacheBefore(const std::wstring& panel, const std::wstring& pag
   return before;
 }
 
-bool LintLayout(PanelPageView& view, const CacheBefore& before, Findings* findings, LayoutRefusals* refusals) {
+bool LintLayout(PanelPageView& view, const CacheBefore& before, Findings* findings, LayoutRefusals* refusals,
+                LayoutLines* lines) {
   LayoutLint lint{view, findings, ProfileFile(view.layoutPath)};
   XmlDocument document;
   if (!document.Load(view.layoutPath)) {
@@ -266,7 +246,7 @@ bool LintLayout(PanelPageView& view, const CacheBefore& before, Findings* findin
     NameNearMisses(lint, parts.expandedLayer, kLayer, kPageLayerId, lint.PanelWords() + L" has no hotspots");
     return false;
   }
-  LintImages(lint, parts.pageLayer, cacheIsFresh);
+  LintImages(lint, parts.pageLayer, cacheIsFresh, lines);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "tools/author/author_device.h"
 
 #include <cwctype>
+#include <unordered_set>
 
 namespace {
 
@@ -153,12 +154,12 @@ void LintUnknownImageValues(PageLint& lint) {
   const RegKey* key = DeviceRegistryKey(lint.view.pageKey);
   if (key == nullptr || !lint.panel.hotspotsKnown) return;
   const std::vector<std::wstring> ids = HotspotIds(lint.view);
+  std::unordered_set<std::wstring> foldedIds;
+  for (const std::wstring& id : ids) foldedIds.insert(FoldedName(id));
   for (const RegValue& value : key->values) {
     if (value.form == RegValue::kComment || value.isDefault || value.name.empty()) continue;
     if (EqualNoCase(value.name.c_str(), L"ACTIONURLORV")) continue;
-    bool known = false;
-    for (const std::wstring& id : ids) known = known || EqualNoCase(id.c_str(), value.name.c_str());
-    if (known) continue;
+    if (foldedIds.count(FoldedName(value.name)) != 0) continue;
     lint.findings->Add(ProfileRegistryFile(), static_cast<int>(value.line), Severity::kWarning,
                        L"image value " + Quoted(value.name) + L" under HKLM\\" + lint.view.pageKey +
                            L" names no hotspot of the layout's " + Quoted(lint.view.expandedLayerId) +
@@ -167,7 +168,16 @@ void LintUnknownImageValues(PageLint& lint) {
 }
 
 // A tap that hits nothing loads no definition file: "ACTIONURLORV" decides.
-// The page's "default" counts only after a hotspot was tried and passed over.
+// Nor does a tap on a hotspot that is not live on the page. The page's
+// "default" counts only after a live hotspot was tried and the page's
+// section did not define it, or a grid gave no entry.
+bool DefaultReachable(const PanelPageView& view) {
+  for (const HotspotView& hotspot : view.hotspots) {
+    if (hotspot.shows && (hotspot.definedIn == 0 || hotspot.isGrid)) return true;
+  }
+  return false;
+}
+
 void LintPageDefault(PageLint& lint) {
   PanelPageView& view = lint.view;
   const std::wstring registryDefault =
@@ -184,12 +194,14 @@ void LintPageDefault(PageLint& lint) {
     LintAction(lint.device, view.panel, view.page, entry.value, lint.FileName(which), entry.line,
                L"the page default", lint.findings);
     if (entry.value == registryDefault) continue;
+    const std::wstring beside = registryDefault.empty()
+                                    ? L"\"ACTIONURLORV\", which HKLM\\" + view.pageKey + L" does not have: nothing"
+                                    : L"\"ACTIONURLORV\" " + Quoted(registryDefault);
     lint.findings->Add(lint.FileName(which), entry.line, Severity::kNote,
-                       L"\"default\" of [" + view.page + L"] counts only when a tap was on a hotspot that was passed "
-                       L"over; a tap beside every hotspot takes " +
-                           (registryDefault.empty() ? L"\"ACTIONURLORV\", which HKLM\\" + view.pageKey +
-                                                          L" does not have: nothing"
-                                                    : L"\"ACTIONURLORV\" " + Quoted(registryDefault)));
+                       L"\"default\" of [" + view.page + L"] counts only after a tap on a live hotspot that [" +
+                           view.page + L"] does not define, or on a grid cell that no entry lists" +
+                           (DefaultReachable(view) ? L"" : L" (on this page there is none)") +
+                           L"; a tap on a hotspot that is not live, or beside every hotspot, takes " + beside);
   }
 }
 

@@ -3,10 +3,33 @@
 #include "homescreen/home_keys.h"
 #include "layoutcache/hotspot_cache_builder.h"
 #include "tapdispatch/invocation_context.h"
+#include "tapdispatch/tap_steps.h"
+
+#include <unordered_map>
 
 namespace {
 
-void ReadHotspot(PanelPageView& view, const IniEntry& entry, HotspotView* hotspot) {
+// The page section's entries of a definition file by key, the first of equal
+// keys kept, as the INI store finds them (names equal with a-z raised): one
+// pass for the page instead of one search of the file for each hotspot.
+using PageEntries = std::unordered_map<std::wstring, const IniEntry*>;
+
+std::wstring Raised(const std::wstring& name) {
+  std::wstring raised = name;
+  for (wchar_t& c : raised) c = (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+  return raised;
+}
+
+PageEntries PageSection(const IniFile& file, const std::wstring& page) {
+  PageEntries entries;
+  const std::wstring section = Raised(page);
+  for (const IniEntry& entry : file.Entries()) {
+    if (Raised(entry.section) == section) entries.emplace(Raised(entry.key), &entry);
+  }
+  return entries;
+}
+
+void ReadHotspot(PanelPageView& view, const PageEntries (&pages)[2], const IniEntry& entry, HotspotView* hotspot) {
   InvocationContext& c = gContext;
   hotspot->id = entry.key;
   hotspot->cacheLine = entry.line;
@@ -16,11 +39,11 @@ void ReadHotspot(PanelPageView& view, const IniEntry& entry, HotspotView* hotspo
   hotspot->shows = ImageValueShowsHotspot(hotspot->image.c_str());
   for (int i = 0; i < 2 && hotspot->definedIn == 0; ++i) {
     if (i == 0 && view.files.first[0] == L'\0') continue;
-    IniFile& file = view.definitions[i];
-    if (!file.HasEntry(view.page.c_str(), hotspot->id.c_str())) continue;
+    const auto found = pages[i].find(Raised(hotspot->id));
+    if (found == pages[i].end()) continue;
     hotspot->definedIn = i + 1;
-    hotspot->action = file.CurrentEntry()->value;
-    hotspot->actionLine = file.CurrentEntry()->line;
+    hotspot->action = found->second->value;
+    hotspot->actionLine = found->second->line;
   }
   hotspot->isGrid = hotspot->definedIn != 0 && ContainsText(hotspot->action.c_str(), L"[");
   if (hotspot->isGrid) {
@@ -48,17 +71,12 @@ IniFile* DefinitionsOf(PanelPageView& view, const HotspotView& hotspot) {
 }
 
 void ComposePanelPaths(const std::wstring& panel, const std::wstring& page, PanelPageView* view) {
-  InvocationContext& c = gContext;
   view->panel = panel;
   view->page = page;
-  view->panelKey = std::wstring(kHomeKey) + L"\\" + panel;
-  view->pageKey = view->panelKey + L"\\" + page;
-
+  view->panelKey = PanelKeyPath(panel.c_str()).text;
+  view->pageKey = PageKeyPath(panel.c_str(), page.c_str()).text;
   wchar_t layoutBase[kLayoutBaseCapacity];
-  CopyText(layoutBase, kLayoutBaseCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, kHomeKey, L"CPRFile"));
-  ComposeExpandedLayerId(panel.c_str(), view->expandedLayerId, kTextCapacity);
-  ComposeLayoutPath(layoutBase, c.resolutionTag, view->layoutPath, kTextCapacity);
-  ComposeHotspotCachePath(c.programFolder, panel.c_str(), c.resolutionTag, view->cachePath, kTextCapacity);
+  ComposeTapFiles(panel.c_str(), layoutBase, view->layoutPath, view->cachePath, view->expandedLayerId);
 }
 
 void ReadPanelPage(const std::wstring& panel, const std::wstring& page, PanelPageView* view) {
@@ -70,19 +88,24 @@ void ReadPanelPage(const std::wstring& panel, const std::wstring& page, PanelPag
   view->cacheRead = cache.Load(view->cachePath);
   view->geometry = ReadTapGeometry(cache, c.mainSettings, panel.c_str(), c.resolutionTag, c.screenHeight);
 
-  wchar_t pathValue[kTextCapacity];
-  CopyText(pathValue, kTextCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, view->panelKey.c_str(), L"Path"));
-  ComposeDefinitionFiles(pathValue, c.registry.ReadString(HKEY_LOCAL_MACHINE, view->panelKey.c_str(), L"Skin"),
-                         c.programFilesFolder, c.programFolder, panel.c_str(), &view->files);
+  FindDefinitionFiles(panel.c_str(), view->panelKey.c_str(), &view->files);
   if (view->files.first[0] != L'\0') view->loaded[0] = view->definitions[0].Load(view->files.first);
   view->loaded[1] = view->definitions[1].Load(view->files.second);
 
   view->hotspots.clear();
   if (!cache.SelectSection(panel.c_str())) return;
+  const PageEntries pages[2] = {PageSection(view->definitions[0], page), PageSection(view->definitions[1], page)};
   for (const IniEntry* entry = cache.CurrentEntry(); entry != nullptr;
        entry = cache.NextEntry() ? cache.CurrentEntry() : nullptr) {
     HotspotView hotspot;
-    ReadHotspot(*view, *entry, &hotspot);
+    ReadHotspot(*view, pages, *entry, &hotspot);
     view->hotspots.push_back(hotspot);
   }
+}
+
+std::wstring PassedOverReason(const PanelPageView& view, const HotspotView& hotspot) {
+  if (hotspot.image.empty()) return L"no image value";
+  if (!hotspot.shows) return L"null.png";
+  if (hotspot.definedIn == 0) return L"not in [" + view.page + L"]";
+  return std::wstring();
 }

@@ -58,4 +58,8 @@ POINT Centre(const RECT& rect);
 // tried (the one whose "default" a miss after a rejected hotspot takes).
 IniFile* DefinitionsOf(PanelPageView& view, const HotspotView& hotspot);
 
+// Why a tap passes over the hotspot on the page ("no image value",
+// "null.png", "not in [Page1]"); empty when a tap takes it.
+std::wstring PassedOverReason(const PanelPageView& view, const HotspotView& hotspot);
+
 #endif

@@ -3,12 +3,12 @@
 #include "platform/common/explanation.h"
 #include "platform/common/text_decode.h"
 #include "platform/sim/sim_device_state.h"
-#include "platform/sim/whole_file.h"
 #include "tapdispatch/invocation_context.h"
 #include "tapdispatch/orvalink_main.h"
 #include "tools/author/author_device.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -19,10 +19,33 @@ void Collect(void* context, const wchar_t* line) {
 
 std::string TracePath() { return SimStateFolder() + "/trace.log"; }
 
-std::string TraceBytes() {
+long TraceSize() {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(TracePath(), error);
+  return error ? 0 : static_cast<long>(size);
+}
+
+// The trace's lines from the byte offset on (what one run added).
+std::vector<std::string> TraceLinesFrom(long start) {
+  std::vector<std::string> lines;
+  FILE* file = std::fopen(TracePath().c_str(), "rb");
+  if (file == nullptr) return lines;
   std::string bytes;
-  ReadWholeFile(TracePath(), &bytes, 256u << 20);
-  return bytes;
+  if (std::fseek(file, start, SEEK_SET) == 0) {
+    char buffer[8192];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  }
+  std::fclose(file);
+  for (size_t at = 0; at < bytes.size();) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
 }
 
 }  // namespace
@@ -64,18 +87,25 @@ bool FindTapTarget(const PanelPageView& view, const std::wstring& name, TapTarge
   return false;
 }
 
-bool AimTap(const std::wstring& panel, const std::wstring& page, POINT point) {
-  std::remove((SimStateFolder() + "/home-state.ini").c_str());
+bool AimPage(const std::wstring& panel, const std::wstring& page) {
   return SimWriteSetting("HomeScreen", "Panel", EncodeUtf8(panel)) &&
-         SimWriteSetting("HomeScreen", "Page", EncodeUtf8(page)) &&
-         SimWriteSetting("Stylus", "X", std::to_string(point.x)) &&
+         SimWriteSetting("HomeScreen", "Page", EncodeUtf8(page));
+}
+
+void ForgetFocusMoves() { std::remove((SimStateFolder() + "/home-state.ini").c_str()); }
+
+bool AimTap(const std::wstring& panel, const std::wstring& page, POINT point) {
+  ForgetFocusMoves();
+  return AimPage(panel, page) && SimWriteSetting("Stylus", "X", std::to_string(point.x)) &&
          SimWriteSetting("Stylus", "Y", std::to_string(point.y));
 }
 
-TapRun RunTap(const std::wstring& panel, const std::wstring& page, POINT point) {
+TapRun RunAimedTap(const std::wstring& panel, const std::wstring& page, POINT point) {
   TapRun run;
-  AimTap(panel, page, point);
-  const size_t start = TraceBytes().size();
+  ForgetFocusMoves();  // a #GOTO tap before moved it
+  SimHoldSetting("Stylus", "X", std::to_string(point.x));
+  SimHoldSetting("Stylus", "Y", std::to_string(point.y));
+  const long start = TraceSize();
   std::vector<wchar_t> program(L"Orvalink", L"Orvalink" + 9);
   std::vector<wchar_t> panelWord(panel.begin(), panel.end());
   std::vector<wchar_t> pageWord(page.begin(), page.end());
@@ -86,16 +116,13 @@ TapRun RunTap(const std::wstring& panel, const std::wstring& page, POINT point) 
   AttachExplanationReceiver(Collect, &run.explanation);
   OrvalinkMain(3, arguments);
   DetachExplanationReceiver(Collect, &run.explanation);
-  const std::string trace = TraceBytes();
-  for (size_t at = start; at < trace.size();) {
-    size_t end = trace.find('\n', at);
-    if (end == std::string::npos) end = trace.size();
-    std::string line = trace.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) run.effects.push_back(line);
-    at = end + 1;
-  }
+  run.effects = TraceLinesFrom(start);
   return run;
+}
+
+TapRun RunTap(const std::wstring& panel, const std::wstring& page, POINT point) {
+  AimPage(panel, page);
+  return RunAimedTap(panel, page, point);
 }
 
 bool ResolveTapAt(const std::wstring& panel, const std::wstring& page, POINT point, TapResult* result) {

@@ -29,6 +29,9 @@ struct TapRun {
   std::vector<std::string> effects;
 };
 TapRun RunTap(const std::wstring& panel, const std::wstring& page, POINT point);
+// The same after AimPage: many taps of one page write the focus once.
+TapRun RunAimedTap(const std::wstring& panel, const std::wstring& page, POINT point);
+bool AimPage(const std::wstring& panel, const std::wstring& page);
 
 // Resolves a tap at point as Orvalink does, without carrying out its action:
 // the hotspot, the feedback rectangle (screen coordinates) and the action.

@@ -25,7 +25,8 @@ std::string Unescaped(const std::string& text) {
 }
 bool StartsWith(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// "launch ..." or "#GOTO: n x VK_RIGHT ..." or "nothing", from the trace.
+}  // namespace
+
 std::string WhatItDoes(const TapRun& run) {
   std::string launches;
   std::vector<std::pair<std::string, int>> keys;
@@ -61,8 +62,6 @@ std::string WhatItDoes(const TapRun& run) {
   return message.empty() ? "nothing" : message;
 }
 
-// The run's own words for the decision: where the action came from, the
-// grid's entry, and any hotspot under the stylus that was passed over.
 std::string Why(const TapRun& run) {
   std::wstring why;
   for (const std::wstring& line : run.explanation) {
@@ -75,8 +74,6 @@ std::string Why(const TapRun& run) {
   }
   return Utf8(why);
 }
-
-}  // namespace
 
 int PrintTapsTable(const std::wstring& panel, const std::wstring& page, FILE* out) {
   PanelPageView view;
@@ -92,8 +89,9 @@ int PrintTapsTable(const std::wstring& panel, const std::wstring& page, FILE* ou
   };
   std::vector<Row> rows;
   size_t width[2] = {6, 16};
+  AimPage(panel, page);
   for (const TapTarget& target : targets) {
-    const TapRun run = RunTap(panel, page, target.point);
+    const TapRun run = RunAimedTap(panel, page, target.point);
     Row row{Utf8(target.name), Utf8(RectText(target.screenRect)) + " @" + std::to_string(target.point.x) + "," +
                                    std::to_string(target.point.y),
             WhatItDoes(run), Why(run)};

@@ -3,6 +3,9 @@ and the assembly of their thunks and import address slots.
 
 Table format: one function a line, `<dll> <function>`; `#` starts a comment.
 DLL names are compared without regard to case and written in lower case.
+A function is imported by its name, unless its line ends in `@<ordinal>`
+(`coredll.dll Foo @123`): then by that number, for a function that a DLL
+exports by ordinal only.
 
 For each function F the generated assembly holds
   - a thunk `F` in section `.text.imp.F` (ARM state: load the slot's address,
@@ -24,21 +27,33 @@ class TableError(Exception):
     pass
 
 
+class ImportTable(dict):
+    """{function: dll} in the order of the file; `ordinals` holds {function:
+    ordinal} of the functions imported by ordinal."""
+
+    def __init__(self):
+        super().__init__()
+        self.ordinals = {}
+
+
 def read_table(path):
-    """Returns {function: dll} in the order of the file; refuses duplicates."""
+    """The table of the file; refuses duplicates."""
     with open(path, encoding="utf-8") as f:
         return parse_table(f.read(), path)
 
 
 def parse_table(text, where="imports table"):
-    table = {}
+    table = ImportTable()
     for number, line in enumerate(text.splitlines(), 1):
         line = line.split("#", 1)[0].strip()
         if not line:
             continue
         fields = line.split()
+        if len(fields) == 3 and re.match(r"^@[0-9]+$", fields[2]) and 0 < int(fields[2][1:]) < 0x10000:
+            table.ordinals[fields[1]] = int(fields[2][1:])
+            fields = fields[:2]
         if len(fields) != 2:
-            raise TableError(f"{where}:{number}: expected `<dll> <function>`")
+            raise TableError(f"{where}:{number}: expected `<dll> <function> [@<ordinal 1-65535>]`")
         dll, function = fields[0].lower(), fields[1]
         if not _DLL.match(dll):
             raise TableError(f"{where}:{number}: `{fields[0]}` is not a DLL name")

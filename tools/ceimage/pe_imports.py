@@ -5,13 +5,16 @@ Each DLL's slots lie together and end in a zero word (the linker script sorts
 them, see import_table.py): that run is the DLL's import address table. The
 tool writes one descriptor per DLL, a lookup table equal to the address
 table, a hint/name entry per function (hint 0: the loader looks the name up)
-and the DLL names, and fills each slot with its hint/name entry's RVA."""
+and the DLL names, and fills each slot with its hint/name entry's RVA (or,
+for a function the table imports by ordinal, with the ordinal and the
+high bit)."""
 
 import struct
 
 from pe_sections import LayoutError, align
 
 SLOT_PREFIX = "__imp_"
+ORDINAL_FLAG = 0x80000000
 
 
 def _slots(elf, section, base, table):
@@ -67,9 +70,12 @@ def append_import_directory(elf, section, base, table):
     for dll, first, functions in runs:
         lookup_rva = lookup + len(lookups)
         for n, function in enumerate(functions):
-            entry = strings + len(blob)
-            blob += struct.pack("<H", 0) + function.encode("ascii") + b"\0"
-            blob += b"\0" * (len(blob) % 2)
+            if function in table.ordinals:
+                entry = ORDINAL_FLAG | table.ordinals[function]
+            else:
+                entry = strings + len(blob)
+                blob += struct.pack("<H", 0) + function.encode("ascii") + b"\0"
+                blob += b"\0" * (len(blob) % 2)
             lookups += struct.pack("<I", entry)
             slot = first + 4 * n - section.rva
             data[slot:slot + 4] = struct.pack("<I", entry)
