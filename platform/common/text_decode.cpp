@@ -237,6 +237,15 @@ bool ReadDeviceFileBytes(const wchar_t* path, std::unique_ptr<unsigned char[]>* 
   return true;
 }
 
+bool ReadDeviceFileBytes(const wchar_t* path, std::string* bytes) {
+  bytes->clear();
+  std::unique_ptr<unsigned char[]> read;
+  size_t size = 0;
+  if (!ReadDeviceFileBytes(path, &read, &size)) return false;
+  bytes->assign(reinterpret_cast<const char*>(read.get()), size);
+  return true;
+}
+
 bool ReadDeviceTextFile(const wchar_t* path, std::wstring& text) {
   text.clear();
   std::unique_ptr<unsigned char[]> bytes;

@@ -21,6 +21,8 @@ size_t DecodeTextInto(const unsigned char* bytes, size_t size, wchar_t* out);
 // Reads a whole device file, at most kMaxTextFileBytes of it, into a new
 // buffer; false when the file cannot be opened. *size is the byte count.
 bool ReadDeviceFileBytes(const wchar_t* path, std::unique_ptr<unsigned char[]>* bytes, size_t* size);
+// The same into a string (replacing what it held).
+bool ReadDeviceFileBytes(const wchar_t* path, std::string* bytes);
 
 // Reads a whole device file and decodes it. Returns false when the file cannot
 // be opened (text is then empty). Files larger than kMaxTextFileBytes are read

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/common/text_decode.h"
 #include "tests/unit/explanation_capture.h"
 #include "tests/unit/layout_test_support.h"
 
@@ -89,14 +90,7 @@ TEST_F(HotspotCacheSharingTest, AFileHeldOpenForReadingByAnotherReaderLeavesTheC
 
 // Reads the cache as a tap does after the check; false when it cannot be opened.
 bool ReadCache(std::string* bytes) {
-  FILE* file = OpenDeviceFile(CallPath(CachePath()).c_str(), "rb");
-  if (file == nullptr) return false;
-  bytes->clear();
-  char chunk[4096];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
-  fclose(file);
-  return true;
+  return ReadDeviceFileBytes(CallPath(CachePath()).c_str(), bytes);
 }
 
 // Taps racing on one panel with a current cache: every tap finds the cache

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/common/text_decode.h"
 #include "tests/unit/explanation_capture.h"
 #include "tests/unit/layout_test_support.h"
 
@@ -642,14 +643,7 @@ TEST_F(HotspotCacheTest, RacingWriterProcessesNeverShowAHalfWrittenCache) {
 // (a writer's move may hold it); false otherwise. While it is open, the
 // writers' moves over it fail, as on Windows.
 bool ReadCacheNow(std::string* bytes) {
-  FILE* file = OpenDeviceFile(CallPath(CachePath()).c_str(), "rb");
-  if (file == nullptr) return false;
-  bytes->clear();
-  char chunk[16384];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
-  fclose(file);
-  return true;
+  return ReadDeviceFileBytes(CallPath(CachePath()).c_str(), bytes);
 }
 
 TEST_F(HotspotCacheTest, RacingWritersNeverShowAHalfWrittenCache) {

@@ -51,16 +51,6 @@ void Log(const std::string& line) {
   if (gStandIn.logging) HelperAppendLine(gStandIn.logPath.c_str(), line);
 }
 
-bool ReadFileBytes(const std::wstring& path, std::string* bytes) {
-  FILE* file = _wfopen(path.c_str(), L"rb");
-  if (file == nullptr) return false;
-  char chunk[4096];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
-  fclose(file);
-  return true;
-}
-
 // The key = value lines of one section of an INI text (UTF-8), in order.
 std::vector<std::pair<std::string, std::string>> Section(const std::string& text,
                                                          const std::string& wanted) {
@@ -218,7 +208,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
   if (arguments == nullptr || count != 5) return 2;
   std::string settings;
-  if (!ReadFileBytes(arguments[1], &settings)) return 3;
+  if (!ReadDeviceFileBytes(arguments[1], &settings)) return 3;
   gStandIn.logPath = arguments[2];
   gStandIn.quitPath = arguments[4];
   gStandIn.entries = home_model::ParseWindowTree(Section(settings, "windows"));

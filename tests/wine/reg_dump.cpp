@@ -120,13 +120,8 @@ std::string RunRegedit(const std::wstring& file) {
 
 std::vector<std::wstring> ReadList(const wchar_t* path) {
   std::vector<std::wstring> lines;
-  FILE* file = _wfopen(path, L"rb");
-  if (file == nullptr) return lines;
   std::string bytes;
-  char chunk[4096];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
-  fclose(file);
+  if (!ReadDeviceFileBytes(path, &bytes)) return lines;
   std::wstring text = DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   size_t start = 0;
   while (start < text.size()) {

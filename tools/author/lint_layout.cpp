@@ -14,7 +14,6 @@
 
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <unordered_set>
 
 namespace {
@@ -24,14 +23,6 @@ using namespace layout_names;
 // Every attribute of an Image that the cache builder reads.
 const wchar_t* const kReadAttributes[] = {kId, kHotspotNumbers[0], kHotspotNumbers[1], kHotspotNumbers[2],
                                           kHotspotNumbers[3]};
-
-bool ReadDeviceBytes(const wchar_t* path, std::string* bytes) {
-  std::unique_ptr<unsigned char[]> read;
-  size_t size = 0;
-  if (!ReadDeviceFileBytes(path, &read, &size)) return false;
-  bytes->assign(reinterpret_cast<const char*>(read.get()), size);
-  return true;
-}
 
 struct LayoutLint {
   PanelPageView& view;
@@ -176,7 +167,7 @@ void LintRefusal(LayoutLint& lint, const XmlDocument& document, const CacheBefor
 // False when a tap keeps a cache that the layout would not give now.
 bool LintStaleCache(LayoutLint& lint, const CacheBefore& before) {
   std::string after;
-  ReadDeviceBytes(lint.view.cachePath, &after);
+  ReadDeviceFileBytes(lint.view.cachePath, &after);
   if (!before.freshBuilt || after == before.fresh) return true;
   if (!before.existed || after != before.bytes) return true;
   lint.Add(0, Severity::kWarning,
@@ -192,11 +183,11 @@ CacheBefore LookAtCacheBefore(const std::wstring& panel, const std::wstring& pag
   PanelPageView view;
   ComposePanelPaths(panel, page, &view);
   CacheBefore before;
-  before.existed = ReadDeviceBytes(view.cachePath, &before.bytes);
+  before.existed = ReadDeviceFileBytes(view.cachePath, &before.bytes);
   const std::wstring freshPath = std::wstring(view.cachePath) + L".lint";
   RemoveDeviceFile(freshPath.c_str());
   BuildHotspotCache(HotspotCacheRequest{view.layoutPath, freshPath.c_str(), panel.c_str(), view.expandedLayerId});
-  before.freshBuilt = ReadDeviceBytes(freshPath.c_str(), &before.fresh);
+  before.freshBuilt = ReadDeviceFileBytes(freshPath.c_str(), &before.fresh);
   RemoveDeviceFile(freshPath.c_str());
   return before;
 }
