@@ -259,10 +259,20 @@ class PanelRoundTripTest(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.work)
 
-    def without_weather(self, name, order):
-        """The sample device without the Weather panel, with this panel order."""
+    LAYOUT = "\\Windows\\Layout_480x800.cpr"
+    LAYER = "\\Program Files\\Orvalink\\Weather-layer-Layout_480x800.xml"
+
+    def without_weather(self, name, order, layer=True):
+        """The sample device without the Weather panel, with this panel order
+        (and without its layer in the layout)."""
         folder = os.path.join(self.work, name)
         devicestate.make_state(SAMPLE, folder)
+        if not layer:
+            layout = devicestate.state_path(folder, self.LAYOUT)
+            with open(layout, encoding="utf-8") as handle:
+                text = handle.read()
+            with open(layout, "w", encoding="utf-8") as handle:
+                handle.write(re.sub(r'  <Layer ID="WeatherExpanded">.*?\n  </Layer>\n', "", text, flags=re.S))
         devicestate.delete_registry(folder, HOME + "\\Weather")
         devicestate.set_value(folder, HOME, "ExtensibilityXML", "sz", f'<Plugins Order="{order}" Version="1" />')
         for name in ("Weather.orv", "sun.png", "keys.png", "rain.png", "snow.png"):  # the panel's own files
@@ -274,10 +284,22 @@ class PanelRoundTripTest(unittest.TestCase):
         self.assertEqual(code, 0, out + err)
         return out
 
+    def merge_layer(self, device):
+        """What the package's note asks for: its layer into the skin's layout."""
+        with open(devicestate.state_path(device, self.LAYER), encoding="utf-8") as handle:
+            layer = handle.read()
+        layout = devicestate.state_path(device, self.LAYOUT)
+        with open(layout, encoding="utf-8") as handle:
+            text = handle.read()
+        self.assertNotIn("WeatherExpanded", text)
+        with open(layout, "w", encoding="utf-8") as handle:
+            handle.write(text.replace("</Layout>", "  " + layer.replace("\r\n", "\n") + "</Layout>"))
+
     def test_taps_lint_and_scenarios_as_on_the_sample(self):
-        profile = self.without_weather("taps-without", "Notes")
+        profile = self.without_weather("taps-without", "Notes", layer=False)
         device = os.path.join(self.work, "taps-device")
         self.install(profile, device, self.cab)
+        self.merge_layer(device)
         for page in ("Page1", "Page2", "Page3"):
             want = orvasim("taps", SAMPLE, "Weather", page, "--state", os.path.join(self.work, "t1"))
             got = orvasim("taps", device, "Weather", page, "--state", os.path.join(self.work, "t2"))
@@ -354,6 +376,27 @@ class PackTest(unittest.TestCase):
         self.assertRegex(err, r"Weather\.orv:\d+: error: ")
         self.assertIn("lint finds an error", err)
         self.assertFalse(os.path.exists(cab))
+
+    def packed_files(self, profile, panel):
+        cab = os.path.join(self.work, f"{panel}.cab")
+        code, out, err = orvasim("pack", profile, panel, "-o", cab, "--state", os.path.join(self.work, "s"))
+        self.assertEqual(code, 0, out + err)
+        unpacked = os.path.join(self.work, f"x-{panel}")
+        subprocess.run(["cabextract", "-q", "-d", unpacked, cab], check=True)
+        with open(os.path.join(unpacked, f"{panel}.000"), "rb") as handle:
+            return [f[1:3] for f in decode(handle.read())["files"]]
+
+    def test_pictures_are_packed_programs_are_not(self):
+        profile = os.path.join(self.work, "pictures")
+        devicestate.make_state(SAMPLE, profile)
+        for name in ("sun.png", "new.png"):
+            with open(devicestate.state_path(profile, "\\Program Files\\Orvalink\\" + name), "wb") as handle:
+                handle.write(b"\x89PNG picture")
+        self.assertIn(("%CE1%\\Orvalink", "sun.png"), self.packed_files(profile, "Weather"))
+        notes = self.packed_files(profile, "Notes")
+        self.assertIn(("%CE1%\\Orvalink", "new.png"), notes)
+        # "ACTIONURLORV" names \Windows\pword.exe, and "Path" a folder: neither is the panel's.
+        self.assertEqual([f for f in notes if f[1] in ("pword.exe", "Orvalink")], [])
 
     def test_layout_of_the_panel_alone_is_carried_and_never_overwrites(self):
         profile = os.path.join(self.work, "alone")

@@ -132,7 +132,7 @@ class DesignerInTheBrowser(unittest.TestCase):
         cls.work = tempfile.mkdtemp(prefix="orva-designer-")
         cls.profile = os.path.join(cls.work, "profile")
         shutil.copytree(SAMPLE, cls.profile)
-        # A picture not drawn yet gives lint a finding at WeatherKeys' registry line to select.
+        # A missing picture gives a finding that names the keypad's image value.
         os.remove(os.path.join(cls.profile, "fs", "Program Files", "Orvalink", "keys.png"))
         cls.server = Server(cls.profile, cls.work, "Weather", "Page1")
         cls.driver = browser(cls.work)

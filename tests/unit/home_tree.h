@@ -65,17 +65,20 @@ class HomeTree {
 
 #else
 
+#include "tests/wine/home_windows.h"
+
 class HomeTree {
  public:
   HomeTree(TestDevice&, const WindowLines& windows) {
     specs_ = home_model::ParseWindowTree(windows);
     Recorder().clear();
-    for (const home_model::WindowSpec& entry : specs_) Create(entry);
-    Arrange();
+    home_windows::Create(specs_, Record, GetModuleHandleW(nullptr), &windows_);
+    for (size_t i = 0; i < windows_.size(); ++i) Names()[windows_[i]] = specs_[i].name;
+    home_windows::Arrange(specs_, windows_);
     Effects();  // the first paints
   }
   ~HomeTree() {
-    for (size_t i = 0; i < specs_.size(); ++i) {
+    for (size_t i = 0; i < windows_.size(); ++i) {
       if (specs_[i].parent.empty()) DestroyWindow(windows_[i]);
     }
     Names().clear();
@@ -84,14 +87,14 @@ class HomeTree {
   HomeTree& operator=(const HomeTree&) = delete;
 
   HWND Window(const std::string& name) const {
-    for (size_t i = 0; i < specs_.size(); ++i) {
+    for (size_t i = 0; i < windows_.size(); ++i) {
       if (specs_[i].name == name) return windows_[i];
     }
     return nullptr;
   }
 
   Lines Effects() {
-    for (size_t i = 0; i < specs_.size(); ++i) {
+    for (size_t i = 0; i < windows_.size(); ++i) {
       if (specs_[i].parent.empty()) UpdateWindow(windows_[i]);
     }
     MSG message;
@@ -131,45 +134,6 @@ class HomeTree {
       }
     }
     return DefWindowProcW(window, message, wParam, lParam);
-  }
-
-  static std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-  void Create(const home_model::WindowSpec& entry) {
-    std::wstring className = Wide(entry.className);
-    WNDCLASSW existing;
-    if (!GetClassInfoW(GetModuleHandleW(nullptr), className.c_str(), &existing)) {
-      WNDCLASSW windowClass = {};
-      windowClass.lpfnWndProc = Record;
-      windowClass.hInstance = GetModuleHandleW(nullptr);
-      windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-      windowClass.lpszClassName = className.c_str();
-      RegisterClassW(&windowClass);
-    }
-    HWND parent = Window(entry.parent);
-    DWORD style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (parent ? WS_CHILD : WS_POPUP);
-    if (parent && entry.visible) style |= WS_VISIBLE;
-    HWND window = CreateWindowExW(parent ? 0 : WS_EX_NOACTIVATE, className.c_str(),
-                                  Wide(entry.name).c_str(), style, int(entry.left), int(entry.top),
-                                  int(entry.right - entry.left), int(entry.bottom - entry.top), parent,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
-    Names()[window] = entry.name;
-    windows_.push_back(window);
-  }
-
-  // Siblings in listing order, the first on top; top-level windows shown
-  // without activation.
-  void Arrange() {
-    std::map<std::string, HWND> previous;
-    for (size_t i = 0; i < specs_.size(); ++i) {
-      auto last = previous.find(specs_[i].parent);
-      SetWindowPos(windows_[i], last == previous.end() ? HWND_TOP : last->second, 0, 0, 0, 0,
-                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-      previous[specs_[i].parent] = windows_[i];
-    }
-    for (size_t i = 0; i < specs_.size(); ++i) {
-      if (specs_[i].parent.empty() && specs_[i].visible) ShowWindow(windows_[i], SW_SHOWNOACTIVATE);
-    }
   }
 
   std::vector<home_model::WindowSpec> specs_;

@@ -248,22 +248,9 @@ TEST_F(PressFeedbackTest, RemovalLeavesAHiddenWindowAlone) {
 #include <cstdlib>
 #include <string>
 
+#include "tests/wine/background_window.h"
+
 namespace {
-
-const COLORREF kBackground = RGB(0, 0, 200);
-
-LRESULT CALLBACK PaintBackground(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    HBRUSH brush = CreateSolidBrush(kBackground);
-    FillRect(dc, &paint.rcPaint, brush);
-    DeleteObject(brush);
-    EndPaint(window, &paint);
-    return 0;
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
-}
 
 void PumpMessages() {
   MSG message;
@@ -276,16 +263,9 @@ void PumpMessages() {
 class PressFeedbackScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = PaintBackground;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"OrvaFeedbackTest";
-    RegisterClassW(&windowClass);
     origin_ = WindowOrigin();
-    window_ = CreateWindowExW(WS_EX_TOPMOST, L"OrvaFeedbackTest", L"feedback", WS_POPUP | WS_VISIBLE, origin_.x,
-                              origin_.y, 240, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    window_ = CreateBackgroundWindow(L"OrvaFeedbackTest", origin_.x, origin_.y, 240, 200);
     ASSERT_NE(window_, nullptr) << "no window: is DISPLAY set for Wine?";
-    UpdateWindow(window_);
     PumpMessages();
     // A folder per test: tests may run at the same time.
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();

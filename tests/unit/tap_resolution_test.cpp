@@ -236,13 +236,18 @@ TEST_F(TapResolutionTest, PathAndSkinNameTheFirstDefinitionFile) {
   device_.RemoveFile(L"\\Storage Card\\Panels\\Blue.orv");
 }
 
+// Two definition files with a page default each; "Lost" (all of the screen,
+// before what the cache lists after it) is defined in neither.
+void WriteTwoDefinitionFiles(TestDevice& device, const char* cacheLines) {
+  device.WriteFile(kCachePath, std::string("[TapNotes]\r\nLost=0,0,480,800\r\n") + cacheLines);
+  device.WriteFile(kPanelFile, "[Page1]\r\ndefault=from-panel-folder.exe\r\n");
+  device.WriteFile(kProgramFile, "[Page1]\r\nMail=program-folder.exe\r\ndefault=last-loaded.exe\r\n");
+}
+
 // A hotspot found only in the program folder's file is taken from there, past
 // one found in neither.
 TEST_F(TapResolutionTest, TheSecondDefinitionFileDefinesWhatTheFirstLacks) {
-  device_.WriteFile(kCachePath,
-                    "[TapNotes]\r\nLost=0,0,480,800\r\nMail=10,150,100,60\r\n");
-  device_.WriteFile(kPanelFile, "[Page1]\r\ndefault=from-panel-folder.exe\r\n");
-  device_.WriteFile(kProgramFile, "[Page1]\r\nMail=program-folder.exe\r\ndefault=last-loaded.exe\r\n");
+  WriteTwoDefinitionFiles(device_, "Mail=10,150,100,60\r\n");
   SetValue(kPageKey, L"Lost", L"lost.png");
   SetValue(kPageKey, L"Mail", L"mail.png");
   SetValue(kPageKey, L"ACTIONURLORV", L"registry.exe");
@@ -256,9 +261,7 @@ TEST_F(TapResolutionTest, TheSecondDefinitionFileDefinesWhatTheFirstLacks) {
 // A candidate defined in neither file is passed over; the page default then
 // comes from the file loaded last, the program folder's.
 TEST_F(TapResolutionTest, TheFileLoadedLastGivesThePageDefaultAfterARejectedCandidate) {
-  device_.WriteFile(kPanelFile, "[Page1]\r\ndefault=from-panel-folder.exe\r\n");
-  device_.WriteFile(kProgramFile, "[Page1]\r\nMail=program-folder.exe\r\ndefault=last-loaded.exe\r\n");
-  device_.WriteFile(kCachePath, "[TapNotes]\r\nLost=0,0,480,800\r\n");
+  WriteTwoDefinitionFiles(device_, "");
   SetValue(kPageKey, L"Lost", L"lost.png");
   SetValue(kPageKey, L"ACTIONURLORV", L"registry.exe");
   ASSERT_TRUE(Resolve());
@@ -267,24 +270,27 @@ TEST_F(TapResolutionTest, TheFileLoadedLastGivesThePageDefaultAfterARejectedCand
   EXPECT_RECT(result_.feedbackRect, Rect(0, 0, 0, 0));
 }
 
+// Mail and a page default in the definition file; the stylus beside Mail.
+void MissMailOfAPageWithADefault(TestDevice& device) {
+  device.WriteFile(kCachePath, kTitaniumCache);
+  device.WriteFile(kPanelFile, "[Page1]\r\nMail=mail.exe\r\ndefault=file-default.exe\r\n");
+  gContext.stylus = POINT{300, 500};
+}
+
 // With nothing hit no definition file is loaded: without "ACTIONURLORV"
 // there is nothing to do, though the page has a "default" key.
 TEST_F(TapResolutionTest, NoHitWithoutTheRegistryDefaultDoesNothing) {
-  device_.WriteFile(kCachePath, kTitaniumCache);
-  device_.WriteFile(kPanelFile, "[Page1]\r\nMail=mail.exe\r\ndefault=file-default.exe\r\n");
+  MissMailOfAPageWithADefault(device_);
   SetValue(kPageKey, L"Mail", L"mail.png");
-  gContext.stylus = POINT{300, 500};
   EXPECT_FALSE(Resolve());
   EXPECT_EQ(Value(kPanelKey, L"OrvalinkPage"), L"Page1");  // written on every tap run
 }
 
 // With nothing hit "ACTIONURLORV" is used, not the page's "default" key.
 TEST_F(TapResolutionTest, NoHitTakesTheRegistryDefaultNotTheFiles) {
-  device_.WriteFile(kCachePath, kTitaniumCache);
-  device_.WriteFile(kPanelFile, "[Page1]\r\nMail=mail.exe\r\ndefault=file-default.exe\r\n");
+  MissMailOfAPageWithADefault(device_);
   SetValue(kPageKey, L"Mail", L"mail.png");
   SetValue(kPageKey, L"ACTIONURLORV", L"registry.exe");
-  gContext.stylus = POINT{300, 500};
   ASSERT_TRUE(Resolve());
   EXPECT_STREQ(result_.hotspotId, L"default");
   EXPECT_STREQ(result_.actionText, L"registry.exe");

@@ -18,6 +18,7 @@
 #include "homescreen/press_feedback.h"
 #include "platform/common/wide_text.h"
 #include "settings/registry_helper.h"
+#include "tests/wine/background_window.h"
 
 #include <cwchar>
 #include <string>
@@ -25,20 +26,6 @@
 namespace {
 
 constexpr DWORD kWaitMs = 20000;
-const COLORREF kBackground = RGB(0, 0, 200);
-
-LRESULT CALLBACK PaintBackground(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    HBRUSH brush = CreateSolidBrush(kBackground);
-    FillRect(dc, &paint.rcPaint, brush);
-    DeleteObject(brush);
-    EndPaint(window, &paint);
-    return 0;
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
-}
 
 void PumpFor(DWORD milliseconds) {
   const DWORD end = GetTickCount() + milliseconds;
@@ -64,18 +51,9 @@ void WriteMarker(const std::wstring& path) {
 }
 
 HWND CreateProbeWindow() {
-  WNDCLASSW windowClass = {};
-  windowClass.lpfnWndProc = PaintBackground;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.lpszClassName = L"OrvaFeedbackProbe";
-  RegisterClassW(&windowClass);
-  HWND window = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"probe", WS_POPUP | WS_VISIBLE, 0, 0,
-                                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
-                                windowClass.hInstance, nullptr);
-  if (window != nullptr) {
-    UpdateWindow(window);
-    PumpFor(300);
-  }
+  HWND window = CreateBackgroundWindow(L"OrvaFeedbackProbe", 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                                       GetSystemMetrics(SM_CYSCREEN));
+  if (window != nullptr) PumpFor(300);
   return window;
 }
 

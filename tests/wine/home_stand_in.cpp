@@ -24,6 +24,7 @@
 #include "platform/common/blanks.h"
 #include "platform/sim/home_screen_model.h"
 #include "tests/wine/helper_log.h"
+#include "tests/wine/home_windows.h"
 
 #include <cstdio>
 #include <map>
@@ -159,59 +160,18 @@ void CALLBACK CheckQuitFile(HWND, UINT, UINT_PTR, DWORD) {
   if (GetFileAttributesW(gStandIn.quitPath.c_str()) != INVALID_FILE_ATTRIBUTES) PostQuitMessage(0);
 }
 
-void RegisterClassOnce(const std::wstring& className, HINSTANCE instance) {
-  WNDCLASSW existing;
-  if (GetClassInfoW(instance, className.c_str(), &existing)) return;
-  WNDCLASSW windowClass = {};
-  windowClass.lpfnWndProc = WindowProc;
-  windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  windowClass.lpszClassName = className.c_str();
-  RegisterClassW(&windowClass);
-}
-
-HWND ParentWindow(const std::string& parent) {
-  for (size_t i = 0; i < gStandIn.entries.size(); ++i) {
-    if (gStandIn.entries[i].name == parent) return gStandIn.windows[i];
-  }
-  return nullptr;
-}
-
+// The windows of the tree; the first top-level one logs the broadcasts.
 bool CreateWindows(HINSTANCE instance) {
-  for (const home_model::WindowSpec& entry : gStandIn.entries) {
-    std::wstring className = DecodeUtf8(entry.className);
-    RegisterClassOnce(className, instance);
-    HWND parent = ParentWindow(entry.parent);
-    DWORD style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (parent ? WS_CHILD : WS_POPUP);
-    if (parent && entry.visible) style |= WS_VISIBLE;
-    HWND window = CreateWindowExW(parent ? 0 : WS_EX_NOACTIVATE, className.c_str(),
-                                  DecodeUtf8(entry.name).c_str(), style, int(entry.left), int(entry.top),
-                                  int(entry.right - entry.left), int(entry.bottom - entry.top), parent,
-                                  nullptr, instance, nullptr);
-    if (window == nullptr) return false;
-    gStandIn.indexOf[window] = gStandIn.windows.size();
-    gStandIn.windows.push_back(window);
-    if (!parent && gStandIn.broadcastLogger == nullptr) gStandIn.broadcastLogger = window;
+  const bool made = home_windows::Create(gStandIn.entries, WindowProc, instance, &gStandIn.windows);
+  for (size_t i = 0; i < gStandIn.windows.size(); ++i) {
+    gStandIn.indexOf[gStandIn.windows[i]] = i;
+    if (gStandIn.entries[i].parent.empty() && gStandIn.broadcastLogger == nullptr)
+      gStandIn.broadcastLogger = gStandIn.windows[i];
   }
-  return true;
+  return made;
 }
 
-// Puts every group of siblings into listing order, the first on top, then
-// shows the top-level windows without activating them.
-void ArrangeWindows() {
-  std::map<std::string, HWND> previous;  // parent name -> last placed sibling
-  for (size_t i = 0; i < gStandIn.entries.size(); ++i) {
-    auto last = previous.find(gStandIn.entries[i].parent);
-    HWND after = last == previous.end() ? HWND_TOP : last->second;
-    SetWindowPos(gStandIn.windows[i], after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    previous[gStandIn.entries[i].parent] = gStandIn.windows[i];
-  }
-  for (size_t i = 0; i < gStandIn.entries.size(); ++i) {
-    if (gStandIn.entries[i].parent.empty() && gStandIn.entries[i].visible)
-      ShowWindow(gStandIn.windows[i], SW_SHOWNOACTIVATE);
-  }
-}
+void ArrangeWindows() { home_windows::Arrange(gStandIn.entries, gStandIn.windows); }
 
 // Repaints whatever is pending, synchronously.
 void PaintPending() {
