@@ -305,7 +305,7 @@ class PanelRoundTripTest(unittest.TestCase):
             self.assertEqual(got[:2], want[:2], page)
         code, out, err = orvasim("lint", device, "--state", os.path.join(self.work, "t2"))
         self.assertEqual(code, 0, out + err)
-        self.assertNotIn(": error:", out)
+        self.assertEqual([line for line in out.splitlines() if ": error:" in line or ": warning:" in line], [])
         self.assertEqual(order_of(device), "Notes;Weather")
         self.run_weather_scenarios(device)
 
