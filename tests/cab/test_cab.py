@@ -440,6 +440,20 @@ class DamagedPackageTest(unittest.TestCase):
         data[at:at + len(new)] = new
         return bytes(data)
 
+    def packed_weather(self, work):
+        """The files of Weather's cabinet as pack writes it: {name: bytes}."""
+        cab = os.path.join(work, "Weather.cab")
+        code, out, err = orvasim("pack", SAMPLE, "Weather", "-o", cab, "--no-setup",
+                                 "--state", os.path.join(work, "p"))
+        self.assertEqual(code, 0, out + err)
+        unpacked = os.path.join(work, "weather")
+        subprocess.run(["cabextract", "-q", "-d", unpacked, cab], check=True)
+        files = {}
+        for name in os.listdir(unpacked):
+            with open(os.path.join(unpacked, name), "rb") as handle:
+                files[name] = handle.read()
+        return files
+
     def test_damaged_and_foreign_cabinets(self):
         truncated = bytearray(HAND_MADE[:160])
         truncated[8:12] = struct.pack("<I", 160)
@@ -467,6 +481,14 @@ class DamagedPackageTest(unittest.TestCase):
         ]
         devicestate.use_build(BUILD)
         with tempfile.TemporaryDirectory() as work:
+            # The first home-screen value of the Weather package made binary.
+            weather = self.packed_weather(work)
+            control = bytearray(weather["Weather.000"])
+            first_value = struct.unpack_from("<I", control, 60 + 4 * 4)[0]
+            struct.pack_into("<I", control, first_value + 6, 1)
+            cases.append(("a home-screen value that is not a string",
+                          dict(weather, **{"Weather.000": bytes(control)}),
+                          r"CHome\\Weather: the home screen's values are strings, this one is not"))
             device = os.path.join(work, "device")
             devicestate.make_state(SAMPLE, device)
             before = tree(device)
