@@ -136,10 +136,8 @@ def tree(folder):
 
 
 def order_of(state):
-    value = devicestate.read_registry(state)
     dump = subprocess.run([devicestate.tool_path(), "reg-dump", state, HOME], capture_output=True,
                           check=True).stdout.decode()
-    del value
     for line in dump.splitlines():
         if line.startswith('value "ExtensibilityXML" 1 '):
             raw = bytes.fromhex(line.split()[-1]).decode("utf-16-le").rstrip("\0")
@@ -307,7 +305,7 @@ class PanelRoundTripTest(unittest.TestCase):
             self.assertEqual(got[:2], want[:2], page)
         code, out, err = orvasim("lint", device, "--state", os.path.join(self.work, "t2"))
         self.assertEqual(code, 0, out + err)
-        self.assertNotIn(": error:", out)
+        self.assertEqual([line for line in out.splitlines() if ": error:" in line or ": warning:" in line], [])
         self.assertEqual(order_of(device), "Notes;Weather")
         self.run_weather_scenarios(device)
 
@@ -442,6 +440,20 @@ class DamagedPackageTest(unittest.TestCase):
         data[at:at + len(new)] = new
         return bytes(data)
 
+    def packed_weather(self, work):
+        """The files of Weather's cabinet as pack writes it: {name: bytes}."""
+        cab = os.path.join(work, "Weather.cab")
+        code, out, err = orvasim("pack", SAMPLE, "Weather", "-o", cab, "--no-setup",
+                                 "--state", os.path.join(work, "p"))
+        self.assertEqual(code, 0, out + err)
+        unpacked = os.path.join(work, "weather")
+        subprocess.run(["cabextract", "-q", "-d", unpacked, cab], check=True)
+        files = {}
+        for name in os.listdir(unpacked):
+            with open(os.path.join(unpacked, name), "rb") as handle:
+                files[name] = handle.read()
+        return files
+
     def test_damaged_and_foreign_cabinets(self):
         truncated = bytearray(HAND_MADE[:160])
         truncated[8:12] = struct.pack("<I", 160)
@@ -451,7 +463,7 @@ class DamagedPackageTest(unittest.TestCase):
             ("truncated with its length", {"Demo.000": bytes(truncated), "ab.001": b"hello"},
              r"hive table's offset 164 lies outside the file"),
             ("two files counted", {"Demo.000": self.variant(52, b"\x02\x00"), "ab.001": b"hello"},
-             r"file table's entry 2 of 2 runs past|tables overlap|id"),
+             r"the file table holds the id 1 twice, or 0 \(a wrong count or a damaged table\)"),
             ("two strings counted", {"Demo.000": self.variant(48, b"\x02\x00"), "ab.001": b"hello"},
              r"names string 3, which the string table does not hold"),
             ("a file named ..", {"Demo.000": self.variant(161, b".."), "ab.001": b"hello"},
@@ -469,6 +481,14 @@ class DamagedPackageTest(unittest.TestCase):
         ]
         devicestate.use_build(BUILD)
         with tempfile.TemporaryDirectory() as work:
+            # The first home-screen value of the Weather package made binary.
+            weather = self.packed_weather(work)
+            control = bytearray(weather["Weather.000"])
+            first_value = struct.unpack_from("<I", control, 60 + 4 * 4)[0]
+            struct.pack_into("<I", control, first_value + 6, 1)
+            cases.append(("a home-screen value that is not a string",
+                          dict(weather, **{"Weather.000": bytes(control)}),
+                          r"CHome\\Weather: the home screen's values are strings, this one is not"))
             device = os.path.join(work, "device")
             devicestate.make_state(SAMPLE, device)
             before = tree(device)
@@ -479,12 +499,15 @@ class DamagedPackageTest(unittest.TestCase):
                     self.assertEqual(code, 1, out + err)
                     self.assertRegex(err, message)
                     self.assertEqual(tree(device), before)
-            not_a_cab = os.path.join(work, "junk.cab")
-            with open(not_a_cab, "wb") as handle:
-                handle.write(b"MSCF" + bytes(60))
+            # A cabinet cut short: gcab cannot read it.
+            whole = make_cab(os.path.join(work, "whole"), {"Demo.000": HAND_MADE, "ab.001": b"hello"},
+                             os.path.join(work, "whole.cab"))
+            not_a_cab = os.path.join(work, "cut.cab")
+            with open(whole, "rb") as source, open(not_a_cab, "wb") as handle:
+                handle.write(source.read(60))
             code, out, err = orvasim("install", SAMPLE, not_a_cab, "--state", device)
-            self.assertEqual(code, 1)
-            self.assertRegex(err, r"not a readable cabinet.*nothing was installed|holds no <name>\.000")
+            self.assertEqual(code, 1, out + err)
+            self.assertRegex(err, r"cut\.cab is not a readable cabinet \(.+\); nothing was installed")
             self.assertEqual(tree(device), before)
             # The undamaged file installs; as an x86 package, with a note.
             cab = make_cab(os.path.join(work, "good"), {"Demo.000": self.variant(20, b"\xe6\x01"),
