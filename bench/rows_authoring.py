@@ -5,7 +5,9 @@ of that profile must do: the system itself reading the same files once, a
 first tap on a fresh copy (`tools/orvasim run`: the cache rebuilt from the
 layout, the registry and the definition file read, one tap resolved). The
 goal is growth near linear: the time per image at the largest size at most
-twice that at the smallest. Each figure is the median of the runs, with their
+twice that at the smallest. taps runs the whole system once for each
+target (each run scans the cache as the phone's tap does, with its
+explanation on), so its time grows with the square of the images. Each figure is the median of the runs, with their
 spread (lowest to highest)."""
 
 import os
@@ -19,7 +21,7 @@ import bench_table as bt
 
 ORVASIM = os.path.join(bt.REPO, "tools", "orvasim")
 LINT_SIZES = ([1000, 2500, 5000, 10000], [1000, 10000])
-TAPS_SIZES = ([250, 500, 1000, 2500], [250, 1000])
+TAPS_SIZES = ([250, 500, 1000, 2500], [250, 2500])  # quick too reaches where the growth shows
 
 
 def seconds(words, runs):

@@ -11,6 +11,7 @@ import time
 import bench_table as bt
 
 HOTSPOTS = 100
+RUN_SECONDS = 600  # the longest a program of a Windows row may take under Wine
 STYLUS = "5,335"  # y 5 after the titanium correction: Hotspot0
 WINDOWS_DLLS = {"advapi32.dll", "gdi32.dll", "kernel32.dll", "msimg32.dll", "msvcrt.dll", "ole32.dll",
                 "oleaut32.dll", "shell32.dll", "user32.dll", "uuid.dll", "windowscodecs.dll", "comctl32.dll"}
@@ -102,8 +103,10 @@ class Prefix:
         self.exec = os.path.join(bt.REPO, "tests", "harness", "wine-exec")
 
     def run(self, program, *args):
+        # Now and then Wine hangs starting a session: the row then fails
+        # instead of holding up the table.
         return subprocess.run([self.exec, "--prefix", self.root, program] + list(args), check=True,
-                              capture_output=True, text=True).stdout
+                              capture_output=True, text=True, timeout=RUN_SECONDS).stdout
 
     def drive(self, *parts):
         return os.path.join(self.root, "drive_c", *parts)

@@ -1,7 +1,7 @@
 // The declarations of the MSXML DOM component and of the COM calls that
-// reach it, for the XML layer's Windows binding (layoutcache/
-// xml_document_msxml.cpp): the toolchain's headers on desktop Windows, our
-// own on the phone (platform/wince/wince_msxml.h).
+// reach it, for the XML layer's MSXML binding (layoutcache/xml_binding/
+// msxml/): the toolchain's headers on desktop Windows, our own on the phone
+// (platform/wince/wince_msxml.h).
 #ifndef ORVA_PLATFORM_XML_COMPONENT_H
 #define ORVA_PLATFORM_XML_COMPONENT_H
 

@@ -19,6 +19,10 @@ namespace {
 // after large metadata segments).
 constexpr size_t kHeaderScanBytes = 4u << 20;
 
+// Larger pictures are refused, as the Windows binding refuses them rather
+// than allocate them: far beyond any screen.
+constexpr long kMaxPictureSide = 8192;
+
 // "native" for this build's own structure, so that traces read alike on both
 // word sizes (112 bytes on 64 bits, 60 on 32); any other size as a number.
 std::string StructureSize(DWORD size) {
@@ -107,7 +111,7 @@ bool PictureSize(const wchar_t* path, long* width, long* height) {
   if (path == nullptr || path[0] == 0 || !SimMapPath(path, &hostPath) || !ReadHeader(hostPath, &bytes)) return false;
   const bool known = PngSize(bytes, width, height) || BmpSize(bytes, width, height) ||
                      GifSize(bytes, width, height) || JpegSize(bytes, width, height);
-  return known && *width > 0 && *height > 0;
+  return known && *width > 0 && *height > 0 && *width <= kMaxPictureSide && *height <= kMaxPictureSide;
 }
 
 // A target of the form "scheme:..." (a scheme of two letters or more, so not

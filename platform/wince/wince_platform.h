@@ -1,8 +1,9 @@
 // The Windows CE binding: our own declarations of the functions the system
 // calls on the phone, with their documented names and signatures. Each one is
-// imported by name from the DLL that platform/wince/imports.txt names for it
-// (coredll.dll for nearly all; aygshell.dll for the Windows Mobile shell).
-// Nothing on the phone is bound at run time.
+// imported from the DLL that platform/wince/imports.txt names for it
+// (coredll.dll for nearly all; aygshell.dll for the Windows Mobile shell), by
+// name, or by ordinal where the DLL exports it so. Nothing on the phone is
+// bound at run time.
 #ifndef ORVA_PLATFORM_WINCE_WINCE_PLATFORM_H
 #define ORVA_PLATFORM_WINCE_WINCE_PLATFORM_H
 

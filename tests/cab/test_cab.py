@@ -136,10 +136,8 @@ def tree(folder):
 
 
 def order_of(state):
-    value = devicestate.read_registry(state)
     dump = subprocess.run([devicestate.tool_path(), "reg-dump", state, HOME], capture_output=True,
                           check=True).stdout.decode()
-    del value
     for line in dump.splitlines():
         if line.startswith('value "ExtensibilityXML" 1 '):
             raw = bytes.fromhex(line.split()[-1]).decode("utf-16-le").rstrip("\0")
@@ -259,10 +257,20 @@ class PanelRoundTripTest(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.work)
 
-    def without_weather(self, name, order):
-        """The sample device without the Weather panel, with this panel order."""
+    LAYOUT = "\\Windows\\Layout_480x800.cpr"
+    LAYER = "\\Program Files\\Orvalink\\Weather-layer-Layout_480x800.xml"
+
+    def without_weather(self, name, order, layer=True):
+        """The sample device without the Weather panel, with this panel order
+        (and without its layer in the layout)."""
         folder = os.path.join(self.work, name)
         devicestate.make_state(SAMPLE, folder)
+        if not layer:
+            layout = devicestate.state_path(folder, self.LAYOUT)
+            with open(layout, encoding="utf-8") as handle:
+                text = handle.read()
+            with open(layout, "w", encoding="utf-8") as handle:
+                handle.write(re.sub(r'  <Layer ID="WeatherExpanded">.*?\n  </Layer>\n', "", text, flags=re.S))
         devicestate.delete_registry(folder, HOME + "\\Weather")
         devicestate.set_value(folder, HOME, "ExtensibilityXML", "sz", f'<Plugins Order="{order}" Version="1" />')
         for name in ("Weather.orv", "sun.png", "keys.png", "rain.png", "snow.png"):  # the panel's own files
@@ -274,10 +282,22 @@ class PanelRoundTripTest(unittest.TestCase):
         self.assertEqual(code, 0, out + err)
         return out
 
+    def merge_layer(self, device):
+        """What the package's note asks for: its layer into the skin's layout."""
+        with open(devicestate.state_path(device, self.LAYER), encoding="utf-8") as handle:
+            layer = handle.read()
+        layout = devicestate.state_path(device, self.LAYOUT)
+        with open(layout, encoding="utf-8") as handle:
+            text = handle.read()
+        self.assertNotIn("WeatherExpanded", text)
+        with open(layout, "w", encoding="utf-8") as handle:
+            handle.write(text.replace("</Layout>", "  " + layer.replace("\r\n", "\n") + "</Layout>"))
+
     def test_taps_lint_and_scenarios_as_on_the_sample(self):
-        profile = self.without_weather("taps-without", "Notes")
+        profile = self.without_weather("taps-without", "Notes", layer=False)
         device = os.path.join(self.work, "taps-device")
         self.install(profile, device, self.cab)
+        self.merge_layer(device)
         for page in ("Page1", "Page2", "Page3"):
             want = orvasim("taps", SAMPLE, "Weather", page, "--state", os.path.join(self.work, "t1"))
             got = orvasim("taps", device, "Weather", page, "--state", os.path.join(self.work, "t2"))
@@ -285,7 +305,7 @@ class PanelRoundTripTest(unittest.TestCase):
             self.assertEqual(got[:2], want[:2], page)
         code, out, err = orvasim("lint", device, "--state", os.path.join(self.work, "t2"))
         self.assertEqual(code, 0, out + err)
-        self.assertNotIn(": error:", out)
+        self.assertEqual([line for line in out.splitlines() if ": error:" in line or ": warning:" in line], [])
         self.assertEqual(order_of(device), "Notes;Weather")
         self.run_weather_scenarios(device)
 
@@ -355,6 +375,27 @@ class PackTest(unittest.TestCase):
         self.assertIn("lint finds an error", err)
         self.assertFalse(os.path.exists(cab))
 
+    def packed_files(self, profile, panel):
+        cab = os.path.join(self.work, f"{panel}.cab")
+        code, out, err = orvasim("pack", profile, panel, "-o", cab, "--state", os.path.join(self.work, "s"))
+        self.assertEqual(code, 0, out + err)
+        unpacked = os.path.join(self.work, f"x-{panel}")
+        subprocess.run(["cabextract", "-q", "-d", unpacked, cab], check=True)
+        with open(os.path.join(unpacked, f"{panel}.000"), "rb") as handle:
+            return [f[1:3] for f in decode(handle.read())["files"]]
+
+    def test_pictures_are_packed_programs_are_not(self):
+        profile = os.path.join(self.work, "pictures")
+        devicestate.make_state(SAMPLE, profile)
+        for name in ("sun.png", "new.png"):
+            with open(devicestate.state_path(profile, "\\Program Files\\Orvalink\\" + name), "wb") as handle:
+                handle.write(b"\x89PNG picture")
+        self.assertIn(("%CE1%\\Orvalink", "sun.png"), self.packed_files(profile, "Weather"))
+        notes = self.packed_files(profile, "Notes")
+        self.assertIn(("%CE1%\\Orvalink", "new.png"), notes)
+        # "ACTIONURLORV" names \Windows\pword.exe, and "Path" a folder: neither is the panel's.
+        self.assertEqual([f for f in notes if f[1] in ("pword.exe", "Orvalink")], [])
+
     def test_layout_of_the_panel_alone_is_carried_and_never_overwrites(self):
         profile = os.path.join(self.work, "alone")
         devicestate.make_state(SAMPLE, profile)
@@ -399,6 +440,20 @@ class DamagedPackageTest(unittest.TestCase):
         data[at:at + len(new)] = new
         return bytes(data)
 
+    def packed_weather(self, work):
+        """The files of Weather's cabinet as pack writes it: {name: bytes}."""
+        cab = os.path.join(work, "Weather.cab")
+        code, out, err = orvasim("pack", SAMPLE, "Weather", "-o", cab, "--no-setup",
+                                 "--state", os.path.join(work, "p"))
+        self.assertEqual(code, 0, out + err)
+        unpacked = os.path.join(work, "weather")
+        subprocess.run(["cabextract", "-q", "-d", unpacked, cab], check=True)
+        files = {}
+        for name in os.listdir(unpacked):
+            with open(os.path.join(unpacked, name), "rb") as handle:
+                files[name] = handle.read()
+        return files
+
     def test_damaged_and_foreign_cabinets(self):
         truncated = bytearray(HAND_MADE[:160])
         truncated[8:12] = struct.pack("<I", 160)
@@ -408,7 +463,7 @@ class DamagedPackageTest(unittest.TestCase):
             ("truncated with its length", {"Demo.000": bytes(truncated), "ab.001": b"hello"},
              r"hive table's offset 164 lies outside the file"),
             ("two files counted", {"Demo.000": self.variant(52, b"\x02\x00"), "ab.001": b"hello"},
-             r"file table's entry 2 of 2 runs past|tables overlap|id"),
+             r"the file table holds the id 1 twice, or 0 \(a wrong count or a damaged table\)"),
             ("two strings counted", {"Demo.000": self.variant(48, b"\x02\x00"), "ab.001": b"hello"},
              r"names string 3, which the string table does not hold"),
             ("a file named ..", {"Demo.000": self.variant(161, b".."), "ab.001": b"hello"},
@@ -426,6 +481,14 @@ class DamagedPackageTest(unittest.TestCase):
         ]
         devicestate.use_build(BUILD)
         with tempfile.TemporaryDirectory() as work:
+            # The first home-screen value of the Weather package made binary.
+            weather = self.packed_weather(work)
+            control = bytearray(weather["Weather.000"])
+            first_value = struct.unpack_from("<I", control, 60 + 4 * 4)[0]
+            struct.pack_into("<I", control, first_value + 6, 1)
+            cases.append(("a home-screen value that is not a string",
+                          dict(weather, **{"Weather.000": bytes(control)}),
+                          r"CHome\\Weather: the home screen's values are strings, this one is not"))
             device = os.path.join(work, "device")
             devicestate.make_state(SAMPLE, device)
             before = tree(device)
@@ -436,12 +499,15 @@ class DamagedPackageTest(unittest.TestCase):
                     self.assertEqual(code, 1, out + err)
                     self.assertRegex(err, message)
                     self.assertEqual(tree(device), before)
-            not_a_cab = os.path.join(work, "junk.cab")
-            with open(not_a_cab, "wb") as handle:
-                handle.write(b"MSCF" + bytes(60))
+            # A cabinet cut short: gcab cannot read it.
+            whole = make_cab(os.path.join(work, "whole"), {"Demo.000": HAND_MADE, "ab.001": b"hello"},
+                             os.path.join(work, "whole.cab"))
+            not_a_cab = os.path.join(work, "cut.cab")
+            with open(whole, "rb") as source, open(not_a_cab, "wb") as handle:
+                handle.write(source.read(60))
             code, out, err = orvasim("install", SAMPLE, not_a_cab, "--state", device)
-            self.assertEqual(code, 1)
-            self.assertRegex(err, r"not a readable cabinet.*nothing was installed|holds no <name>\.000")
+            self.assertEqual(code, 1, out + err)
+            self.assertRegex(err, r"cut\.cab is not a readable cabinet \(.+\); nothing was installed")
             self.assertEqual(tree(device), before)
             # The undamaged file installs; as an x86 package, with a note.
             cab = make_cab(os.path.join(work, "good"), {"Demo.000": self.variant(20, b"\xe6\x01"),

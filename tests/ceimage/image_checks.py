@@ -150,11 +150,10 @@ def check_sections(pe, file_size):
     return problems
 
 
-def check_section_bytes(pe, elf):
-    """Each section made from the ELF holds the ELF's bytes (the import slots,
-    which the writer fills, and what it appends after them excepted)."""
-    problems = []
-    slots = {k: v for k, v in nm(elf).items() if k.startswith("__imp_")}
+def sections_beside_the_elf(pe, elf, slots):
+    """Each section of the image made from the ELF: its name, the image's bytes
+    and the ELF's, with the import slots (which the writer fills) taken from
+    the ELF's."""
     with tempfile.TemporaryDirectory() as tmp:
         for s in pe.sections:
             name = section_name(s)
@@ -166,13 +165,23 @@ def check_section_bytes(pe, elf):
             with open(out, "rb") as f:
                 wanted = f.read()
             actual = bytearray(s.get_data()[:len(wanted)])
-            if name == ".idata":
-                for symbol, address in slots.items():
-                    at = address - BASE - s.VirtualAddress
+            for rva in slots:
+                at = rva - s.VirtualAddress
+                if 0 <= at < len(wanted):
                     actual[at:at + 4] = wanted[at:at + 4]
-            if actual != wanted:
-                problems.append(f"{name}: bytes differ from the ELF's")
-    return problems
+            yield name, actual, wanted
+
+
+def slot_rvas(elf, base):
+    return [v - base for k, v in nm(elf).items() if k.startswith("__imp_")]
+
+
+def check_section_bytes(pe, elf):
+    """Each section made from the ELF holds the ELF's bytes (the import slots,
+    which the writer fills, and what it appends after them excepted)."""
+    return [f"{name}: bytes differ from the ELF's"
+            for name, actual, wanted in sections_beside_the_elf(pe, elf, slot_rvas(elf, BASE))
+            if actual != wanted]
 
 
 def check_against_second_link(path, moved_elf, moved_base):
@@ -183,26 +192,11 @@ def check_against_second_link(path, moved_elf, moved_base):
     pe = pefile.PE(path)
     pe.relocate_image(moved_base)
     problems = []
-    slots = {k: v - moved_base for k, v in nm(moved_elf).items() if k.startswith("__imp_")}
-    with tempfile.TemporaryDirectory() as tmp:
-        for s in pe.sections:
-            name = section_name(s)
-            if name in (".bss", ".edata", ".rsrc", ".reloc"):
-                continue
-            out = os.path.join(tmp, "section")
-            subprocess.run(["arm-none-eabi-objcopy", "-O", "binary", f"--only-section={name}",
-                            moved_elf, out], check=True, capture_output=True)
-            with open(out, "rb") as f:
-                wanted = f.read()
-            actual = bytearray(s.get_data()[:len(wanted)])
-            for rva in slots.values():
-                at = rva - s.VirtualAddress
-                if 0 <= at < len(wanted):
-                    actual[at:at + 4] = wanted[at:at + 4]
-            differing = [i for i in range(0, len(wanted), 4) if actual[i:i + 4] != wanted[i:i + 4]]
-            for i in differing[:5]:
-                problems.append(f"{name}+{i:#x}: moved image holds {bytes(actual[i:i + 4]).hex()}, "
-                                f"the link at {moved_base:#x} {wanted[i:i + 4].hex()}")
+    for name, actual, wanted in sections_beside_the_elf(pe, moved_elf, slot_rvas(moved_elf, moved_base)):
+        differing = [i for i in range(0, len(wanted), 4) if actual[i:i + 4] != wanted[i:i + 4]]
+        for i in differing[:5]:
+            problems.append(f"{name}+{i:#x}: moved image holds {bytes(actual[i:i + 4]).hex()}, "
+                            f"the link at {moved_base:#x} {wanted[i:i + 4].hex()}")
     pe.close()
     return problems
 

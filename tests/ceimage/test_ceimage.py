@@ -5,7 +5,8 @@ from the ELF they were written from (image_checks.py), and the smallest one
 with the Free Pascal reference (reference_compare.py). Environment:
   CEIMAGE_TINY      build folder of tests/ceimage/tiny (required)
   CEIMAGE_FPC       the reference producer's program (required)
-  CEIMAGE_PHONE     build folder of the phone build (optional: its two programs)"""
+  CEIMAGE_PHONE     build folder of the phone build (optional: its two programs
+                    and the install package's setup DLL)"""
 
 import os
 import re
@@ -33,6 +34,7 @@ TINY = os.environ.get("CEIMAGE_TINY", os.path.join(ROOT, "build", "ceimage", "ti
 TINY_TABLE = os.path.join(HERE, "tiny", "imports.txt")
 SETUP_EXPORTS = ["Install_Init", "Install_Exit", "Uninstall_Init", "Uninstall_Exit"]
 ICON = os.path.join(ROOT, "refreshtool", "tovian_refresh.ico")
+FPC_DLL_NAME = "tinylib.dll"      # beside the reference's program
 
 
 def tiny(name):
@@ -336,7 +338,7 @@ class FreePascalReference(unittest.TestCase):
 
     def test_dll_agrees_on_every_field_that_must_agree(self):
         ours = pefile.PE(tiny("tiny_setup.dll"))
-        reference = pefile.PE(os.path.join(os.path.dirname(os.environ["CEIMAGE_FPC"]), "tinylib.dll"))
+        reference = pefile.PE(os.path.join(os.path.dirname(os.environ["CEIMAGE_FPC"]), FPC_DLL_NAME))
         self.assertEqual(reference_compare.compare(ours, reference), [])
 
     def test_the_comparison_sees_a_difference(self):
@@ -354,7 +356,8 @@ PROGRAMS = [("Orvalink", None), ("TovianRefresh", ICON)]
 
 @unittest.skipUnless(PHONE, "no phone build given (CEIMAGE_PHONE)")
 class PhonePrograms(unittest.TestCase):
-    """The phone build's two programs: every check, imports from the phone's table."""
+    """The phone build's two programs and the install package's setup DLL:
+    every check, imports from the phone's table."""
 
     def find(self, name):
         for folder, _, files in os.walk(PHONE):
@@ -373,11 +376,24 @@ class PhonePrograms(unittest.TestCase):
                                                               must_import=None), [])
                 if icon:
                     self.assertEqual(checks.check_tovian_resources(pe, icon), [])
-                with tempfile.TemporaryDirectory() as tmp:
-                    moved = os.path.join(tmp, "moved.elf")
-                    relink(PHONE, os.path.relpath(elf, PHONE), moved, FixupsAgainstSecondLink.MOVED)
-                    self.assertEqual(checks.check_against_second_link(
-                        image, moved, FixupsAgainstSecondLink.MOVED), [])
+                self.assert_second_link(image, elf)
+
+    def assert_second_link(self, image, elf):
+        with tempfile.TemporaryDirectory() as tmp:
+            moved = os.path.join(tmp, "moved.elf")
+            relink(PHONE, os.path.relpath(elf, PHONE), moved, FixupsAgainstSecondLink.MOVED)
+            self.assertEqual(checks.check_against_second_link(
+                image, moved, FixupsAgainstSecondLink.MOVED), [])
+
+    def test_setup_dll(self):
+        table = import_table.read_table(os.path.join(ROOT, "platform", "wince", "imports.txt"))
+        image, elf = self.find("OrvalinkSetup.dll"), self.find("OrvalinkSetup.elf")
+        self.assertEqual(checks.check_image(image, elf, table, "DllMainCRTStartup", dll=True), [])
+        pe = pefile.PE(image)
+        self.assertEqual(checks.check_exports(pe, elf, "OrvalinkSetup.dll", SETUP_EXPORTS), [])
+        reference = pefile.PE(os.path.join(os.path.dirname(os.environ["CEIMAGE_FPC"]), FPC_DLL_NAME))
+        self.assertEqual(reference_compare.compare(pe, reference, must_import=None), [])
+        self.assert_second_link(image, elf)
 
 
 if __name__ == "__main__":

@@ -132,19 +132,17 @@ class DesignerInTheBrowser(unittest.TestCase):
         cls.work = tempfile.mkdtemp(prefix="orva-designer-")
         cls.profile = os.path.join(cls.work, "profile")
         shutil.copytree(SAMPLE, cls.profile)
-        # A picture not drawn yet gives lint a finding at WeatherKeys' registry line to select.
+        # A missing picture gives a finding that names the keypad's image value.
         os.remove(os.path.join(cls.profile, "fs", "Program Files", "Orvalink", "keys.png"))
+        # Class cleanups run also when the set-up fails half-way, last first.
+        cls.addClassCleanup(shutil.rmtree, cls.work, ignore_errors=True)
         cls.server = Server(cls.profile, cls.work, "Weather", "Page1")
+        cls.addClassCleanup(cls.server.stop)
         cls.driver = browser(cls.work)
+        cls.addClassCleanup(cls.driver.quit)
         cls.driver.get(cls.server.url)
         cls.loads = 0
         cls.wait_loaded(cls(), 0)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        cls.server.stop()
-        shutil.rmtree(cls.work, ignore_errors=True)
 
     def wait_loaded(self, after=None):
         """Waits until the page has drawn a model more than `after` times."""

@@ -18,8 +18,11 @@ and this one anywhere:
                              the window (of class "TovianRefresh_insClass")
                              was brought to the foreground with its owned
                              windows: `foreground <name> owned=1` in the
-                             simulated trace, `foreground <name>` in the
-                             listener's log, and nothing else happened
+                             simulated trace; `foreground <name>` and
+                             `raised <name> shown` in the listener's log (its
+                             shown owned pop-up was put on top, its hidden
+                             one was not), in either order; and nothing else
+                             happened
 
 On the simulated device the time of an effect is the sum of the `sleep` lines
 before it in the trace, and "Enabled" starts from the scenario's `reg` /
@@ -206,9 +209,9 @@ def _timing_row(extension, index, effects):
     return expected, "`%s` %.1f ms after it" % (effects[index + 1].line, gap), gap >= tracefmt.number(extension.text)
 
 
-def _front_comparisons(scenario, seen, suffix, quiet):
-    """The window came to the front, and nothing but the lines in quiet
-    happened besides."""
+def _front_comparisons(scenario, seen, expected_lines, quiet):
+    """The window came to the front (the lines expected_lines(name) gives,
+    in any order), and nothing but the lines in quiet happened besides."""
     comparisons = []
     for extension in _lines(scenario, "expect-brought-to-front"):
         others = []
@@ -217,7 +220,7 @@ def _front_comparisons(scenario, seen, suffix, quiet):
                 others.append(line)
         comparisons.append(checker.Comparison(
             "line %d: brought to the front, and nothing else" % extension.line,
-            ["foreground %s%s" % (extension.text, suffix)], others))
+            sorted(expected_lines(extension.text)), sorted(others)))
     return comparisons
 
 
@@ -225,11 +228,13 @@ def check(scenario, observed, device):
     if device == "sim":
         trace = [line.rstrip("\r") for line in observed.trace or []]
         effects = sim_effects(scenario, trace)
-        fronts = _front_comparisons(scenario, trace, " owned=1", ("run", "exit", "init-extra-controls"))
+        fronts = _front_comparisons(scenario, trace, lambda name: ["foreground %s owned=1" % name],
+                                    ("run", "exit", "init-extra-controls"))
     else:
         log_text = observed.logs.get(LOG, "")
         effects = _wine_timed_sends(log_text)
-        fronts = _front_comparisons(scenario, wine_effects(log_text), "", ())
+        fronts = _front_comparisons(scenario, wine_effects(log_text),
+                                    lambda name: ["foreground %s" % name, "raised %s shown" % name], ())
     rows, problems = _timing_rows(scenario, effects)
     timing = [checker.Comparison("broadcast times and \"Enabled\"", rows=rows)] if rows else []
     return problems + timing + fronts

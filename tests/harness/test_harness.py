@@ -199,6 +199,27 @@ class ComparedFormTest(unittest.TestCase):
             'launch "\\\\windows\\\\tmail.exe" ""'])
 
 
+    def test_the_desktop_window_and_a_refused_launch(self):
+        # What the desktop window receives is compared on neither device; a
+        # launch the shell refused is its shell-error line, on both.
+        trace = ['send #desktop WM_KEYDOWN VK_LEFT 0', 'invalidate #desktop all erase=1',
+                 'shell-execute "open" "\\\\Windows\\\\x.exe" "" show=0 mask=0x0 size=native',
+                 'shell-error "\\\\Windows\\\\x.exe" not-found', 'invalidate host all erase=0']
+        self.assertEqual(tracefmt.sim_compared(trace), ['shell-error not-found', 'repaint host erase=0'])
+        events = ['message-box "File not found.\\r\\n" "Error"', 'repaint host erase=0']
+        self.assertEqual(tracefmt.wine_compared(events, []), ['shell-error not-found', 'repaint host erase=0'])
+        other = ['message-box "File not found." "Orvalink Error"']
+        self.assertEqual(tracefmt.wine_compared(other, []), ['message-box "File not found." "Orvalink Error"'])
+
+
+class WineExceptionTest(unittest.TestCase):
+    def test_a_named_exception_runs_on_the_simulated_device_only(self):
+        scn = parse_scenario('device d\nwine-exception dos-device-name\nrun Orvalink CON.x Page1\n')
+        self.assertEqual((scn.runs_on("sim"), scn.runs_on("wine")), (True, False))
+        with self.assertRaises(scenario.ScenarioError):
+            parse_scenario('device d\nwine-exception no-such-reason\nrun Orvalink a\n')
+
+
 class CheckerTest(unittest.TestCase):
     def observed(self, compared, registry=None, files=None):
         doc = registry or regdump.Registry()

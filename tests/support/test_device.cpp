@@ -68,12 +68,16 @@ TestDevice::TestDevice() {
   fs::create_directories(HostPath(L"\\Program Files\\Orvalink"), ignored);
 }
 
+// A created file that cannot be removed is still open somewhere (a handle
+// the code under test leaked): the test program stops with that message.
 TestDevice::~TestDevice() {
   std::istringstream created(folder_);
   std::string line;
   while (std::getline(created, line)) {
-    std::error_code ignored;
-    fs::remove(fs::u8path(line), ignored);
+    std::error_code error;
+    if (!fs::remove(fs::u8path(line), error) && error) {
+      GiveUp("cannot remove " + line + " at the end of the test (" + error.message() + "): is it still open?");
+    }
   }
   size_t start = 0;
   while (start < keysToDelete_.size()) {

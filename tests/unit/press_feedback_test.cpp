@@ -273,6 +273,8 @@ class PressFeedbackScreenTest : public ::testing::Test {
     settingsPath_ = L"C:" + folder_ + L"\\Orvalink.ini";
     windowsFolder_ = L"C:" + folder_;
     device_.WriteFile(folder_ + L"\\red.bmp", SampleBmpOfColour(4, 4, 0, 0, 255));
+    // Red above, green below: a picture drawn upside down shows.
+    device_.WriteFile(folder_ + L"\\halves.bmp", SampleBmpOfTwoHalves(4, 4, 2, 0xFF0000, 0x00FF00));
   }
   void TearDown() override {
     if (window_ != nullptr) DestroyWindow(window_);
@@ -346,9 +348,12 @@ TEST_F(PressFeedbackScreenTest, RaisedEdgeAlongTheRectangleUntilTheRepaint) {
 }
 
 TEST_F(PressFeedbackScreenTest, OpaquePictureCoversTheRectangleStretched) {
-  Show("[Click]\r\nType=PICTURE\r\nPicture=%WINDOWS%\\red.bmp\r\nAlpha=100\r\n");
-  for (POINT p : {POINT{20, 20}, POINT{119, 79}, POINT{70, 50}}) {
-    EXPECT_EQ(Pixel(p.x, p.y), RGB(255, 0, 0)) << p.x << "," << p.y;
+  Show("[Click]\r\nType=PICTURE\r\nPicture=%WINDOWS%\\halves.bmp\r\nAlpha=100\r\n");
+  for (POINT p : {POINT{20, 20}, POINT{119, 20}, POINT{70, 45}}) {
+    EXPECT_EQ(Pixel(p.x, p.y), RGB(255, 0, 0)) << p.x << "," << p.y << ": the picture's top half";
+  }
+  for (POINT p : {POINT{20, 79}, POINT{119, 79}, POINT{70, 55}}) {
+    EXPECT_EQ(Pixel(p.x, p.y), RGB(0, 255, 0)) << p.x << "," << p.y << ": the picture's bottom half";
   }
   EXPECT_EQ(Pixel(120, 50), kBackground);
   EXPECT_EQ(Pixel(70, 80), kBackground);

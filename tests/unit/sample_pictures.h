@@ -41,8 +41,17 @@ inline std::string SampleJpeg7x6() {
   return std::string(bytes, sizeof bytes - 1);
 }
 
+// A 24-bit bottom-up BMP whose rows above `split` (counted from the top)
+// have one colour and the others another, as 0xRRGGBB.
+inline std::string SampleBmpOfTwoHalves(int width, int height, int split, uint32_t top, uint32_t bottom);
+
 // A 24-bit bottom-up BMP of one colour.
 inline std::string SampleBmpOfColour(int width, int height, int blue, int green, int red) {
+  const uint32_t colour = uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue);
+  return SampleBmpOfTwoHalves(width, height, 0, colour, colour);
+}
+
+inline std::string SampleBmpOfTwoHalves(int width, int height, int split, uint32_t top, uint32_t bottom) {
   const uint32_t stride = uint32_t(width * 3 + 3) / 4 * 4;
   const uint32_t pixels = stride * uint32_t(height);
   std::string b;
@@ -63,9 +72,10 @@ inline std::string SampleBmpOfColour(int width, int height, int blue, int green,
   put32(2835);
   put32(0);
   put32(0);
-  for (int row = 0; row < height; ++row) {
+  for (int row = 0; row < height; ++row) {  // the bottom row first
+    const uint32_t colour = height - 1 - row < split ? top : bottom;
     std::string line;
-    for (int x = 0; x < width; ++x) line += {char(blue), char(green), char(red)};
+    for (int x = 0; x < width; ++x) line += {char(colour & 0xFF), char(colour >> 8 & 0xFF), char(colour >> 16 & 0xFF)};
     line.resize(stride, '\0');
     b += line;
   }

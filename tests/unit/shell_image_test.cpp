@@ -34,6 +34,32 @@ TEST(ShellImageTest, LoadsEachFormatWithItsSize) {
     EXPECT_EQ(info.bmWidth, c.width) << "case " << &c - cases;
     EXPECT_EQ(info.bmHeight < 0 ? -info.bmHeight : info.bmHeight, c.height) << "case " << &c - cases;
     EXPECT_TRUE(DeleteObject(picture));
+    // Loading leaves the file closed: it can be replaced and removed at once.
+    EXPECT_TRUE(RemoveDeviceFile(CallPath(c.path).c_str())) << "case " << &c - cases;
+  }
+}
+
+// Pictures beyond 8,192 pixels on a side are refused rather than allocated,
+// on both devices; at the bound they load.
+TEST(ShellImageTest, PicturesLargerThanTheBoundAreRefused) {
+  struct Case {
+    const wchar_t* path;
+    int width;
+    int height;
+    bool loads;
+  };
+  const Case cases[] = {
+      {L"\\orva-images\\tall.bmp", 1, 8192, true},
+      {L"\\orva-images\\taller.bmp", 1, 8193, false},
+      {L"\\orva-images\\wider.bmp", 8193, 1, false},
+  };
+  TestDevice device;
+  for (const Case& c : cases) {
+    device.WriteFile(c.path, SampleBmp(c.width, c.height));
+    HBITMAP picture = SHLoadImageFile(CallPath(c.path).c_str());
+    EXPECT_EQ(picture != nullptr, c.loads) << c.width << "x" << c.height;
+    if (picture != nullptr) DeleteObject(picture);
+    EXPECT_TRUE(RemoveDeviceFile(CallPath(c.path).c_str())) << c.width << "x" << c.height;
   }
 }
 

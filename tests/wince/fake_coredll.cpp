@@ -130,6 +130,57 @@ BOOL CeGenRandom(DWORD length, PBYTE buffer) {
 
 DWORD GetTickCount(void) { return gFake.tickCount; }
 
+void GetSystemTime(LPSYSTEMTIME time) { *time = SYSTEMTIME{2026, 12, 5, 25, 10, 0, 0, 0}; }
+
+BOOL SystemTimeToFileTime(const SYSTEMTIME*, LPFILETIME fileTime) {
+  *fileTime = gFake.now;
+  return TRUE;
+}
+
+// The search of the files whose names match "<prefix>*<suffix>" (the one
+// form the system asks for), in the phone's WIN32_FIND_DATAW.
+namespace {
+std::vector<std::wstring> gFound;
+size_t gNextFound = 0;
+
+BOOL GiveFound(LPWIN32_FIND_DATAW found) {
+  if (gNextFound >= gFound.size()) return FALSE;
+  const std::wstring& path = gFound[gNextFound++];
+  *found = WIN32_FIND_DATAW();
+  found->dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+  found->ftLastWriteTime = gFake.files[path].lastWrite;
+  found->nFileSizeLow = DWORD(gFake.files[path].bytes.size());
+  const std::wstring name = path.substr(path.rfind(L'\\') + 1);
+  name.copy(found->cFileName, MAX_PATH - 1);
+  return TRUE;
+}
+}  // namespace
+
+HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW found) {
+  gFake.calls.push_back("FindFirstFileW");
+  const std::wstring text = pattern;
+  const size_t star = text.find(L'*');
+  const std::wstring prefix = text.substr(0, star);
+  const std::wstring suffix = star == std::wstring::npos ? L"" : text.substr(star + 1);
+  gFound.clear();
+  gNextFound = 0;
+  for (const auto& file : gFake.files) {
+    const std::wstring& path = file.first;
+    if (path.size() >= prefix.size() + suffix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      gFound.push_back(path);
+    }
+  }
+  return GiveFound(found) ? reinterpret_cast<HANDLE>(uintptr_t(0x7000)) : INVALID_HANDLE_VALUE;
+}
+
+BOOL FindNextFileW(HANDLE, LPWIN32_FIND_DATAW found) { return GiveFound(found); }
+
+BOOL FindClose(HANDLE) {
+  gFake.calls.push_back("FindClose");
+  return TRUE;
+}
+
 // coredll's formatter, for the formats FormatText does not write itself:
 // recorded, and refused.
 int _vsnwprintf(wchar_t*, size_t, const wchar_t*, __builtin_va_list) {

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/wince/wince_types.h"
+
 struct FakeFile {
   std::string bytes;
   int openHandles = 0;
+  FILETIME lastWrite = {0x5A5A0000u, 0x01DB0000u};
 };
 
 struct FakeCoredll {
@@ -20,6 +23,7 @@ struct FakeCoredll {
   unsigned tickCount = 0x1234;
   int sleeps = 0;
   bool renameRefused = false;  // DeleteAndRenameFile fails as for a file in use
+  FILETIME now = {0x5A5A0000u, 0x01DB0000u};  // GetSystemTime, as a file time
 };
 
 extern FakeCoredll gFake;

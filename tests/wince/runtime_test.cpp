@@ -1,8 +1,8 @@
 // The phone build's run-time pieces (platform/wince), and the explanation
-// file and the INI store that read and write through them, compiled with the
-// phone's flags (2-byte wchar_t, int-sized enums, ARMv4T) and run on an ARM
-// processor under qemu-arm, against the in-memory coredll of
-// fake_coredll.cpp. The program starts as a phone program does: _start
+// file, the INI store and the hotspot cache's writing that go through them,
+// compiled with the phone's flags (2-byte wchar_t, int-sized enums, ARMv4T)
+// and run on an ARM processor under qemu-arm, against the in-memory coredll
+// of fake_coredll.cpp. The program starts as a phone program does: _start
 // (test_start.cpp) calls the phone's WinMainCRTStartup, which runs the
 // static constructors and this file's wWinMain. Each check prints what
 // failed; the exit code is the number of failures.
@@ -11,6 +11,7 @@
 #include "platform/device_files.h"
 #include "platform/wince/exit_functions.h"
 #include "platform/wince/wince_platform.h"
+#include "layoutcache/hotspot_cache_file.h"
 #include "settings/ini_store.h"
 #include "tests/wince/fake_coredll.h"
 
@@ -254,6 +255,54 @@ void SettingsFilesOnThePhone() {
   CHECK(!definitions.Load(L"\\Program Files\\Orvalink\\None.orv"));
 }
 
+bool Called(const char* name) { return std::find(gFake.calls.begin(), gFake.calls.end(), name) != gFake.calls.end(); }
+
+std::vector<std::wstring> TemporaryFiles() {
+  std::vector<std::wstring> found;
+  for (const auto& file : gFake.files) {
+    if (file.first.size() > 4 && file.first.compare(file.first.size() - 4, 4, L".tmp") == 0) found.push_back(file.first);
+  }
+  return found;
+}
+
+// The hotspot cache as the phone writes it: a temporary file beside it, on
+// the medium before it takes the cache's name (MoveFileW for a first cache,
+// DeleteAndRenameFile over an old one), and the temporary files of writers
+// that died swept first, found through the phone's WIN32_FIND_DATAW.
+void HotspotCacheOnThePhone() {
+  gFake = FakeCoredll();
+  const wchar_t* cache = L"\\Program Files\\Orvalink\\Notes_480x800.dat";
+  const std::wstring stale = std::wstring(cache) + L".0123456789abcdef0123.tmp";
+  const std::wstring live = std::wstring(cache) + L".00000000000000000001.tmp";
+  gFake.files[stale].lastWrite.dwHighDateTime -= 1;  // about seven minutes before now
+  gFake.files[live].bytes = "a writer at work";
+  const std::vector<Hotspot> hotspots = {{L"NotesNew", 10, 20, 100, 100}, {L"Caf\u00E9", -5, 0, 1, 2}};
+  CHECK(WriteHotspotCache(cache, false, 140, L"Notes", hotspots));
+  CHECK(Contents(cache) ==
+        "[Titanium]\r\ntitanium=0\r\npluginheight=140\r\n\r\n[Notes]\r\n"
+        "Caf\xC3\xA9=-5,0,1,2\r\nNotesNew=10,20,100,100\r\n");
+  CHECK((TemporaryFiles() == std::vector<std::wstring>{live}));  // the stale one swept, the live one kept
+  CHECK(Called("MoveFileW"));
+  const auto written = std::find(gFake.calls.begin(), gFake.calls.end(), "WriteFile");
+  const auto flushed = std::find(written, gFake.calls.end(), "FlushFileBuffers");
+  const auto moved = std::find(flushed, gFake.calls.end(), "MoveFileW");
+  CHECK(written != gFake.calls.end() && flushed != gFake.calls.end() && moved != gFake.calls.end());
+  CHECK(HotspotCacheIsFor(cache, L"Notes"));
+  CHECK(!HotspotCacheIsFor(cache, L"NOTES"));
+
+  gFake.calls.clear();
+  CHECK(WriteHotspotCache(cache, true, 140, L"Notes", hotspots));
+  CHECK(Called("DeleteAndRenameFile") && !Called("MoveFileW"));
+  CHECK(Contents(cache).compare(0, 24, "[Titanium]\r\ntitanium=1\r\n") == 0);
+  CHECK((TemporaryFiles() == std::vector<std::wstring>{live}));
+
+  // An old cache that cannot be replaced stays as it was; the new copy goes.
+  gFake.renameRefused = true;
+  CHECK(!WriteHotspotCache(cache, false, 140, L"Notes", {}));
+  CHECK(Contents(cache).compare(0, 24, "[Titanium]\r\ntitanium=1\r\n") == 0);
+  CHECK((TemporaryFiles() == std::vector<std::wstring>{live}));
+}
+
 }  // namespace
 
 extern "C" wchar_t gTestCommandLine[];
@@ -272,6 +321,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, 
   AtomicIncrementOnArmV4T();
   ExplanationFileOnThePhone();
   SettingsFilesOnThePhone();
+  HotspotCacheOnThePhone();
   ExitFunctionsRunLastFirst();
   gOrder.clear();
   __cxa_atexit(Record, reinterpret_cast<void*>(7), nullptr);  // to run after wWinMain returns

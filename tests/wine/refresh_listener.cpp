@@ -7,8 +7,11 @@
 //
 //   refresh_listener.exe <log file> [instance <name>]
 //
-// With "instance" it shows such a window itself, titled <name>, with an owned
-// pop-up. Without it, an instance window that already exists (the home-screen
+// With "instance" it shows such a window itself, titled <name>, with two owned
+// pop-ups, one shown and one hidden; each logs "raised <name> <shown|hidden>"
+// when a call puts it on top of the z-order (a SetWindowPos that changes its
+// place, as bringing the instance to the front with its owned windows does
+// for the shown one only). Without it, an instance window that already exists (the home-screen
 // stand-in makes one from device.ini [Windows], titled with its name) is
 // watched; start the listener after the stand-in is ready. Either way another
 // window is put in front first, so that bringing the instance to the front is
@@ -22,6 +25,7 @@
 //   256525 enabled=0 send * WM_WININICHANGE 242 0
 //   858944 enabled=0 send * WM_HIBERNATE 0 0
 //   126221 enabled=1 foreground instance
+//   126230 enabled=1 raised instance shown
 // "ready" is written once the windows are up. The listener ends when the file
 // "<log file>.stop" appears, or after two minutes.
 #include <windows.h>
@@ -29,6 +33,7 @@
 #include "platform/common/text_decode.h"
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 namespace {
@@ -36,6 +41,7 @@ namespace {
 const wchar_t kListenerClass[] = L"OrvaRefreshListener";
 const wchar_t kInstanceClass[] = L"TovianRefresh_insClass";
 const wchar_t kPlainClass[] = L"OrvaRefreshPlain";  // windows that only stand around
+const wchar_t kPopupClass[] = L"OrvaRefreshOwnedPopup";  // the instance's owned pop-ups
 const wchar_t kTodayItemKey[] = L"SOFTWARE\\Microsoft\\Today\\Items\\\"Windows-Standard\"";
 const UINT kHibernate = 0x03FF;  // Windows CE's WM_HIBERNATE
 const UINT_PTR kPollTimer = 1;  // stop file and foreground window
@@ -100,6 +106,23 @@ void WatchForeground() {
   Log("foreground " + EncodeUtf8(title));
 }
 
+// What the pop-ups report: "<instance title> shown" or "... hidden", once.
+std::map<HWND, std::string> g_popupNames;
+bool g_reporting = false;  // from "ready" on
+
+LRESULT CALLBACK PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_WINDOWPOSCHANGING) {
+    const WINDOWPOS* position = reinterpret_cast<const WINDOWPOS*>(lParam);
+    auto named = g_popupNames.find(window);
+    if (g_reporting && (position->flags & SWP_NOZORDER) == 0 && position->hwndInsertAfter == HWND_TOP &&
+        named != g_popupNames.end()) {
+      Log("raised " + named->second);
+      g_popupNames.erase(named);
+    }
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
 bool StopRequested() {
   return GetFileAttributesW(g_stopFile.c_str()) != INVALID_FILE_ATTRIBUTES ||
          GetTickCount() - g_startTicks > kLifetimeMs;
@@ -150,14 +173,23 @@ bool PutAnotherWindowInFront() {
   return g_lastForeground == other;
 }
 
-// The running instance: a window of the instance class with an owned pop-up.
+// The running instance: a window of the instance class with two owned
+// pop-ups, one shown and one hidden. They report raises only from here on.
 bool ShowRunningInstance(const wchar_t* title) {
-  if (!RegisterClassNamed(kInstanceClass, DefWindowProcW)) return false;
+  if (!RegisterClassNamed(kInstanceClass, DefWindowProcW) || !RegisterClassNamed(kPopupClass, PopupProc)) {
+    return false;
+  }
   HWND instance = CreateWindowExW(0, kInstanceClass, title, WS_OVERLAPPEDWINDOW, 10, 40, 160, 120,
                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (instance == nullptr) return false;
   ShowWindow(instance, SW_SHOWNOACTIVATE);
-  return CreateShown(kPlainClass, WS_POPUP | WS_BORDER, instance, 60) != nullptr;
+  HWND shown = CreateShown(kPopupClass, WS_POPUP | WS_BORDER, instance, 60);
+  HWND hidden = CreateWindowExW(0, kPopupClass, L"", WS_POPUP | WS_BORDER, 110, 40, 160, 120, instance, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  if (shown == nullptr || hidden == nullptr) return false;
+  g_popupNames[shown] = EncodeUtf8(title) + " shown";
+  g_popupNames[hidden] = EncodeUtf8(title) + " hidden";
+  return true;
 }
 
 }  // namespace
@@ -193,6 +225,7 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   SetTimer(listener, kPollTimer, 10, nullptr);
+  g_reporting = true;
   Log("ready");
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {

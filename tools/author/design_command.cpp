@@ -1,16 +1,16 @@
 #include "tools/author/design_command.h"
 
+#include "platform/common/text_decode.h"
+#include "tools/author/design_edit.h"
+#include "tools/author/tap_targets.h"
+#include "tools/author/taps_table.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <sstream>
-
-#include "platform/common/text_decode.h"
-#include "tools/author/design_edit.h"
-#include "tools/author/tap_targets.h"
-#include "tools/author/taps_table.h"
 
 namespace {
 

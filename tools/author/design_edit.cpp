@@ -1,9 +1,9 @@
 #include "tools/author/design_edit.h"
 
-#include <cstdio>
-
 #include "platform/common/text_decode.h"
 #include "platform/sim/sim_device_state.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -173,19 +173,26 @@ EditableText* EditSession::Open(const std::string& path, bool mayBeNew) {
   const std::string version = FileVersion(hostPath);
   const std::string stateCopy = SimStateFolder() + "/" + relative;
   if (!versions.isMember(relative) || versions[relative].asString() != version || FileVersion(stateCopy) != version) {
-    conflict = true;
-    Fail(relative + " changed on disk since the designer read it: nothing was written; the page reloads it");
+    Changed(relative);
     return nullptr;
   }
   EditableText& file = files[hostPath];
+  opened[hostPath] = version;
   if (version == "missing" && mayBeNew) {
     file.StartNew(hostPath);
-  } else if (!file.Load(hostPath)) {
+  } else if (!file.Load(hostPath) || BytesVersion(file.Bytes()) != version) {
+    const bool loaded = !file.Units().empty() || FileVersion(hostPath) != "missing";
     files.erase(hostPath);
-    Fail(relative + " cannot be read");
+    if (loaded) Changed(relative);  // saved by another program since the version was taken
+    if (!loaded) Fail(relative + " cannot be read");
     return nullptr;
   }
   return &file;
+}
+
+bool EditSession::Changed(const std::string& relative) {
+  conflict = true;
+  return Fail(relative + " changed on disk since the designer read it: nothing was written; the page reloads it");
 }
 
 bool EditSession::Splice(EditableText& file, size_t at, size_t count, const std::wstring& text) {
@@ -210,7 +217,9 @@ Json::Value RunDesignEdit(const Json::Value& request) {
   bool ok = Apply(session, request["edit"]);
   for (auto& [path, file] : session.files) {
     if (!ok) break;
-    if (!file.Save()) ok = session.Fail(ProfileRelative(path) + " cannot be written");
+    // Another program may have saved while the edit was made.
+    if (FileVersion(path) != session.opened[path]) ok = session.Changed(ProfileRelative(path));
+    if (ok && !file.Save()) ok = session.Fail(ProfileRelative(path) + " cannot be written");
   }
   answer["ok"] = ok;
   if (!ok) {

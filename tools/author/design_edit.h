@@ -17,13 +17,13 @@
 #ifndef ORVA_TOOLS_AUTHOR_DESIGN_EDIT_H
 #define ORVA_TOOLS_AUTHOR_DESIGN_EDIT_H
 
+#include "tools/author/design_model.h"
+#include "tools/author/design_text.h"
+
 #include <json/json.h>
 
 #include <map>
 #include <string>
-
-#include "tools/author/design_model.h"
-#include "tools/author/design_text.h"
 
 // The files one edit changes, loaded once and saved together at the end.
 struct EditSession {
@@ -31,6 +31,7 @@ struct EditSession {
   DesignPage& design;
   const Json::Value& versions;
   std::map<std::string, EditableText> files;  // by host path
+  std::map<std::string, std::string> opened;  // host path -> the version the edit started from
   Json::Value splices = Json::Value(Json::arrayValue);
   std::string error;
   bool conflict = false;
@@ -40,6 +41,7 @@ struct EditSession {
   EditableText* Open(const std::string& hostPath, bool mayBeNew);
   bool Splice(EditableText& file, size_t at, size_t count, const std::wstring& text);
   bool Fail(const std::string& why);
+  bool Changed(const std::string& relative);  // a conflict
 };
 
 // The layout (design_edit_layout.cpp).

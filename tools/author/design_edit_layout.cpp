@@ -2,14 +2,14 @@
 // which line an Image starts; here only the element's own characters are
 // walked (its attributes, the quotes around their values), so that an edit
 // replaces one value's digits and nothing around them.
-#include <vector>
-
 #include "layoutcache/hotspot_collector.h"
 #include "layoutcache/layout_parts.h"
 #include "layoutcache/xml_document.h"
 #include "platform/common/text_decode.h"
 #include "platform/platform.h"
 #include "tools/author/design_edit.h"
+
+#include <vector>
 
 namespace {
 

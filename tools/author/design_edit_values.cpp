@@ -2,12 +2,12 @@
 // readers, run on the file as the edit has left it so far, say where a key
 // or value lies; the edit replaces the value's text on its line, and the
 // reader must then read back exactly what was asked, or nothing is written.
-#include <cwctype>
-
 #include "platform/common/text_decode.h"
 #include "platform/sim/reg_file.h"
 #include "settings/ini_store.h"
 #include "tools/author/design_edit.h"
+
+#include <algorithm>
 
 namespace {
 

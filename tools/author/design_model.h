@@ -5,13 +5,13 @@
 #ifndef ORVA_TOOLS_AUTHOR_DESIGN_MODEL_H
 #define ORVA_TOOLS_AUTHOR_DESIGN_MODEL_H
 
+#include "tools/author/panel_page.h"
+
 #include <json/json.h>
 
 #include <map>
 #include <string>
 #include <vector>
-
-#include "tools/author/panel_page.h"
 
 struct DesignPanel {
   std::wstring name;

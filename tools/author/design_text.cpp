@@ -1,10 +1,10 @@
 #include "tools/author/design_text.h"
 
-#include <cinttypes>
-#include <cstdio>
-
 #include "platform/common/text_decode.h"
 #include "platform/sim/whole_file.h"
+
+#include <cinttypes>
+#include <cstdio>
 
 namespace {
 
@@ -23,8 +23,10 @@ std::string Fnv1a(const std::string& bytes) {
 std::string FileVersion(const std::string& hostPath) {
   std::string bytes;
   if (!ReadWholeFile(hostPath, &bytes, kMaxEditedBytes)) return "missing";
-  return std::to_string(bytes.size()) + "-" + Fnv1a(bytes);
+  return BytesVersion(bytes);
 }
+
+std::string BytesVersion(const std::string& bytes) { return std::to_string(bytes.size()) + "-" + Fnv1a(bytes); }
 
 bool EditableText::Load(const std::string& hostPath) {
   path_ = hostPath;

@@ -15,6 +15,7 @@
 // "<size>-<FNV-1a 64 of the bytes, hex>", or "missing": what the designer
 // last read of a file, to tell a change made by another program.
 std::string FileVersion(const std::string& hostPath);
+std::string BytesVersion(const std::string& bytes);
 
 struct UnitRange {
   size_t begin = 0;

@@ -28,40 +28,55 @@ void LintOffsetKeys(const PanelPageView& view, Findings* findings) {
                     (view.geometry.titanium ? L" (one offset for every panel)" : L" (the panel's own offset)"));
 }
 
+// The rows and columns a tap on the panel can reach, in cache coordinates,
+// and the same in words with their numbers.
+struct Band {
+  long long bottom;
+  long long width;
+  std::wstring words;
+
+  bool Touches(const RECT& r) const { return r.bottom > 0 && r.top < bottom && r.right > 0 && r.left < width; }
+  bool Holds(const RECT& r) const { return r.top >= 0 && r.bottom <= bottom && r.left >= 0 && r.right <= width; }
+};
+
+Band PanelBand(const TapGeometry& g) {
+  Band band{g.titanium ? g.pluginHeight : static_cast<long long>(gContext.screenHeight), gContext.screenWidth, L""};
+  band.words = g.titanium ? L"the panel's band is screen rows " + Range(g.stylusShift, g.stylusShift + g.pluginHeight) +
+                                L" (\"pluginheight\" " + std::to_wstring(g.pluginHeight) + L" in the middle of the " +
+                                std::to_wstring(gContext.screenHeight) + L"-pixel screen), layout rows " +
+                                Range(0 - static_cast<long long>(g.verticalOffset), g.pluginHeight - g.verticalOffset) +
+                                L" with the offset " + std::to_wstring(g.verticalOffset)
+                          : L"the screen is rows 0 to " + std::to_wstring(gContext.screenHeight);
+  band.words += L" and columns 0 to " + std::to_wstring(band.width);
+  return band;
+}
+
+// " (nor cells C D)": the cells of a grid that no tap reaches.
+std::wstring CellsOutOfReach(const HotspotView& hotspot, const Band& band) {
+  std::wstring cells;
+  for (int k = 0; hotspot.isGrid && k < hotspot.grid.cells.count; ++k) {
+    if (band.Touches(hotspot.grid.cells.cell[k])) continue;
+    cells += (cells.empty() ? L"" : L" ") + std::wstring(1, static_cast<wchar_t>(kFirstCellLetter + k));
+  }
+  return cells.empty() ? cells : L" (nor cells " + cells + L")";
+}
+
 }  // namespace
 
 void LintBand(const PanelPageView& view, const LayoutLines& lines, Findings* findings) {
   LintOffsetKeys(view, findings);
-  const TapGeometry& g = view.geometry;
-  const long long width = gContext.screenWidth;
-  const long long top = 0;
-  const long long bottom = g.titanium ? g.pluginHeight : static_cast<long long>(gContext.screenHeight);
-  const std::wstring band =
-      g.titanium ? L"the panel's band is screen rows " + Range(g.stylusShift, g.stylusShift + g.pluginHeight) +
-                       L" (\"pluginheight\" " + std::to_wstring(g.pluginHeight) + L" in the middle of the " +
-                       std::to_wstring(gContext.screenHeight) + L"-pixel screen), layout rows " +
-                       Range(0 - static_cast<long long>(g.verticalOffset), g.pluginHeight - g.verticalOffset) +
-                       L" with the offset " + std::to_wstring(g.verticalOffset)
-                 : L"the screen is rows 0 to " + std::to_wstring(gContext.screenHeight);
+  const Band band = PanelBand(view.geometry);
   const std::string file = ProfileFile(view.layoutPath);
   for (const HotspotView& hotspot : view.hotspots) {
     const RECT& r = hotspot.cacheRect;
-    if (r.right <= r.left || r.bottom <= r.top) continue;  // no area: said by the layout's checks
-    const bool inside = r.top >= top && r.bottom <= bottom && r.left >= 0 && r.right <= width;
-    if (inside) continue;
-    const bool reachable = r.bottom > top && r.top < bottom && r.right > 0 && r.left < width;
-    std::wstring cells;
-    for (int k = 0; hotspot.isGrid && k < hotspot.grid.cells.count; ++k) {
-      const RECT& c = hotspot.grid.cells.cell[k];
-      const bool cellReachable = c.bottom > top && c.top < bottom && c.right > 0 && c.left < width;
-      if (!cellReachable) cells += (cells.empty() ? L"" : L" ") + std::wstring(1, static_cast<wchar_t>(kFirstCellLetter + k));
-    }
+    if (r.right <= r.left || r.bottom <= r.top || band.Holds(r)) continue;  // no area: said by the layout's checks
+    const bool reachable = band.Touches(r);
     const auto line = lines.find(hotspot.id);
     findings->Add(file, line == lines.end() ? 0 : line->second, reachable ? Severity::kWarning : Severity::kError,
                   L"hotspot " + Quoted(hotspot.id) + L" lies " + (reachable ? L"partly " : L"") +
                       L"outside the panel: on the screen it covers " + RectText(hotspot.screenRect) + L", but " +
-                      band + L" and columns 0 to " + std::to_wstring(width) + L": " +
-                      (reachable ? L"a tap on the part outside never reaches it" : L"no tap can reach it") +
-                      (reachable && !cells.empty() ? L" (nor cells " + cells + L")" : L""));
+                      band.words + L": " +
+                      (reachable ? L"a tap on the part outside never reaches it" + CellsOutOfReach(hotspot, band)
+                                 : L"no tap can reach it"));
   }
 }

@@ -13,8 +13,14 @@
 
 namespace {
 
+struct Collector {
+  std::vector<std::wstring>* lines;
+  ExplanationFilter keep;
+};
+
 void Collect(void* context, const wchar_t* line) {
-  static_cast<std::vector<std::wstring>*>(context)->push_back(line);
+  Collector* collector = static_cast<Collector*>(context);
+  if (collector->keep == nullptr || collector->keep(line)) collector->lines->push_back(line);
 }
 
 std::string TracePath() { return SimStateFolder() + "/trace.log"; }
@@ -100,7 +106,7 @@ bool AimTap(const std::wstring& panel, const std::wstring& page, POINT point) {
          SimWriteSetting("Stylus", "Y", std::to_string(point.y));
 }
 
-TapRun RunAimedTap(const std::wstring& panel, const std::wstring& page, POINT point) {
+TapRun RunAimedTap(const std::wstring& panel, const std::wstring& page, POINT point, ExplanationFilter keep) {
   TapRun run;
   ForgetFocusMoves();  // a #GOTO tap before moved it
   SimHoldSetting("Stylus", "X", std::to_string(point.x));
@@ -113,9 +119,10 @@ TapRun RunAimedTap(const std::wstring& panel, const std::wstring& page, POINT po
   pageWord.push_back(0);
   wchar_t* arguments[] = {program.data(), panelWord.data(), pageWord.data(), nullptr};
   ResetInvocationContext();
-  AttachExplanationReceiver(Collect, &run.explanation);
+  Collector collector{&run.explanation, keep};
+  AttachExplanationReceiver(Collect, &collector);
   OrvalinkMain(3, arguments);
-  DetachExplanationReceiver(Collect, &run.explanation);
+  DetachExplanationReceiver(Collect, &collector);
   run.effects = TraceLinesFrom(start);
   return run;
 }

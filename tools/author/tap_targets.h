@@ -29,8 +29,12 @@ struct TapRun {
   std::vector<std::string> effects;
 };
 TapRun RunTap(const std::wstring& panel, const std::wstring& page, POINT point);
-// The same after AimPage: many taps of one page write the focus once.
-TapRun RunAimedTap(const std::wstring& panel, const std::wstring& page, POINT point);
+// The same after AimPage: many taps of one page write the focus once. With
+// keep, only the explanation lines it accepts are kept (a scan's line for
+// each hotspot it passes is most of a run's lines, and most of its cost).
+using ExplanationFilter = bool (*)(const wchar_t* line);
+TapRun RunAimedTap(const std::wstring& panel, const std::wstring& page, POINT point,
+                   ExplanationFilter keep = nullptr);
 bool AimPage(const std::wstring& panel, const std::wstring& page);
 
 // Resolves a tap at point as Orvalink does, without carrying out its action:

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <map>
+#include <string_view>
 
 namespace {
 
@@ -75,6 +76,14 @@ std::string Why(const TapRun& run) {
   return Utf8(why);
 }
 
+bool DecisionLine(const wchar_t* line) {
+  const std::wstring_view text(line);
+  if (text.rfind(L"scan: ", 0) == 0) {
+    return text.find(L"passed over") != std::wstring_view::npos || text.find(L"is not in [") != std::wstring_view::npos;
+  }
+  return text.rfind(L"action: ", 0) == 0 || text.rfind(L"grid: ", 0) == 0 || text.rfind(L"goto: ", 0) == 0;
+}
+
 int PrintTapsTable(const std::wstring& panel, const std::wstring& page, FILE* out) {
   PanelPageView view;
   ReadPanelPage(panel, page, &view);
@@ -91,7 +100,7 @@ int PrintTapsTable(const std::wstring& panel, const std::wstring& page, FILE* ou
   size_t width[2] = {6, 16};
   AimPage(panel, page);
   for (const TapTarget& target : targets) {
-    const TapRun run = RunAimedTap(panel, page, target.point);
+    const TapRun run = RunAimedTap(panel, page, target.point, DecisionLine);
     Row row{Utf8(target.name), Utf8(RectText(target.screenRect)) + " @" + std::to_string(target.point.x) + "," +
                                    std::to_string(target.point.y),
             WhatItDoes(run), Why(run)};

@@ -274,6 +274,22 @@ class Reader {
     return true;
   }
 
+  // Each entry of a table in turn, given to `each` as [at, end): its fixed
+  // part and the variable part whose length is the u16 at lengthAt, all
+  // inside the file, starting with an id that is neither 0 nor repeated.
+  template <typename Each>
+  bool EachEntry(int table, size_t fixed, long lengthAt, Each each) {
+    size_t at = start_[table];
+    std::set<uint32_t> ids;
+    for (size_t i = 0; i < count_[table]; ++i) {
+      size_t end;
+      if (!Entry(table, i, fixed, lengthAt, &at, &end) || !Id(table, at, &ids) || !each(at, end)) return false;
+      at = end;
+    }
+    end_[table] = at;
+    return true;
+  }
+
   bool Id(int table, size_t at, std::set<uint32_t>* ids) {
     const uint32_t id = U16(at);
     if (id == 0 || !ids->insert(id).second)
@@ -310,39 +326,22 @@ class Reader {
   }
 
   bool StringsTable() {
-    size_t at = start_[kStrings];
-    std::set<uint32_t> ids;
-    for (size_t i = 0; i < count_[kStrings]; ++i) {
-      size_t end;
-      if (!Entry(kStrings, i, 4, 2, &at, &end) || !Id(kStrings, at, &ids)) return false;
+    return EachEntry(kStrings, 4, 2, [&](size_t at, size_t end) {
       std::string text;
       if (!Text(at + 4, end - at - 4, "string " + std::to_string(U16(at)), &text)) return false;
       strings_[U16(at)] = text;
-      at = end;
-    }
-    end_[kStrings] = at;
-    return true;
+      return true;
+    });
   }
 
   bool DirectoryTable() {
-    size_t at = start_[kDirectories];
-    std::set<uint32_t> ids;
-    for (size_t i = 0; i < count_[kDirectories]; ++i) {
-      size_t end;
-      if (!Entry(kDirectories, i, 4, 2, &at, &end) || !Id(kDirectories, at, &ids)) return false;
-      if (!Parts(at + 4, end, "directory " + std::to_string(U16(at)), &directories_[U16(at)])) return false;
-      at = end;
-    }
-    end_[kDirectories] = at;
-    return true;
+    return EachEntry(kDirectories, 4, 2, [&](size_t at, size_t end) {
+      return Parts(at + 4, end, "directory " + std::to_string(U16(at)), &directories_[U16(at)]);
+    });
   }
 
   bool FileTable(Control* control) {
-    size_t at = start_[kFiles];
-    std::set<uint32_t> ids;
-    for (size_t i = 0; i < count_[kFiles]; ++i) {
-      size_t end;
-      if (!Entry(kFiles, i, 12, 10, &at, &end) || !Id(kFiles, at, &ids)) return false;
+    return EachEntry(kFiles, 12, 10, [&](size_t at, size_t end) {
       File file;
       file.id = static_cast<uint16_t>(U16(at));
       const std::string what = "file " + std::to_string(file.id);
@@ -354,28 +353,20 @@ class Reader {
       file.flags = U32(at + 6);
       if (!Text(at + 12, end - at - 12, what + "'s name", &file.name)) return false;
       control->files.push_back(file);
-      at = end;
-    }
-    end_[kFiles] = at;
-    return true;
+      return true;
+    });
   }
 
   bool HiveTable() {
-    size_t at = start_[kHives];
-    std::set<uint32_t> ids;
-    for (size_t i = 0; i < count_[kHives]; ++i) {
-      size_t end;
-      if (!Entry(kHives, i, 8, 6, &at, &end) || !Id(kHives, at, &ids)) return false;
+    return EachEntry(kHives, 8, 6, [&](size_t at, size_t end) {
       const std::string what = "registry hive " + std::to_string(U16(at));
       const uint32_t root = U16(at + 2);
       if (root < kClassesRoot || root > kUsers) return Fail(what + " has the unknown root " + std::to_string(root));
       std::string key;
       if (!Parts(at + 8, end, what, &key)) return false;
       hives_[U16(at)] = {static_cast<uint16_t>(root), key};
-      at = end;
-    }
-    end_[kHives] = at;
-    return true;
+      return true;
+    });
   }
 
   bool ValueData(const Value& value, const std::string& what) {
@@ -398,11 +389,7 @@ class Reader {
   }
 
   bool ValueTable(Control* control) {
-    size_t at = start_[kValues];
-    std::set<uint32_t> ids;
-    for (size_t i = 0; i < count_[kValues]; ++i) {
-      size_t end;
-      if (!Entry(kValues, i, 12, 10, &at, &end) || !Id(kValues, at, &ids)) return false;
+    return EachEntry(kValues, 12, 10, [&](size_t at, size_t end) {
       const std::string what = "registry value " + std::to_string(U16(at));
       auto hive = hives_.find(U16(at + 2));
       if (hive == hives_.end())
@@ -422,28 +409,20 @@ class Reader {
       value.data.assign(bytes_, nul + 1, end - nul - 1);
       if (!ValueData(value, what + " (\"" + value.name + "\")")) return false;
       control->values.push_back(value);
-      at = end;
-    }
-    end_[kValues] = at;
-    return true;
+      return true;
+    });
   }
 
   bool LinkTable(Control* control) {
-    size_t at = start_[kLinks];
-    std::set<uint32_t> ids;
-    for (size_t i = 0; i < count_[kLinks]; ++i) {
-      size_t end;
-      if (!Entry(kLinks, i, 12, 10, &at, &end) || !Id(kLinks, at, &ids)) return false;
+    return EachEntry(kLinks, 12, 10, [&](size_t at, size_t end) {
       Link link;
       link.baseDirectory = static_cast<uint16_t>(U16(at + 4));
       link.target = static_cast<uint16_t>(U16(at + 6));
       link.targetType = static_cast<uint16_t>(U16(at + 8));
       if (!Parts(at + 12, end, "link " + std::to_string(U16(at)), &link.path)) return false;
       control->links.push_back(link);
-      at = end;
-    }
-    end_[kLinks] = at;
-    return true;
+      return true;
+    });
   }
 
   // A count larger than the table makes it run into the next one.

@@ -5,6 +5,7 @@
 #include "platform/sim/sim_device_state.h"
 #include "platform/sim/whole_file.h"
 #include "tapdispatch/invocation_context.h"
+#include "tapdispatch/tap_rules.h"
 #include "tools/author/author_device.h"
 #include "tools/author/panel_page.h"
 #include "tools/cab/cab_control.h"
@@ -73,7 +74,9 @@ struct Packer {
     return AddFile(devicePath, bytes, flags);
   }
 
-  bool AddValue(const std::wstring& keyPath, const RegValue& value) {
+  // pageKey: the value is a page's, so a path in it names a picture (all but
+  // "ACTIONURLORV", which names what a tap launches).
+  bool AddValue(const std::wstring& keyPath, const RegValue& value, bool pageKey) {
     cab::Value out;
     out.root = cab::kLocalMachine;
     const std::wstring what = keyPath + L" \"" + value.name + L"\"";
@@ -101,8 +104,8 @@ struct Packer {
                   ", which a package's registry table cannot carry");
     }
     control.values.push_back(out);
-    // A page value that names a file on the device is one of the panel's pictures.
-    if (type != 1 || text.empty() || text[0] != L'\\') return true;
+    if (!pageKey || SimSameFolded(value.name, L"ACTIONURLORV") || type != 1 || text.empty() || text[0] != L'\\')
+      return true;
     if (DeviceFileExists(text)) return AddDeviceFile(text, 0);
     *report += "note: " + EncodeUtf8(text) + " (" + EncodeUtf8(what) + ") is not on the device: not packed\n";
     return true;
@@ -119,7 +122,7 @@ struct Packer {
       for (const RegValue& value : key.values) {
         // "OrvalinkPage" is the device's own state, written by each tap.
         if (value.form == RegValue::kComment || SimSameFolded(value.name, L"OrvalinkPage")) continue;
-        if (!AddValue(below, value)) return false;
+        if (!AddValue(below, value, folded != full)) return false;
       }
     }
     if (!any) return Fail("the device has no key HKLM\\" + EncodeUtf8(panelKey));
@@ -188,6 +191,8 @@ struct Packer {
 
 bool PackPanel(const PackRequest& request, std::string* report, std::string* error) {
   Packer packer{request, report, error, {}, {}, {}};
+  if (!IsUsablePanelName(request.panel.c_str()))
+    return packer.Fail("\"" + EncodeUtf8(request.panel) + "\" is not a panel name a tap can use");
   const std::wstring panelKey = std::wstring(kHomeKey) + L"\\" + request.panel;
   std::wstring pages = gContext.registry.ReadLongString(HKEY_LOCAL_MACHINE, panelKey.c_str(), L"Pages");
   const std::wstring firstPage = pages.substr(0, pages.find(L';'));

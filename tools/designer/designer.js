@@ -148,6 +148,10 @@ function drawHotspot(svg, h) {
       preserveAspectRatio: "none", "pointer-events": "none" }, group);
   } else {
     node("rect", { ...rectAttributes(h.screen), class: "missing", "pointer-events": "none" }, group);
+    if (h.image && !h.passedOver && !h.grid) {
+      const name = node("text", { x: h.screen[0] + 4, y: h.screen[3] - 5, class: "missing-name" }, group);
+      name.textContent = h.image.split("\\").pop() + " (no such picture)";
+    }
   }
   node("rect", { ...rectAttributes(h.screen), class: "body" }, group);
   if (h.grid && !h.passedOver) drawGrid(group, h);
