@@ -326,15 +326,20 @@ TEST_F(TapResolutionTest, NoCacheFileFallsBackToThePageDefault) {
   EXPECT_EQ(gContext.stylus.y, 170);  // titanium with plugin height 140
 }
 
-// The 3x4 keypad through a tap: cell G at (65, 40) in cache coordinates, the
-// target rectangle moved down like a hotspot rectangle.
-TEST_F(TapResolutionTest, GridReferenceGivesTheCellsActionAndRectangle) {
-  device_.WriteFile(kCachePath, "[TapNotes]\r\nKeypad=0,0,120,90\r\n");
-  device_.WriteFile(kPanelFile,
-                    "[Page1]\r\nKeypad=[[Keypad]]\r\ndefault=page.exe\r\n"
-                    "[Keypad]\r\ndim=3x4\r\nAE=open1\r\nFG=open2\r\nG=open3\r\n");
-  SetValue(kPageKey, L"Keypad", L"keypad.png");
+// A tap at (65, 40) in cache coordinates on the hotspot "Keypad" (0,0,120,90)
+// of a page defined by definition: cell G of a 3x4 grid.
+void TapTheKeypad(TestDevice& device, const std::string& definition) {
+  device.WriteFile(kCachePath, "[TapNotes]\r\nKeypad=0,0,120,90\r\n");
+  device.WriteFile(kPanelFile, definition);
+  ASSERT_TRUE(gContext.registry.WriteString(HKEY_LOCAL_MACHINE, kPageKey, L"Keypad", L"keypad.png"));
   gContext.stylus = POINT{65, 370};
+}
+
+// The 3x4 keypad through a tap: cell G, the target rectangle moved down like
+// a hotspot rectangle.
+TEST_F(TapResolutionTest, GridReferenceGivesTheCellsActionAndRectangle) {
+  TapTheKeypad(device_, "[Page1]\r\nKeypad=[[Keypad]]\r\ndefault=page.exe\r\n"
+                        "[Keypad]\r\ndim=3x4\r\nAE=open1\r\nFG=open2\r\nG=open3\r\n");
   ASSERT_TRUE(Resolve());
   EXPECT_STREQ(result_.hotspotId, L"Keypad");
   EXPECT_STREQ(result_.actionText, L"open2");
@@ -347,10 +352,7 @@ TEST_F(TapResolutionTest, GridWithoutEntryFallsBackToThePageDefault) {
   const char* const grids[] = {"", "[Keypad]\r\ndim=3x4\r\nA=top-left\r\n"};
   for (const char* grid : grids) {
     StartCase();
-    device_.WriteFile(kCachePath, "[TapNotes]\r\nKeypad=0,0,120,90\r\n");
-    device_.WriteFile(kPanelFile, std::string("[Page1]\r\nKeypad=[Keypad]\r\ndefault=page.exe\r\n") + grid);
-    SetValue(kPageKey, L"Keypad", L"keypad.png");
-    gContext.stylus = POINT{65, 370};
+    TapTheKeypad(device_, std::string("[Page1]\r\nKeypad=[Keypad]\r\ndefault=page.exe\r\n") + grid);
     ASSERT_TRUE(Resolve());
     EXPECT_STREQ(result_.hotspotId, L"Keypad");
     EXPECT_STREQ(result_.actionText, L"page.exe");
@@ -359,19 +361,13 @@ TEST_F(TapResolutionTest, GridWithoutEntryFallsBackToThePageDefault) {
 }
 
 TEST_F(TapResolutionTest, GridWithoutEntryOrPageDefaultDoesNothing) {
-  device_.WriteFile(kCachePath, "[TapNotes]\r\nKeypad=0,0,120,90\r\n");
-  device_.WriteFile(kPanelFile, "[Page1]\r\nKeypad=[Keypad]\r\n");
-  SetValue(kPageKey, L"Keypad", L"keypad.png");
-  gContext.stylus = POINT{65, 370};
+  TapTheKeypad(device_, "[Page1]\r\nKeypad=[Keypad]\r\n");
   EXPECT_FALSE(Resolve());
 }
 
 // "Keypad" without a bracket is an ordinary action text.
 TEST_F(TapResolutionTest, ValueWithoutBracketIsNoGridReference) {
-  device_.WriteFile(kCachePath, "[TapNotes]\r\nKeypad=0,0,120,90\r\n");
-  device_.WriteFile(kPanelFile, "[Page1]\r\nKeypad=Keypad]\r\n[Keypad]\r\ndim=3x4\r\nG=open3\r\n");
-  SetValue(kPageKey, L"Keypad", L"keypad.png");
-  gContext.stylus = POINT{65, 370};
+  TapTheKeypad(device_, "[Page1]\r\nKeypad=Keypad]\r\n[Keypad]\r\ndim=3x4\r\nG=open3\r\n");
   ASSERT_TRUE(Resolve());
   EXPECT_STREQ(result_.actionText, L"Keypad]");
   EXPECT_RECT(result_.feedbackRect, Rect(0, 330, 120, 420));
