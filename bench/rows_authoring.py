@@ -7,7 +7,8 @@ layout, the registry and the definition file read, one tap resolved). The
 goal is growth near linear: the time per image at the largest size at most
 twice that at the smallest. taps runs the whole system once for each
 target (each run scans the cache as the phone's tap does, with its
-explanation on), so its time grows with the square of the images. Each figure is the median of the runs, with their
+explanation on for decisions only, and reads the cache and the definition
+file whole), so its time per image still grows slowly with the images. Each figure is the median of the runs, with their
 spread (lowest to highest)."""
 
 import os

@@ -93,13 +93,16 @@ bool FindHotspot(const TapKeys& keys, int32_t verticalOffset, TapResult& result)
     ExplainNoCacheSection();
     return false;
   }
+  // Unexplained (or explained to receivers of decisions only), a line whose
+  // columns miss the stylus is passed over unread, and one that misses it is
+  // not told.
+  const bool everyLine = ExplainingEveryLine();
   for (const IniEntry* entry = cache.CurrentEntry(); entry != nullptr;
        entry = cache.NextEntry() ? cache.CurrentEntry() : nullptr) {
-    // Unexplained, a line whose columns miss the stylus is passed over unread.
-    if (!Explaining() && !HotspotCacheColumnsHold(entry->value.c_str(), gContext.stylus.x)) continue;
+    if (!everyLine && !HotspotCacheColumnsHold(entry->value.c_str(), gContext.stylus.x)) continue;
     const RECT rect = HotspotCacheRect(entry->value.c_str(), verticalOffset);
     const bool inside = PtInRect(&rect, gContext.stylus) != FALSE;
-    ExplainCacheLine(*entry, verticalOffset, rect, inside);
+    if (inside || everyLine) ExplainCacheLine(*entry, verticalOffset, rect, inside);
     if (!inside) continue;
     CopyText(result.hotspotId, kTextCapacity, entry->key.c_str());
     if (ShowsImage(keys, result.hotspotId) && IsDefined(keys, result.hotspotId)) {

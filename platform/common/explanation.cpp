@@ -5,12 +5,14 @@
 #include <cstdarg>
 
 int gExplanationReceiverCount = 0;
+int gEveryLineReceiverCount = 0;
 
 namespace {
 
 struct Attached {
   ExplanationReceiver receiver;
   void* context;
+  ExplanationDetail detail;
 };
 
 Attached gReceivers[kMaxExplanationReceivers];
@@ -24,16 +26,18 @@ int Find(ExplanationReceiver receiver, void* context) {
 
 }  // namespace
 
-bool AttachExplanationReceiver(ExplanationReceiver receiver, void* context) {
+bool AttachExplanationReceiver(ExplanationReceiver receiver, void* context, ExplanationDetail detail) {
   if (receiver == nullptr || Find(receiver, context) >= 0) return false;
   if (gExplanationReceiverCount == kMaxExplanationReceivers) return false;
-  gReceivers[gExplanationReceiverCount++] = Attached{receiver, context};
+  gReceivers[gExplanationReceiverCount++] = Attached{receiver, context, detail};
+  if (detail == ExplanationDetail::kEveryLine) ++gEveryLineReceiverCount;
   return true;
 }
 
 void DetachExplanationReceiver(ExplanationReceiver receiver, void* context) {
   const int at = Find(receiver, context);
   if (at < 0) return;
+  if (gReceivers[at].detail == ExplanationDetail::kEveryLine) --gEveryLineReceiverCount;
   for (int i = at; i + 1 < gExplanationReceiverCount; ++i) gReceivers[i] = gReceivers[i + 1];
   --gExplanationReceiverCount;
 }

@@ -19,14 +19,25 @@ constexpr int kMaxExplanationReceivers = 4;
 // Gets each line, without a line end; the text is valid during the call only.
 using ExplanationReceiver = void (*)(void* context, const wchar_t* line);
 
+// What a receiver asks for. kEveryLine (the default): every line. kDecisions:
+// the lines of what the run weighed; a scan may leave out the lines of the
+// entries it passes over unread when it runs unexplained (for a tap, the cache
+// lines whose rectangle cannot hold the stylus). The run decides the same
+// either way, and any kEveryLine receiver attached gets every line.
+enum class ExplanationDetail { kEveryLine, kDecisions };
+
 // False when the receiver is attached already or every slot is taken.
-bool AttachExplanationReceiver(ExplanationReceiver receiver, void* context);
+bool AttachExplanationReceiver(ExplanationReceiver receiver, void* context,
+                               ExplanationDetail detail = ExplanationDetail::kEveryLine);
 void DetachExplanationReceiver(ExplanationReceiver receiver, void* context);
 
 extern int gExplanationReceiverCount;
+extern int gEveryLineReceiverCount;
 
 // True when some receiver listens: guard work done only for an explanation.
 inline bool Explaining() { return gExplanationReceiverCount != 0; }
+// True when some receiver listens to every line (ExplanationDetail).
+inline bool ExplainingEveryLine() { return gEveryLineReceiverCount != 0; }
 
 // Formats one line (as FormatText, %ls for wide texts) and hands it to every
 // receiver.

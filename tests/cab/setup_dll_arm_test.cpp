@@ -198,6 +198,20 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   Install_Exit(nullptr, L"", 0, 0, 0, 0, 0);
   CHECK(MarkupIs(L"<Plugins Order=\"\" />"));
 
+  // A listed panel's markup that fills the whole read buffer without its
+  // terminator: the removal leaves it whole rather than writing it back cut.
+  SetMarkup(L"<Plugins Order=\"Notes\" />");
+  Install_Exit(nullptr, L"", 0, 0, 0, 0, 0);
+  FakeValue& full = gKeys[0].values[0];
+  DWORD end = 0;
+  while (full.data[end] != 0 || full.data[end + 1] != 0) end += 2;
+  for (DWORD i = end - 6; i < sizeof full.data; i += 2) full.data[i] = ' ', full.data[i + 1] = 0;
+  full.data[sizeof full.data - 4] = '/';
+  full.data[sizeof full.data - 2] = '>';
+  full.size = sizeof full.data;
+  Uninstall_Init(nullptr, L"");
+  CHECK(full.size == sizeof full.data && full.data[sizeof full.data - 2] == '>' && Added(record) == 1);
+
   wchar_t out[128];
   CHECK(OrderWithoutPanel(L"<P Order=\"Weather;Notes\"/>", L"Weather", out, 128) &&
         Same(out, L"<P Order=\"Notes\"/>"));

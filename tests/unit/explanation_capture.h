@@ -10,7 +10,9 @@
 
 class ExplanationCapture {
  public:
-  ExplanationCapture() { AttachExplanationReceiver(&Receive, this); }
+  explicit ExplanationCapture(ExplanationDetail detail = ExplanationDetail::kEveryLine) {
+    AttachExplanationReceiver(&Receive, this, detail);
+  }
   ~ExplanationCapture() { DetachExplanationReceiver(&Receive, this); }
   ExplanationCapture(const ExplanationCapture&) = delete;
   ExplanationCapture& operator=(const ExplanationCapture&) = delete;

@@ -57,6 +57,30 @@ TEST(ExplanationTest, EveryReceiverGetsEveryLineUntilDetached) {
   EXPECT_FALSE(Explaining());
 }
 
+// A receiver of decisions only still gets every line told; the scans may
+// leave lines out only while no receiver of every line is attached.
+TEST(ExplanationTest, DecisionsOnlyHoldsWhileNoReceiverWantsEveryLine) {
+  std::vector<std::wstring> decisions, every;
+  ASSERT_TRUE(AttachExplanationReceiver(Collect, &decisions, ExplanationDetail::kDecisions));
+  EXPECT_TRUE(Explaining());
+  EXPECT_FALSE(ExplainingEveryLine());
+  ASSERT_TRUE(AttachExplanationReceiver(Collect, &every));
+  EXPECT_TRUE(ExplainingEveryLine());
+  EXPLAIN(L"a");
+  DetachExplanationReceiver(Collect, &every);
+  EXPECT_FALSE(ExplainingEveryLine());
+  EXPLAIN(L"b");
+  DetachExplanationReceiver(Collect, &decisions);
+  EXPECT_FALSE(Explaining());
+  EXPECT_EQ(decisions, (std::vector<std::wstring>{L"a", L"b"}));
+  EXPECT_EQ(every, std::vector<std::wstring>{L"a"});
+  {
+    ExplanationCapture capture;
+    EXPECT_TRUE(ExplainingEveryLine());  // the default
+  }
+  EXPECT_FALSE(ExplainingEveryLine());
+}
+
 TEST(ExplanationTest, ReceiverSlotsAreBounded) {
   std::vector<std::wstring> sinks[kMaxExplanationReceivers + 1];
   for (int i = 0; i < kMaxExplanationReceivers; ++i) EXPECT_TRUE(AttachExplanationReceiver(Collect, &sinks[i]));

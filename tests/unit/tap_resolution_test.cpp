@@ -500,6 +500,42 @@ TEST_F(TapResolutionTest, ExplainsEveryRectangleOfTheScan) {
       L"tap: hotspot \"Mail\", action \"\\Windows\\pmail.exe\", feedback rectangle (10,480)-(110,540)");
 }
 
+// Asked for decisions only, the scan leaves out the lines of the rectangles
+// that miss the stylus (columns or rows) and nothing else: the same hotspot,
+// action and feedback, and every other line as the full explanation has it.
+TEST_F(TapResolutionTest, DecisionsOnlyLeaveOutTheRectanglesThatMissTheStylus) {
+  device_.WriteFile(kCachePath,
+                    "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[TapNotes]\r\nBeside=300,150,10,10\r\n"
+                    "Below=10,300,100,60\r\nNoImage=10,150,100,60\r\nMail=10,150,100,60\r\nAfter=10,150,100,60\r\n");
+  device_.WriteFile(kProgramFile, "[Page1]\r\nMail=\\Windows\\pmail.exe\r\n");
+  SetValue(kPageKey, L"Mail", L"m.png");
+  std::vector<std::wstring> every, decisions;
+  TapResult everyResult, decisionsResult;
+  {
+    ExplanationCapture capture;
+    ASSERT_TRUE(Resolve());
+    every = capture.lines;
+    everyResult = result_;
+  }
+  StartCase();
+  {
+    ExplanationCapture capture(ExplanationDetail::kDecisions);
+    ASSERT_TRUE(Resolve());
+    decisions = capture.lines;
+    decisionsResult = result_;
+  }
+  std::vector<std::wstring> told;
+  for (const std::wstring& line : every) {
+    if (line.find(L"is outside") == std::wstring::npos) told.push_back(line);
+  }
+  EXPECT_EQ(every.size(), told.size() + 2);  // Beside and Below
+  EXPECT_EQ(decisions, told);
+  EXPECT_STREQ(decisionsResult.hotspotId, L"Mail");
+  EXPECT_STREQ(decisionsResult.hotspotId, everyResult.hotspotId);
+  EXPECT_STREQ(decisionsResult.actionText, everyResult.actionText);
+  EXPECT_RECT(decisionsResult.feedbackRect, everyResult.feedbackRect);
+}
+
 // Where the action came from when no hotspot gave one.
 TEST_F(TapResolutionTest, ExplainsWhereTheActionCameFrom) {
   struct Case {

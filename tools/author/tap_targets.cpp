@@ -106,7 +106,8 @@ bool AimTap(const std::wstring& panel, const std::wstring& page, POINT point) {
          SimWriteSetting("Stylus", "Y", std::to_string(point.y));
 }
 
-TapRun RunAimedTap(const std::wstring& panel, const std::wstring& page, POINT point, ExplanationFilter keep) {
+TapRun RunAimedTap(const std::wstring& panel, const std::wstring& page, POINT point, ExplanationFilter keep,
+                   ExplanationDetail detail) {
   TapRun run;
   ForgetFocusMoves();  // a #GOTO tap before moved it
   SimHoldSetting("Stylus", "X", std::to_string(point.x));
@@ -120,7 +121,7 @@ TapRun RunAimedTap(const std::wstring& panel, const std::wstring& page, POINT po
   wchar_t* arguments[] = {program.data(), panelWord.data(), pageWord.data(), nullptr};
   ResetInvocationContext();
   Collector collector{&run.explanation, keep};
-  AttachExplanationReceiver(Collect, &collector);
+  AttachExplanationReceiver(Collect, &collector, detail);
   OrvalinkMain(3, arguments);
   DetachExplanationReceiver(Collect, &collector);
   run.effects = TraceLinesFrom(start);

@@ -3,6 +3,7 @@
 #ifndef ORVA_TOOLS_AUTHOR_TAP_TARGETS_H
 #define ORVA_TOOLS_AUTHOR_TAP_TARGETS_H
 
+#include "platform/common/explanation.h"
 #include "tapdispatch/tap_resolution.h"
 #include "tools/author/panel_page.h"
 
@@ -30,11 +31,12 @@ struct TapRun {
 };
 TapRun RunTap(const std::wstring& panel, const std::wstring& page, POINT point);
 // The same after AimPage: many taps of one page write the focus once. With
-// keep, only the explanation lines it accepts are kept (a scan's line for
-// each hotspot it passes is most of a run's lines, and most of its cost).
+// keep, only the explanation lines it accepts are kept; with kDecisions the
+// run is asked for the lines of what it weighed only (a scan's line for each
+// hotspot it passes is most of a run's lines, and most of its cost).
 using ExplanationFilter = bool (*)(const wchar_t* line);
 TapRun RunAimedTap(const std::wstring& panel, const std::wstring& page, POINT point,
-                   ExplanationFilter keep = nullptr);
+                   ExplanationFilter keep = nullptr, ExplanationDetail detail = ExplanationDetail::kEveryLine);
 bool AimPage(const std::wstring& panel, const std::wstring& page);
 
 // Resolves a tap at point as Orvalink does, without carrying out its action:

@@ -100,7 +100,8 @@ int PrintTapsTable(const std::wstring& panel, const std::wstring& page, FILE* ou
   size_t width[2] = {6, 16};
   AimPage(panel, page);
   for (const TapTarget& target : targets) {
-    const TapRun run = RunAimedTap(panel, page, target.point, DecisionLine);
+    // Why reads no line of a hotspot the stylus misses: the scan need not tell them.
+    const TapRun run = RunAimedTap(panel, page, target.point, DecisionLine, ExplanationDetail::kDecisions);
     Row row{Utf8(target.name), Utf8(RectText(target.screenRect)) + " @" + std::to_string(target.point.x) + "," +
                                    std::to_string(target.point.y),
             WhatItDoes(run), Why(run)};

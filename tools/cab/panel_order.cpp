@@ -87,9 +87,10 @@ bool ReadMarkup(wchar_t* markup) {
   RegCloseKey(key);
   if (status != ERROR_SUCCESS || type != REG_SZ) return false;
   unsigned units = 0;
-  for (DWORD i = 0; i + 1 < size && units + 1 < kOrderMarkupCapacity; i += 2) {
+  for (DWORD i = 0; i + 1 < size; i += 2) {
     const wchar_t unit = static_cast<wchar_t>(bytes[i] | bytes[i + 1] << 8);
     if (unit == 0) break;
+    if (units + 1 >= kOrderMarkupCapacity) return false;  // cut short, it would be written back cut
     markup[units++] = unit;
   }
   markup[units] = 0;
