@@ -1,11 +1,13 @@
-// What the bench drivers share: the median of repeated runs, and the piece of
-// work that a driver's command line names.
+// What the bench drivers share: the median of repeated runs, and the
+// command line that names a driver's piece of work, its size and its runs.
 #ifndef ORVA_BENCH_BENCH_RUNS_H
 #define ORVA_BENCH_BENCH_RUNS_H
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -44,6 +46,28 @@ bool ParseWork(const char* name, const NamedWork<Work> (&works)[N], Work* work) 
     }
   }
   return false;
+}
+
+// A driver's command line, `<work> <size> [--repeat N]`: the work named by
+// the table, the size, and the number of timed runs (0: one counted run).
+// False, after the usage line on standard error, when it is not one.
+template <typename Work>
+struct BenchArguments {
+  Work work;
+  int size = 0;
+  int repeat = 0;
+};
+
+template <typename Work, size_t N>
+bool ParseBenchArguments(int argc, char** argv, const NamedWork<Work> (&works)[N], const char* usage,
+                         BenchArguments<Work>* arguments) {
+  if (argc < 3 || !ParseWork(argv[1], works, &arguments->work)) {
+    std::fprintf(stderr, "usage: %s\n", usage);
+    return false;
+  }
+  arguments->size = std::atoi(argv[2]);
+  arguments->repeat = argc >= 5 && std::strcmp(argv[3], "--repeat") == 0 ? std::max(1, std::atoi(argv[4])) : 0;
+  return true;
 }
 
 #endif

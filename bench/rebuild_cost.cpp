@@ -91,13 +91,13 @@ size_t RunOnce(Work work) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Work work;
-  if (argc < 3 || !ParseWork(argv[1], kWorks, &work)) {
-    fprintf(stderr, "usage: rebuild_cost rebuild|rebuild-floor|load IMAGES [--repeat N]\n");
+  BenchArguments<Work> arguments;
+  if (!ParseBenchArguments(argc, argv, kWorks,
+                           "rebuild_cost rebuild|rebuild-floor|load IMAGES [--repeat N]", &arguments))
     return 2;
-  }
-  const int images = atoi(argv[2]);
-  const int repeat = argc >= 5 && strcmp(argv[3], "--repeat") == 0 ? std::max(1, atoi(argv[4])) : 0;
+  const Work work = arguments.work;
+  const int images = arguments.size;
+  const int repeat = arguments.repeat;
   BenchDevice device(images);
   if (!device.opened()) {
     fprintf(stderr, "rebuild_cost: cannot open a bench device\n");

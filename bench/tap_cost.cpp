@@ -130,13 +130,13 @@ void TapUnmeasured() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Work work;
-  if (argc < 3 || !ParseWork(argv[1], kWorks, &work)) {
-    fprintf(stderr, "usage: tap_cost tap|tap-floor|ini|ini-floor|teardown ENTRIES [--repeat N]\n");
+  BenchArguments<Work> arguments;
+  if (!ParseBenchArguments(argc, argv, kWorks,
+                           "tap_cost tap|tap-floor|ini|ini-floor|teardown ENTRIES [--repeat N]", &arguments))
     return 2;
-  }
-  const int entries = atoi(argv[2]);
-  const int repeat = argc >= 5 && strcmp(argv[3], "--repeat") == 0 ? std::max(1, atoi(argv[4])) : 0;
+  const Work work = arguments.work;
+  const int entries = arguments.size;
+  const int repeat = arguments.repeat;
   gDevice = new BenchDevice(entries);
   atexit(RemoveBenchDevice);
   if (!gDevice->opened()) {
