@@ -2,7 +2,8 @@
 process at all (a failure that says nothing about the program under test):
 what failed runs once more, and what then passes counts as passed and is
 named in a line "flaky: <name>", with how its first run failed where that
-is known. wine-ctest applies the same rule to CTest's own reruns."""
+is known. The scenario suites, the differentials and wine-ctest (CTest's
+tests under Wine) all apply it through run_once_more."""
 
 
 def run_once_more(items, run, failed, name, why=lambda result: None, before_again=None):
