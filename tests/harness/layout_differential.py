@@ -71,7 +71,7 @@ def run_wine(build, corpus, result):
     run passes."""
     driver = os.path.join(build, "tests", "drivers", "layout_cache_driver.exe")
     wine_exec = [os.path.join(HERE, "wine-exec"), "--prefix",
-                 os.path.join(os.path.abspath(build), "layoutdiff-prefix")]
+                 os.path.join(os.path.abspath(build), "wineprefix")]
 
     def run_once(_drivers):
         """[None], or [the exception of a failed run]."""
@@ -85,9 +85,17 @@ def run_wine(build, corpus, result):
             subprocess.run(wine_exec + ["--shutdown"], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
 
     error, = once_more.run_once_more(["layout_cache_driver.exe"], run_once, failed=lambda e: e is not None,
-                                     name=lambda label: label, why=str)
+                                     name=lambda label: label, why=failure_text)
     if error is not None:
+        print(failure_text(error), file=sys.stderr)
         raise error
+
+
+def failure_text(error):
+    """The failed run and what it wrote on its error output (wine-exec says
+    there why a session could not be made ready)."""
+    said = (error.stderr or b"").decode(errors="replace").strip()
+    return str(error) + (f": {said}" if said else "")
 
 
 def main(argv=None):

@@ -106,7 +106,7 @@ def import_with_regedit(build, files, folder):
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     helper = os.path.join(build, "wine-helpers", "reg_dump.exe")
-    wine_exec = [os.path.join(HERE, "wine-exec"), "--prefix", os.path.join(os.path.abspath(build), "regdiff-prefix")]
+    wine_exec = [os.path.join(HERE, "wine-exec"), "--prefix", os.path.join(os.path.abspath(build), "wineprefix")]
     try:
         done = subprocess.run(wine_exec + [helper, "import-each", "Z:" + listing.replace("/", "\\"),
                                            "Z:" + out.replace("/", "\\"), KEY],

@@ -10,6 +10,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 from unittest import mock
 
@@ -521,6 +522,29 @@ class KeptPrefixTest(unittest.TestCase):
         finally:
             wine_session.wine_setup = original
 
+
+    def test_the_watchdog_takes_the_locks_in_the_order_of_a_run(self):
+        # A run holds <prefix>.lock while it waits for <prefix>.busy: an idle
+        # watchdog must not take busy before the lock, or the two wait for
+        # each other for ever.
+        with tempfile.TemporaryDirectory() as folder:
+            session = wine_session.SharedSession(os.path.join(folder, "wineprefix"), 64, idle=0)
+            os.makedirs(session.session)
+            session._write("last-use", "")
+            os.utime(session._file("last-use"), (0, 0))
+            held = session.lock(wine_session.fcntl.LOCK_EX)
+            watchdog = threading.Thread(target=session.watch, daemon=True)
+            watchdog.start()
+            try:
+                time.sleep(4)  # the watchdog looks every 3 s
+                busy = session.lock(wine_session.fcntl.LOCK_SH, "busy", wait=False)
+                self.assertIsNotNone(busy, "the watchdog holds busy while it waits for the lock")
+                busy.close()
+            finally:
+                held.close()
+            watchdog.join(10)
+            self.assertFalse(watchdog.is_alive())
+            self.assertFalse(os.path.isdir(session.session))  # it ended the idle session
 
 class FlakyTest(unittest.TestCase):
     """Under Wine a failing test runs once more; one that then passes counts

@@ -472,12 +472,15 @@ class SharedSession(WinePrefix):
                 last = 0
             if time.time() - last < self.idle:
                 continue
-            busy = self.lock(fcntl.LOCK_EX, "busy", wait=False)
-            if busy is None:
-                continue
+            # <prefix>.lock before <prefix>.busy, in the order wine-exec takes
+            # them: a run holding the lock waits for busy, and would wait for
+            # ever on a watchdog that held busy and waited for the lock.
             with self.lock(fcntl.LOCK_EX):
+                busy = self.lock(fcntl.LOCK_EX, "busy", wait=False)
+                if busy is None:
+                    continue
                 self.shutdown()
-            busy.close()
+                busy.close()
             return
 
     def run(self, program, args, timeout):
