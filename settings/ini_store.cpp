@@ -3,22 +3,21 @@
 
 #include "platform/common/text_decode.h"
 #include "platform/common/wide_text.h"
+#include "settings/ini_piece.h"
 
 #include <cstring>
 #include <cwchar>
 
 namespace {
 
-// Characters removed from both ends of every line piece.
-bool IsTrimmed(wchar_t c) {
-  return c == L' ' || c == L'\r' || c == L'\n' || c == L'\t' || c == L'\f';
-}
-
 bool IsEmpty(const wchar_t* text) { return text == nullptr || text[0] == L'\0'; }
 
 const wchar_t* OrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
 
-wchar_t Upper(wchar_t c) { return (c >= L'a' && c <= L'z') ? wchar_t(c - L'a' + L'A') : c; }
+using ini_piece::Upper;
+
+// Lookups answered from a file's bytes before it is tabled.
+constexpr int kByteLookups = 16;
 
 // Names of equal length, equal after raising a-z to A-Z.
 bool SameName(const IniText& stored, const wchar_t* name, size_t size) {
@@ -71,19 +70,31 @@ void IniStore::ForgetPosition() {
 void IniStore::Clear() {
   entries_.clear();
   fileText_.reset();
-  keptTexts_.clear();
+  fileBytes_.reset();
+  pool_.Clear();
+  keptSectionBytes_ = nullptr;
   ForgetPosition();
 }
 
-IniText IniStore::Keep(const wchar_t* text, size_t size) {
-  std::unique_ptr<wchar_t[]> copy(new wchar_t[size + 1]);
-  wmemcpy(copy.get(), text, size);
-  copy[size] = L'\0';
-  keptTexts_.push_back(std::move(copy));
-  return IniText(keptTexts_.back().get(), size);
+IniText IniStore::Keep(const wchar_t* text, size_t size) { return IniText(pool_.Keep(text, size), size); }
+
+const std::vector<IniEntry>& IniStore::Entries() const {
+  // Only Load leaves a file untabled, and a loaded store is never a constant
+  // object: tabling it changes what it holds, not what it answers.
+  if (Untabled()) const_cast<IniStore*>(this)->Table();
+  return entries_;
+}
+
+void IniStore::Table() {
+  if (!Untabled()) return;
+  const std::unique_ptr<unsigned char[]> bytes = std::move(fileBytes_);
+  fileText_.reset(new wchar_t[fileByteSize_ + 1]);
+  ParseFileText(DecodeTextInto(bytes.get(), fileByteSize_, fileText_.get()));
+  if (cursor_ != kNoCursor) cursor_ = scan_.ordinal;
 }
 
 void IniStore::AddEntry(const wchar_t* key, const wchar_t* value, const wchar_t* section) {
+  Table();
   key = OrEmpty(key);
   value = OrEmpty(value);
   const IniText keptKey = Keep(key, wcslen(key));
@@ -105,6 +116,7 @@ const IniEntry* IniStore::Find(const wchar_t* section, size_t sectionSize, const
 }
 
 const IniEntry* IniStore::FindEntry(const wchar_t* section, const wchar_t* key) {
+  Table();
   if (IsEmpty(section) || entries_.empty()) return nullptr;
   return Find(section, wcslen(section), OrEmpty(key), wcslen(OrEmpty(key)));
 }
@@ -122,14 +134,30 @@ void IniStore::SetValue(const wchar_t* key, const wchar_t* value, const wchar_t*
 
 // ---- IniFile: parsing -------------------------------------------------------
 
+namespace {
+
+// Bytes before the text of a file read from its bytes (a UTF-8 byte-order
+// mark); SIZE_MAX when its lines cannot be read from its bytes.
+size_t ByteTextStart(const unsigned char* bytes, size_t size) {
+  if (size >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+    return SIZE_MAX;  // UTF-16
+  }
+  if (memchr(bytes, 0, size) != nullptr) return SIZE_MAX;  // each piece ends at its NUL
+  return size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+}
+
+}  // namespace
+
 bool IniFile::Load(const wchar_t* path) {
   Clear();
+  byteLookups_ = 0;
+  walkedBytes_ = false;
   CopyText(filePath_, kIniPath, path);
-  std::unique_ptr<unsigned char[]> bytes;
   size_t size = 0;
-  if (!ReadDeviceFileBytes(filePath_, &bytes, &size)) return false;
-  fileText_.reset(new wchar_t[size + 1]);
-  ParseFileText(DecodeTextInto(bytes.get(), size, fileText_.get()));
+  if (!ReadDeviceFileBytes(filePath_, &fileBytes_, &size)) return false;
+  fileByteSize_ = size;
+  fileTextStart_ = ByteTextStart(fileBytes_.get(), size);
+  if (fileTextStart_ == SIZE_MAX) Table();
   return true;
 }
 
@@ -144,7 +172,7 @@ void IniFile::LoadText(const std::wstring& text) {
 // and including the next line feed, and parses each where it lies: a piece's
 // texts are terminated in place wherever the slot after them is still the
 // piece's own (the text's end has one spare slot).
-void IniFile::ParseFileText(size_t size) {
+void IniStore::ParseFileText(size_t size) {
   wchar_t* const text = fileText_.get();
   wchar_t* const end = text + size;
   *end = L'\0';
@@ -169,38 +197,123 @@ void IniFile::ParseFileText(size_t size) {
 
 // One piece of a line: trimmed, then a comment, a section header or a key
 // line. Terminators may be written before writableEnd.
-void IniFile::ParsePiece(wchar_t* begin, wchar_t* end, wchar_t* writableEnd, IniText& section, int line) {
-  while (end > begin && IsTrimmed(end[-1])) --end;
-  while (begin < end && IsTrimmed(*begin)) ++begin;
-  if (begin == end || *begin == L';') return;
-  auto cut = [this, writableEnd](wchar_t* first, wchar_t* last) {
+void IniStore::ParsePiece(wchar_t* begin, wchar_t* end, wchar_t* writableEnd, IniText& section, int line) {
+  const ini_piece::Parts<wchar_t> parts = ini_piece::Read<wchar_t>(begin, end);
+  if (parts.kind == ini_piece::Kind::kNothing) return;
+  // The texts lie in the piece, which is writable.
+  auto cut = [this, begin, writableEnd](const wchar_t* first, const wchar_t* last) {
     if (last < writableEnd) {
-      *last = L'\0';
+      begin[last - begin] = L'\0';
       return IniText(first, size_t(last - first));
     }
     return Keep(first, size_t(last - first));  // the slot after it is the next piece's
   };
-  if (*begin == L'[') {
-    while (end > begin && (end[-1] == L'[' || end[-1] == L']')) --end;
-    while (begin < end && (*begin == L'[' || *begin == L']')) ++begin;
-    section = cut(begin, end);
+  if (parts.kind == ini_piece::Kind::kSection) {
+    section = cut(parts.nameBegin, parts.nameEnd);
     return;
   }
-  while (begin < end && *begin == L'=') ++begin;
-  if (begin == end) return;
-  wchar_t* equals = wmemchr(begin, L'=', size_t(end - begin));
-  if (equals == nullptr || equals + 1 == end) return;
-  *equals = L'\0';
-  const IniText key(begin, size_t(equals - begin));
-  const IniText value = cut(equals + 1, end);
+  const IniText key = cut(parts.nameBegin, parts.nameEnd);
+  const IniText value = cut(parts.valueBegin, parts.valueEnd);
   entries_.push_back(IniEntry{section.empty() ? key : section, key, value, line});
 }
 
 // ---- IniFile: lookups and iteration -----------------------------------------
 
+const IniEntry* IniFile::Lookup(const wchar_t* section, const wchar_t* key) {
+  if (Untabled() && !IsEmpty(section) && byteLookups_ < kByteLookups) {
+    key = OrEmpty(key);
+    const size_t sectionSize = wcslen(section);
+    const size_t keySize = wcslen(key);
+    if (IsAscii(section, sectionSize) && IsAscii(key, keySize)) {
+      ++byteLookups_;
+      return current_ = LookupBytes(section, sectionSize, key, keySize);
+    }
+  }
+  return current_ = FindEntry(section, key);
+}
+
+// Names that are ASCII match only the ASCII bytes that decode to them, in
+// each single-byte coding.
+const IniEntry* IniFile::LookupBytes(const wchar_t* section, size_t sectionSize, const wchar_t* key,
+                                     size_t keySize) {
+  IniScan scan;
+  scan.at = fileTextStart_;
+  IniByteEntry found;
+  const unsigned char* checkedSection = nullptr;  // the section whose match is known
+  bool inSection = false;
+  for (;;) {
+    const IniScanStep step = NextByteEntry(fileBytes_.get(), fileByteSize_, &scan, &found);
+    if (step == IniScanStep::kLongLine) break;
+    if (step == IniScanStep::kEnd) {
+      scan_ = scan;  // the cursor past the end
+      cursor_ = scan_.ordinal;
+      return nullptr;
+    }
+    if (found.sectionBegin != checkedSection) {
+      checkedSection = found.sectionBegin;
+      inSection = SameAsciiName(found.sectionBegin, found.sectionEnd, section, sectionSize);
+    }
+    if (!inSection || (keySize != 0 && !SameAsciiName(found.keyBegin, found.keyEnd, key, keySize))) continue;
+    const IniEntry* kept = KeepByteEntry(found);
+    if (kept == nullptr) break;
+    scan_ = found.before;  // the cursor on the match
+    cursor_ = scan_.ordinal;
+    return kept;
+  }
+  Table();
+  return FindEntry(section, key);
+}
+
+namespace {
+
+// Widens size ASCII bytes into text; false at a byte of 0x80 or more.
+bool WidenAscii(const unsigned char* bytes, size_t size, wchar_t* text) {
+  size_t i = 0;
+  for (; size - i >= 8; i += 8) {
+    uint64_t word;
+    memcpy(&word, bytes + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) return false;
+    const unsigned char* eight = bytes + i;  // written out: compilers keep a loop here
+    text[i] = eight[0], text[i + 1] = eight[1], text[i + 2] = eight[2], text[i + 3] = eight[3];
+    text[i + 4] = eight[4], text[i + 5] = eight[5], text[i + 6] = eight[6], text[i + 7] = eight[7];
+  }
+  unsigned char all = 0;
+  for (; i < size; ++i) {
+    all |= bytes[i];
+    text[i] = wchar_t(bytes[i]);
+  }
+  text[size] = L'\0';
+  return all < 0x80;
+}
+
+}  // namespace
+
+bool IniFile::KeepAscii(const unsigned char* begin, const unsigned char* end, IniText* text) {
+  const size_t size = size_t(end - begin);
+  wchar_t* room = pool_.Room(size);
+  *text = IniText(room, size);
+  return WidenAscii(begin, size, room);
+}
+
+const IniEntry* IniFile::KeepByteEntry(const IniByteEntry& found) {
+  const bool named = found.sectionBegin != found.keyBegin;
+  if (named && found.sectionBegin != keptSectionBytes_) {
+    if (!KeepAscii(found.sectionBegin, found.sectionEnd, &keptSection_)) return nullptr;
+    keptSectionBytes_ = found.sectionBegin;
+  }
+  IniText key;
+  IniText value;
+  if (!KeepAscii(found.keyBegin, found.keyEnd, &key) || !KeepAscii(found.valueBegin, found.valueEnd, &value)) {
+    return nullptr;
+  }
+  IniEntry* entry = pool_.NewEntry();
+  *entry = IniEntry{named ? keptSection_ : key, key, value, found.before.line};
+  return entry;
+}
+
 const wchar_t* IniFile::GetString(const wchar_t* section, const wchar_t* key,
                                   const wchar_t* defaultText) {
-  current_ = FindEntry(section, key);
+  Lookup(section, key);
   const wchar_t* answer = current_ != nullptr ? current_->value.c_str() : defaultText;
   // A caller may hand back the previous result as its default.
   if (answer != textResult_) CopyText(textResult_, kIniTextResult, answer);
@@ -208,30 +321,36 @@ const wchar_t* IniFile::GetString(const wchar_t* section, const wchar_t* key,
 }
 
 int32_t IniFile::GetInt(const wchar_t* section, const wchar_t* key, int32_t defaultNumber) {
-  current_ = FindEntry(section, key);
-  if (current_ == nullptr) return defaultNumber;
+  if (Lookup(section, key) == nullptr) return defaultNumber;
   return static_cast<int32_t>(WideToLong(current_->value.c_str()));
 }
 
-bool IniFile::HasEntry(const wchar_t* section, const wchar_t* key) {
-  current_ = FindEntry(section, key);
-  return current_ != nullptr;
-}
+bool IniFile::HasEntry(const wchar_t* section, const wchar_t* key) { return Lookup(section, key) != nullptr; }
 
 bool IniFile::SelectSection(const wchar_t* section) {
-  if (IsEmpty(section) || entries_.empty()) {
+  const bool ascii = !IsEmpty(section) && IsAscii(section, wcslen(section));
+  if (Untabled() && (walkedBytes_ || !ascii)) Table();
+  if (IsEmpty(section) || (!Untabled() && entries_.empty())) {
     current_ = nullptr;
     return false;
   }
   selectedSection_ = section;
+  selectedAscii_ = ascii;
   walkedSection_ = nullptr;
   cursor_ = 0;
+  if (Untabled()) {
+    walkedBytes_ = true;
+    walkedBytesSection_ = nullptr;
+    scan_ = IniScan{};
+    scan_.at = fileTextStart_;
+  }
   return NextEntry();
 }
 
 bool IniFile::NextEntry() {
   current_ = nullptr;
   if (cursor_ == kNoCursor) return false;
+  if (Untabled()) return NextBytesEntry();
   const wchar_t* name = selectedSection_.c_str();
   const size_t size = selectedSection_.size();
   for (; cursor_ < entries_.size(); ++cursor_) {
@@ -243,4 +362,30 @@ bool IniFile::NextEntry() {
     }
   }
   return false;
+}
+
+bool IniFile::NextBytesEntry() {
+  if (!selectedAscii_) {
+    Table();
+    return NextEntry();
+  }
+  const wchar_t* name = selectedSection_.c_str();
+  const size_t size = selectedSection_.size();
+  IniByteEntry found;
+  for (;;) {
+    const IniScanStep step = NextByteEntry(fileBytes_.get(), fileByteSize_, &scan_, &found);
+    if (step == IniScanStep::kEnd) return false;
+    if (step == IniScanStep::kLongLine) break;
+    if (found.sectionBegin != walkedBytesSection_) {
+      walkedBytesSection_ = found.sectionBegin;
+      inWalkedSection_ = SameAsciiName(found.sectionBegin, found.sectionEnd, name, size);
+    }
+    if (!inWalkedSection_) continue;
+    current_ = KeepByteEntry(found);
+    if (current_ != nullptr) return true;
+    scan_ = found.before;  // the table decodes it
+    break;
+  }
+  Table();
+  return NextEntry();
 }

@@ -6,9 +6,14 @@
 // compare names with the letters a-z raised to A-Z; the first match wins.
 // Lookups and iteration share one cursor.
 //
-// A loaded file is held as one block of decoded text; its entries point into
-// it, each text cut in place by a terminator, so loading allocates once per
-// file rather than once per text.
+// A loaded file is held as its bytes as read. A lookup reads them from the
+// start and stops at its match, and a section walk reads them on step by
+// step; only the texts of an entry found are decoded. The whole file is
+// decoded and tabled (one block of decoded text; its entries point into it,
+// each text cut in place by a terminator) when a caller asks for all its
+// entries or changes them, and at once when the file's line syntax is not in
+// single bytes (UTF-16) or the file holds a NUL; from then on lookups and
+// walks use the table. Either way every answer is the same.
 //
 // Limits, each named once:
 //   kIniLinePiece  a physical line is read in pieces of this many decoded
@@ -25,6 +30,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "settings/ini_byte_scan.h"
+#include "settings/ini_text_pool.h"
 
 constexpr size_t kIniLinePiece = 254;
 constexpr size_t kIniTextResult = 256;  // 255 characters plus terminator
@@ -97,7 +105,8 @@ class IniStore {
   // Replaces the value of FindEntry(section, key), or appends a new entry.
   void SetValue(const wchar_t* key, const wchar_t* value, const wchar_t* section);
 
-  const std::vector<IniEntry>& Entries() const { return entries_; }
+  // Every entry (tables a loaded file first).
+  const std::vector<IniEntry>& Entries() const;
 
  protected:
   static constexpr size_t kNoCursor = SIZE_MAX;
@@ -108,11 +117,31 @@ class IniStore {
   IniText Keep(const wchar_t* text, size_t size);
   const IniEntry* Find(const wchar_t* section, size_t sectionSize, const wchar_t* key, size_t keySize);
 
+  // Decodes and tables a file loaded but not yet tabled; the cursor then
+  // stands at the same entry of the table.
+  void Table();
+  bool Untabled() const { return fileBytes_ != nullptr; }
+  // Parses the decoded text in fileText_ (size characters, one spare slot
+  // after them).
+  void ParseFileText(size_t size);
+  void ParsePiece(wchar_t* begin, wchar_t* end, wchar_t* writableEnd, IniText& section, int line);
+
   std::vector<IniEntry> entries_;
   // The loaded file's decoded text, cut into terminated pieces in place.
   std::unique_ptr<wchar_t[]> fileText_;
-  // Texts added one by one (AddEntry, SetValue, over-long pieces).
-  std::vector<std::unique_ptr<wchar_t[]>> keptTexts_;
+  // A loaded file not yet tabled: its bytes as read, the first after its
+  // byte-order mark, and where the cursor stands in them.
+  std::unique_ptr<unsigned char[]> fileBytes_;
+  size_t fileByteSize_ = 0;
+  size_t fileTextStart_ = 0;
+  IniScan scan_;
+  // Texts added one by one (AddEntry, SetValue, over-long pieces, entries
+  // read from the bytes) and the entries read from the bytes.
+  IniTextPool pool_;
+  // The section of the last entry read from the bytes, and its header's name
+  // in the bytes: the entries of one block share it.
+  const unsigned char* keptSectionBytes_ = nullptr;
+  IniText keptSection_;
   size_t cursor_ = kNoCursor;  // index into entries_, entries_.size() = past the end
   std::wstring selectedSection_;
   // The entry the last lookup or iteration step of an IniFile found. Kept
@@ -126,7 +155,7 @@ class IniStore {
 
 class IniFile : public IniStore {
  public:
-  // Clears the store, then parses the file. False when it cannot be opened.
+  // Clears the store, then reads the file. False when it cannot be opened.
   bool Load(const wchar_t* path);
   // Clears the entries and parses text as the content of a file (used by
   // Load and by tests). The file path is left as it is.
@@ -145,11 +174,26 @@ class IniFile : public IniStore {
   const wchar_t* FilePath() const { return filePath_; }
 
  private:
-  // Parses the decoded text in fileText_ (size characters, one spare slot
-  // after them).
-  void ParseFileText(size_t size);
-  void ParsePiece(wchar_t* begin, wchar_t* end, wchar_t* writableEnd, IniText& section, int line);
+  // FindEntry, from the bytes while the file is untabled; sets current_.
+  const IniEntry* Lookup(const wchar_t* section, const wchar_t* key);
+  const IniEntry* LookupBytes(const wchar_t* section, size_t sectionSize, const wchar_t* key, size_t keySize);
+  bool NextBytesEntry();
+  // The entry read from the bytes, kept; null when a text of it is not ASCII
+  // (the table then decodes it).
+  const IniEntry* KeepByteEntry(const IniByteEntry& found);
+  // A kept copy of ASCII bytes; false when one is not ASCII.
+  bool KeepAscii(const unsigned char* begin, const unsigned char* end, IniText* text);
 
+  // Lookups answered from the bytes: past a few, the file is tabled, so that
+  // a caller asking many questions pays for the table once.
+  int byteLookups_ = 0;
+  // A section walk read from the bytes: the next walk uses the table.
+  bool walkedBytes_ = false;
+  bool selectedAscii_ = false;  // the selected section's name is ASCII
+  // The header in the bytes last compared with the selected section, and
+  // whether it matched.
+  const unsigned char* walkedBytesSection_ = nullptr;
+  bool inWalkedSection_ = false;
   wchar_t filePath_[kIniPath] = {};
   wchar_t textResult_[kIniTextResult] = {};
 };
