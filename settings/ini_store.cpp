@@ -288,26 +288,28 @@ bool WidenAscii(const unsigned char* bytes, size_t size, wchar_t* text) {
 
 }  // namespace
 
-bool IniFile::KeepAscii(const unsigned char* begin, const unsigned char* end, IniText* text) {
-  const size_t size = size_t(end - begin);
-  wchar_t* room = pool_.Room(size);
-  *text = IniText(room, size);
-  return WidenAscii(begin, size, room);
+wchar_t* IniFile::KeepAscii(const unsigned char* begin, const unsigned char* end) {
+  wchar_t* text = pool_.Room(size_t(end - begin));
+  return WidenAscii(begin, size_t(end - begin), text) ? text : nullptr;
 }
 
 const IniEntry* IniFile::KeepByteEntry(const IniByteEntry& found) {
   const bool named = found.sectionBegin != found.keyBegin;
   if (named && found.sectionBegin != keptSectionBytes_) {
-    if (!KeepAscii(found.sectionBegin, found.sectionEnd, &keptSection_)) return nullptr;
+    const wchar_t* section = KeepAscii(found.sectionBegin, found.sectionEnd);
+    if (section == nullptr) return nullptr;
+    keptSection_ = IniText(section, size_t(found.sectionEnd - found.sectionBegin));
     keptSectionBytes_ = found.sectionBegin;
   }
-  IniText key;
-  IniText value;
-  if (!KeepAscii(found.keyBegin, found.keyEnd, &key) || !KeepAscii(found.valueBegin, found.valueEnd, &value)) {
-    return nullptr;
-  }
+  // Key, "=" and value lie together: one copy, cut at the "=".
+  wchar_t* text = KeepAscii(found.keyBegin, found.valueEnd);
+  if (text == nullptr) return nullptr;
+  const size_t keySize = size_t(found.keyEnd - found.keyBegin);
+  text[keySize] = L'\0';
+  const IniText key(text, keySize);
   IniEntry* entry = pool_.NewEntry();
-  *entry = IniEntry{named ? keptSection_ : key, key, value, found.before.line};
+  *entry = IniEntry{named ? keptSection_ : key, key,
+                    IniText(text + keySize + 1, size_t(found.valueEnd - found.valueBegin)), found.before.line};
   return entry;
 }
 

@@ -181,8 +181,8 @@ class IniFile : public IniStore {
   // The entry read from the bytes, kept; null when a text of it is not ASCII
   // (the table then decodes it).
   const IniEntry* KeepByteEntry(const IniByteEntry& found);
-  // A kept copy of ASCII bytes; false when one is not ASCII.
-  bool KeepAscii(const unsigned char* begin, const unsigned char* end, IniText* text);
+  // A kept, terminated copy of ASCII bytes; null when one is not ASCII.
+  wchar_t* KeepAscii(const unsigned char* begin, const unsigned char* end);
 
   // Lookups answered from the bytes: past a few, the file is tabled, so that
   // a caller asking many questions pays for the table once.
