@@ -3,50 +3,75 @@
 #include "settings/ini_piece.h"
 #include "settings/ini_store.h"
 
-IniScanStep NextByteEntry(const unsigned char* bytes, size_t size, IniScan* scan, IniByteEntry* entry) {
-  const unsigned char* const end = bytes + size;
-  for (const unsigned char* begin = bytes + scan->at; begin < end;) {
-    const size_t room = size_t(end - begin) < kIniLinePiece ? size_t(end - begin) : kIniLinePiece;
-    const unsigned char* newline = ini_piece::Find(begin, '\n', room);
-    if (newline == nullptr && room == kIniLinePiece) return IniScanStep::kLongLine;
-    const unsigned char* const pieceEnd = newline != nullptr ? newline + 1 : begin + room;
-    const ini_piece::Parts<unsigned char> parts = ini_piece::Read(begin, pieceEnd);
-    const IniScan before = *scan;
-    scan->at = size_t(pieceEnd - bytes);
-    if (newline != nullptr) ++scan->line;
-    begin = pieceEnd;
-    if (parts.kind == ini_piece::Kind::kSection) {
-      scan->sectionBegin = parts.nameBegin;
-      scan->sectionEnd = parts.nameEnd;
-    } else if (parts.kind == ini_piece::Kind::kEntry) {
-      ++scan->ordinal;
-      const bool named = scan->sectionBegin != scan->sectionEnd;
-      *entry = IniByteEntry{before,
-                            named ? scan->sectionBegin : parts.nameBegin,
-                            named ? scan->sectionEnd : parts.nameEnd,
-                            parts.nameBegin,
-                            parts.nameEnd,
-                            parts.valueBegin,
-                            parts.valueEnd};
-      return IniScanStep::kEntry;
-    }
-  }
-  return IniScanStep::kEnd;
-}
+namespace {
 
-bool SameAsciiName(const unsigned char* begin, const unsigned char* end, const wchar_t* name, size_t size) {
-  if (size_t(end - begin) != size) return false;
+using ini_piece::Upper;
+
+// Bytes equal to the ASCII name of size characters after raising a-z to A-Z;
+// a byte of 0x80 or more equals no ASCII character.
+bool SameAsciiName(const unsigned char* bytes, const wchar_t* name, size_t size) {
   for (size_t i = 0; i < size; ++i) {
-    const wchar_t c = wchar_t(begin[i]);
-    if (c != name[i] && ini_piece::Upper(c) != ini_piece::Upper(name[i])) return false;
+    const wchar_t c = wchar_t(bytes[i]);
+    if (c != name[i] && Upper(c) != Upper(name[i])) return false;
   }
   return true;
 }
 
-bool IsAscii(const unsigned char* begin, const unsigned char* end) {
-  unsigned char all = 0;
-  for (; begin < end; ++begin) all |= *begin;
-  return all < 0x80;
+bool SameAsciiName(const unsigned char* begin, const unsigned char* end, const wchar_t* name, size_t size) {
+  return size_t(end - begin) == size && SameAsciiName(begin, name, size);
+}
+
+// Whether a key line of the piece from begin (its blanks passed over) can
+// hold the key: the key's letters, then its "=". A cheap first look; the
+// piece's parts decide.
+bool MayHoldKey(const unsigned char* begin, const unsigned char* end, const wchar_t* key, size_t keySize) {
+  while (begin < end && *begin == '=') ++begin;
+  return size_t(end - begin) > keySize && begin[keySize] == '=' && SameAsciiName(begin, key, keySize);
+}
+
+}  // namespace
+
+IniByteFind FindByteEntry(const unsigned char* bytes, size_t size, const wchar_t* section, size_t sectionSize,
+                          const wchar_t* key, size_t keySize, IniByteEntry* found) {
+  const unsigned char* const end = bytes + size;
+  const unsigned char* sectionBegin = nullptr;
+  const unsigned char* sectionEnd = nullptr;
+  bool inSection = false;  // the header names the section sought
+  int line = 1;
+  for (const unsigned char* begin = bytes; begin < end; ++line) {
+    const size_t room = size_t(end - begin) < kIniLinePiece ? size_t(end - begin) : kIniLinePiece;
+    const unsigned char* newline = ini_piece::Find(begin, '\n', room);
+    if (newline == nullptr && room == kIniLinePiece) return IniByteFind::kLongLine;
+    const unsigned char* const pieceEnd = newline != nullptr ? newline + 1 : begin + room;
+    const unsigned char* first = begin;
+    begin = pieceEnd;
+    while (first < pieceEnd && ini_piece::IsTrimmed(*first)) ++first;
+    if (first == pieceEnd || *first == ';') continue;
+    const bool named = sectionBegin != sectionEnd;
+    if (*first != '[' && named && !inSection) continue;
+    if (*first != '[' && keySize != 0 && !MayHoldKey(first, pieceEnd, key, keySize)) continue;
+    const ini_piece::Parts<unsigned char> parts = ini_piece::Read(first, pieceEnd);
+    if (parts.kind == ini_piece::Kind::kSection) {
+      sectionBegin = parts.nameBegin;
+      sectionEnd = parts.nameEnd;
+      inSection = SameAsciiName(sectionBegin, sectionEnd, section, sectionSize);
+      continue;
+    }
+    if (parts.kind != ini_piece::Kind::kEntry) continue;
+    // Before any header, or after one that names nothing, the key is the
+    // entry's section.
+    if (!named && !SameAsciiName(parts.nameBegin, parts.nameEnd, section, sectionSize)) continue;
+    if (keySize != 0 && !SameAsciiName(parts.nameBegin, parts.nameEnd, key, keySize)) continue;
+    *found = IniByteEntry{line,
+                          named ? sectionBegin : parts.nameBegin,
+                          named ? sectionEnd : parts.nameEnd,
+                          parts.nameBegin,
+                          parts.nameEnd,
+                          parts.valueBegin,
+                          parts.valueEnd};
+    return IniByteFind::kFound;
+  }
+  return IniByteFind::kNone;
 }
 
 bool IsAscii(const wchar_t* text, size_t size) {

@@ -90,7 +90,16 @@ void IniStore::Table() {
   const std::unique_ptr<unsigned char[]> bytes = std::move(fileBytes_);
   fileText_.reset(new wchar_t[fileByteSize_ + 1]);
   ParseFileText(DecodeTextInto(bytes.get(), fileByteSize_, fileText_.get()));
-  if (cursor_ != kNoCursor) cursor_ = scan_.ordinal;
+  // The cursor of a lookup answered from the bytes: the entry of its line (a
+  // line of one piece holds one entry at most), or past the end.
+  if (cursor_ == kNoCursor) return;
+  cursor_ = entries_.size();
+  for (size_t i = 0; cursorLine_ != 0 && i < entries_.size(); ++i) {
+    if (entries_[i].line == cursorLine_) {
+      cursor_ = i;
+      break;
+    }
+  }
 }
 
 void IniStore::AddEntry(const wchar_t* key, const wchar_t* value, const wchar_t* section) {
@@ -151,7 +160,6 @@ size_t ByteTextStart(const unsigned char* bytes, size_t size) {
 bool IniFile::Load(const wchar_t* path) {
   Clear();
   byteLookups_ = 0;
-  walkedBytes_ = false;
   CopyText(filePath_, kIniPath, path);
   size_t size = 0;
   if (!ReadDeviceFileBytes(filePath_, &fileBytes_, &size)) return false;
@@ -232,33 +240,24 @@ const IniEntry* IniFile::Lookup(const wchar_t* section, const wchar_t* key) {
   return current_ = FindEntry(section, key);
 }
 
-// Names that are ASCII match only the ASCII bytes that decode to them, in
-// each single-byte coding.
 const IniEntry* IniFile::LookupBytes(const wchar_t* section, size_t sectionSize, const wchar_t* key,
                                      size_t keySize) {
-  IniScan scan;
-  scan.at = fileTextStart_;
   IniByteEntry found;
-  const unsigned char* checkedSection = nullptr;  // the section whose match is known
-  bool inSection = false;
-  for (;;) {
-    const IniScanStep step = NextByteEntry(fileBytes_.get(), fileByteSize_, &scan, &found);
-    if (step == IniScanStep::kLongLine) break;
-    if (step == IniScanStep::kEnd) {
-      scan_ = scan;  // the cursor past the end
-      cursor_ = scan_.ordinal;
+  const unsigned char* text = fileBytes_.get() + fileTextStart_;
+  switch (FindByteEntry(text, fileByteSize_ - fileTextStart_, section, sectionSize, key, keySize, &found)) {
+    case IniByteFind::kNone:
+      cursorLine_ = 0;  // the cursor past the end
+      cursor_ = 0;
       return nullptr;
-    }
-    if (found.sectionBegin != checkedSection) {
-      checkedSection = found.sectionBegin;
-      inSection = SameAsciiName(found.sectionBegin, found.sectionEnd, section, sectionSize);
-    }
-    if (!inSection || (keySize != 0 && !SameAsciiName(found.keyBegin, found.keyEnd, key, keySize))) continue;
-    const IniEntry* kept = KeepByteEntry(found);
-    if (kept == nullptr) break;
-    scan_ = found.before;  // the cursor on the match
-    cursor_ = scan_.ordinal;
-    return kept;
+    case IniByteFind::kFound:
+      if (const IniEntry* kept = KeepByteEntry(found)) {
+        cursorLine_ = found.line;  // the cursor on the match
+        cursor_ = 0;
+        return kept;
+      }
+      break;  // a text that is not ASCII: the table decodes it
+    case IniByteFind::kLongLine:
+      break;
   }
   Table();
   return FindEntry(section, key);
@@ -309,7 +308,7 @@ const IniEntry* IniFile::KeepByteEntry(const IniByteEntry& found) {
   const IniText key(text, keySize);
   IniEntry* entry = pool_.NewEntry();
   *entry = IniEntry{named ? keptSection_ : key, key,
-                    IniText(text + keySize + 1, size_t(found.valueEnd - found.valueBegin)), found.before.line};
+                    IniText(text + keySize + 1, size_t(found.valueEnd - found.valueBegin)), found.line};
   return entry;
 }
 
@@ -330,29 +329,21 @@ int32_t IniFile::GetInt(const wchar_t* section, const wchar_t* key, int32_t defa
 bool IniFile::HasEntry(const wchar_t* section, const wchar_t* key) { return Lookup(section, key) != nullptr; }
 
 bool IniFile::SelectSection(const wchar_t* section) {
-  const bool ascii = !IsEmpty(section) && IsAscii(section, wcslen(section));
-  if (Untabled() && (walkedBytes_ || !ascii)) Table();
-  if (IsEmpty(section) || (!Untabled() && entries_.empty())) {
+  Table();  // a walk reads every entry of the file anyway
+  if (IsEmpty(section) || entries_.empty()) {
     current_ = nullptr;
     return false;
   }
   selectedSection_ = section;
-  selectedAscii_ = ascii;
   walkedSection_ = nullptr;
   cursor_ = 0;
-  if (Untabled()) {
-    walkedBytes_ = true;
-    walkedBytesSection_ = nullptr;
-    scan_ = IniScan{};
-    scan_.at = fileTextStart_;
-  }
   return NextEntry();
 }
 
 bool IniFile::NextEntry() {
   current_ = nullptr;
   if (cursor_ == kNoCursor) return false;
-  if (Untabled()) return NextBytesEntry();
+  Table();  // after a lookup answered from the bytes
   const wchar_t* name = selectedSection_.c_str();
   const size_t size = selectedSection_.size();
   for (; cursor_ < entries_.size(); ++cursor_) {
@@ -364,30 +355,4 @@ bool IniFile::NextEntry() {
     }
   }
   return false;
-}
-
-bool IniFile::NextBytesEntry() {
-  if (!selectedAscii_) {
-    Table();
-    return NextEntry();
-  }
-  const wchar_t* name = selectedSection_.c_str();
-  const size_t size = selectedSection_.size();
-  IniByteEntry found;
-  for (;;) {
-    const IniScanStep step = NextByteEntry(fileBytes_.get(), fileByteSize_, &scan_, &found);
-    if (step == IniScanStep::kEnd) return false;
-    if (step == IniScanStep::kLongLine) break;
-    if (found.sectionBegin != walkedBytesSection_) {
-      walkedBytesSection_ = found.sectionBegin;
-      inWalkedSection_ = SameAsciiName(found.sectionBegin, found.sectionEnd, name, size);
-    }
-    if (!inWalkedSection_) continue;
-    current_ = KeepByteEntry(found);
-    if (current_ != nullptr) return true;
-    scan_ = found.before;  // the table decodes it
-    break;
-  }
-  Table();
-  return NextEntry();
 }

@@ -6,14 +6,13 @@
 // compare names with the letters a-z raised to A-Z; the first match wins.
 // Lookups and iteration share one cursor.
 //
-// A loaded file is held as its bytes as read. A lookup reads them from the
-// start and stops at its match, and a section walk reads them on step by
-// step; only the texts of an entry found are decoded. The whole file is
-// decoded and tabled (one block of decoded text; its entries point into it,
-// each text cut in place by a terminator) when a caller asks for all its
-// entries or changes them, and at once when the file's line syntax is not in
-// single bytes (UTF-16) or the file holds a NUL; from then on lookups and
-// walks use the table. Either way every answer is the same.
+// A loaded file is held as its bytes as read, and a lookup reads them from
+// the start and stops at its match; only the texts of the entry found are
+// decoded. The whole file is decoded and tabled (one block of decoded text;
+// its entries point into it, each text cut in place by a terminator) when a
+// caller walks a section, asks for all entries or changes them, after a few
+// lookups, and at once when the file's line syntax is not in single bytes
+// (UTF-16) or the file holds a NUL. Either way every answer is the same.
 //
 // Limits, each named once:
 //   kIniLinePiece  a physical line is read in pieces of this many decoded
@@ -130,11 +129,12 @@ class IniStore {
   // The loaded file's decoded text, cut into terminated pieces in place.
   std::unique_ptr<wchar_t[]> fileText_;
   // A loaded file not yet tabled: its bytes as read, the first after its
-  // byte-order mark, and where the cursor stands in them.
+  // byte-order mark, and the line whose entry the cursor stands on (0: past
+  // the end).
   std::unique_ptr<unsigned char[]> fileBytes_;
   size_t fileByteSize_ = 0;
   size_t fileTextStart_ = 0;
-  IniScan scan_;
+  int cursorLine_ = 0;
   // Texts added one by one (AddEntry, SetValue, over-long pieces, entries
   // read from the bytes) and the entries read from the bytes.
   IniTextPool pool_;
@@ -177,7 +177,6 @@ class IniFile : public IniStore {
   // FindEntry, from the bytes while the file is untabled; sets current_.
   const IniEntry* Lookup(const wchar_t* section, const wchar_t* key);
   const IniEntry* LookupBytes(const wchar_t* section, size_t sectionSize, const wchar_t* key, size_t keySize);
-  bool NextBytesEntry();
   // The entry read from the bytes, kept; null when a text of it is not ASCII
   // (the table then decodes it).
   const IniEntry* KeepByteEntry(const IniByteEntry& found);
@@ -187,13 +186,6 @@ class IniFile : public IniStore {
   // Lookups answered from the bytes: past a few, the file is tabled, so that
   // a caller asking many questions pays for the table once.
   int byteLookups_ = 0;
-  // A section walk read from the bytes: the next walk uses the table.
-  bool walkedBytes_ = false;
-  bool selectedAscii_ = false;  // the selected section's name is ASCII
-  // The header in the bytes last compared with the selected section, and
-  // whether it matched.
-  const unsigned char* walkedBytesSection_ = nullptr;
-  bool inWalkedSection_ = false;
   wchar_t filePath_[kIniPath] = {};
   wchar_t textResult_[kIniTextResult] = {};
 };
