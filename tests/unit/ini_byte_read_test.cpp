@@ -53,16 +53,20 @@ std::vector<Query> QueriesOf(const IniStore& full) {
 // Compares the file read from its bytes with the full parse of its text.
 void ExpectSameAnswers(TestDevice& device, const std::string& bytes, const std::string& name) {
   device.WriteFile(kPath, bytes);
+  const std::wstring text = DecodeText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   IniFile full;
-  full.LoadText(DecodeText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+  full.LoadText(text);
   const std::vector<Query> queries = QueriesOf(full);
   IniFile fast;
   for (const Query& q : queries) {
     const std::string what = name + " [" + EncodeUtf8(q.section) + "] " + EncodeUtf8(q.key);
     ASSERT_TRUE(fast.Load(CallPath(kPath).c_str()));
-    // A walk selected first, then a lookup: the walk goes on from the match.
     EXPECT_EQ(fast.SelectSection(q.section.c_str()), full.SelectSection(q.section.c_str())) << what;
     EXPECT_EQ(Describe(fast.CurrentEntry()), Describe(full.CurrentEntry())) << what;
+    // Loaded again with that section selected, then a lookup: a walk goes on
+    // from the match.
+    ASSERT_TRUE(fast.Load(CallPath(kPath).c_str()));
+    full.LoadText(text);
     EXPECT_EQ(std::wstring(fast.GetString(q.section.c_str(), q.key.c_str(), L"-")),
               std::wstring(full.GetString(q.section.c_str(), q.key.c_str(), L"-")))
         << what;
