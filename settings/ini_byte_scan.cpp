@@ -7,12 +7,19 @@ namespace {
 
 using ini_piece::Upper;
 
+bool SameAsciiLetter(unsigned char byte, wchar_t letter) {
+  const wchar_t c = wchar_t(byte);
+  return c == letter || Upper(c) == Upper(letter);
+}
+
 // Bytes equal to the ASCII name of size characters after raising a-z to A-Z;
-// a byte of 0x80 or more equals no ASCII character.
+// a byte of 0x80 or more equals no ASCII character. The last letter first:
+// the names of one file often share their start ("Hotspot12", "Hotspot13").
 bool SameAsciiName(const unsigned char* bytes, const wchar_t* name, size_t size) {
-  for (size_t i = 0; i < size; ++i) {
-    const wchar_t c = wchar_t(bytes[i]);
-    if (c != name[i] && Upper(c) != Upper(name[i])) return false;
+  if (size == 0) return true;
+  if (!SameAsciiLetter(bytes[size - 1], name[size - 1])) return false;
+  for (size_t i = 0; i + 1 < size; ++i) {
+    if (!SameAsciiLetter(bytes[i], name[i])) return false;
   }
   return true;
 }
@@ -24,9 +31,12 @@ bool SameAsciiName(const unsigned char* begin, const unsigned char* end, const w
 // Whether a key line of the piece from begin (its blanks passed over) can
 // hold the key: the key's letters, then its "=". A cheap first look; the
 // piece's parts decide.
+// keySize is not 0.
 bool MayHoldKey(const unsigned char* begin, const unsigned char* end, const wchar_t* key, size_t keySize) {
   while (begin < end && *begin == '=') ++begin;
-  return size_t(end - begin) > keySize && begin[keySize] == '=' && SameAsciiName(begin, key, keySize);
+  if (size_t(end - begin) <= keySize || begin[keySize] != '=') return false;
+  // The last letter here, where it costs no call.
+  return SameAsciiLetter(begin[keySize - 1], key[keySize - 1]) && SameAsciiName(begin, key, keySize - 1);
 }
 
 }  // namespace
@@ -39,10 +49,9 @@ IniByteFind FindByteEntry(const unsigned char* bytes, size_t size, const wchar_t
   bool inSection = false;  // the header names the section sought
   int line = 1;
   for (const unsigned char* begin = bytes; begin < end; ++line) {
-    const size_t room = size_t(end - begin) < kIniLinePiece ? size_t(end - begin) : kIniLinePiece;
-    const unsigned char* newline = ini_piece::Find(begin, '\n', room);
-    if (newline == nullptr && room == kIniLinePiece) return IniByteFind::kLongLine;
-    const unsigned char* const pieceEnd = newline != nullptr ? newline + 1 : begin + room;
+    const unsigned char* newline = ini_piece::Find(begin, '\n', size_t(end - begin));
+    const unsigned char* const pieceEnd = newline != nullptr ? newline + 1 : end;
+    if (size_t(pieceEnd - begin) > kIniLinePiece) return IniByteFind::kLongLine;
     const unsigned char* first = begin;
     begin = pieceEnd;
     while (first < pieceEnd && ini_piece::IsTrimmed(*first)) ++first;
