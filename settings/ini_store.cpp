@@ -89,7 +89,12 @@ void IniStore::Table() {
   if (!Untabled()) return;
   const std::unique_ptr<unsigned char[]> bytes = std::move(fileBytes_);
   fileText_.reset(new wchar_t[fileByteSize_ + 1]);
-  ParseFileText(DecodeTextInto(bytes.get(), fileByteSize_, fileText_.get()));
+  const size_t size = DecodeTextInto(bytes.get(), fileByteSize_, fileText_.get());
+  if (fileTextStart_ != SIZE_MAX && size == fileByteSize_ - fileTextStart_) {
+    ParseFileText(bytes.get() + fileTextStart_, size);  // one character a byte
+  } else {
+    ParseFileText<wchar_t>(fileText_.get(), size);
+  }
   // The cursor of a lookup answered from the bytes: the entry of its line (a
   // line of one piece holds one entry at most), or past the end.
   if (cursor_ == kNoCursor) return;
@@ -173,55 +178,63 @@ void IniFile::LoadText(const std::wstring& text) {
   Clear();
   fileText_.reset(new wchar_t[text.size() + 1]);
   wmemcpy(fileText_.get(), text.data(), text.size());
-  ParseFileText(text.size());
+  ParseFileText<wchar_t>(fileText_.get(), text.size());
 }
 
 // Cuts the text into pieces of at most kIniLinePiece characters, each up to
 // and including the next line feed, and parses each where it lies: a piece's
 // texts are terminated in place wherever the slot after them is still the
-// piece's own (the text's end has one spare slot).
-void IniStore::ParseFileText(size_t size) {
+// piece's own (the text's end has one spare slot). The line syntax is read
+// from syntax, the decoded text itself or the file's bytes when each byte
+// decoded to the one character at its place; the texts are cut from the
+// decoded text at the same places.
+template <typename Char>
+void IniStore::ParseFileText(const Char* syntax, size_t size) {
   wchar_t* const text = fileText_.get();
-  wchar_t* const end = text + size;
-  *end = L'\0';
+  text[size] = L'\0';
+  const Char* const end = syntax + size;
+  auto decoded = [text, syntax](const Char* at) { return text + (at - syntax); };
   // Most lines are longer than this, so the entries rarely grow past it.
   entries_.reserve(size / 16 + 4);
   IniText section;
   // A NUL ends the piece's text, as it would in the C text it is read into;
   // most files hold none, and their pieces need no search for one.
-  const bool hasNul = wmemchr(text, L'\0', size) != nullptr;
+  const bool hasNul = ini_piece::Find(syntax, Char(0), size) != nullptr;
   int line = 1;  // the pieces of one long line share its number
-  for (wchar_t* begin = text; begin < end;) {
+  for (const Char* begin = syntax; begin < end;) {
     const size_t room = size_t(end - begin) < kIniLinePiece ? size_t(end - begin) : kIniLinePiece;
-    wchar_t* newline = wmemchr(begin, L'\n', room);
-    wchar_t* const pieceEnd = newline != nullptr ? newline + 1 : begin + room;
-    wchar_t* textEnd = hasNul ? wmemchr(begin, L'\0', size_t(pieceEnd - begin)) : nullptr;
+    const Char* newline = ini_piece::Find(begin, Char('\n'), room);
+    const Char* const pieceEnd = newline != nullptr ? newline + 1 : begin + room;
+    const Char* textEnd = hasNul ? ini_piece::Find(begin, Char(0), size_t(pieceEnd - begin)) : nullptr;
     if (textEnd == nullptr) textEnd = pieceEnd;
-    ParsePiece(begin, textEnd, pieceEnd == end ? end + 1 : pieceEnd, section, line);
+    const ini_piece::Parts<Char> parts = ini_piece::Read(begin, textEnd);
+    if (parts.kind != ini_piece::Kind::kNothing) {
+      wchar_t* const writableEnd = pieceEnd == end ? text + size + 1 : decoded(pieceEnd);
+      AddPiece(parts.kind == ini_piece::Kind::kSection, decoded(parts.nameBegin), decoded(parts.nameEnd),
+               decoded(parts.valueBegin), decoded(parts.valueEnd), writableEnd, section, line);
+    }
     if (newline != nullptr) ++line;
     begin = pieceEnd;
   }
 }
 
-// One piece of a line: trimmed, then a comment, a section header or a key
-// line. Terminators may be written before writableEnd.
-void IniStore::ParsePiece(wchar_t* begin, wchar_t* end, wchar_t* writableEnd, IniText& section, int line) {
-  const ini_piece::Parts<wchar_t> parts = ini_piece::Read<wchar_t>(begin, end);
-  if (parts.kind == ini_piece::Kind::kNothing) return;
-  // The texts lie in the piece, which is writable.
-  auto cut = [this, begin, writableEnd](const wchar_t* first, const wchar_t* last) {
+// A section header's name or an entry's key and value, in a piece whose
+// slots before writableEnd may take terminators.
+void IniStore::AddPiece(bool header, wchar_t* nameBegin, wchar_t* nameEnd, wchar_t* valueBegin, wchar_t* valueEnd,
+                        wchar_t* writableEnd, IniText& section, int line) {
+  auto cut = [this, writableEnd](wchar_t* first, wchar_t* last) {
     if (last < writableEnd) {
-      begin[last - begin] = L'\0';
+      *last = L'\0';
       return IniText(first, size_t(last - first));
     }
     return Keep(first, size_t(last - first));  // the slot after it is the next piece's
   };
-  if (parts.kind == ini_piece::Kind::kSection) {
-    section = cut(parts.nameBegin, parts.nameEnd);
+  if (header) {
+    section = cut(nameBegin, nameEnd);
     return;
   }
-  const IniText key = cut(parts.nameBegin, parts.nameEnd);
-  const IniText value = cut(parts.valueBegin, parts.valueEnd);
+  const IniText key = cut(nameBegin, nameEnd);
+  const IniText value = cut(valueBegin, valueEnd);
   entries_.push_back(IniEntry{section.empty() ? key : section, key, value, line});
 }
 

@@ -121,9 +121,11 @@ class IniStore {
   void Table();
   bool Untabled() const { return fileBytes_ != nullptr; }
   // Parses the decoded text in fileText_ (size characters, one spare slot
-  // after them).
-  void ParseFileText(size_t size);
-  void ParsePiece(wchar_t* begin, wchar_t* end, wchar_t* writableEnd, IniText& section, int line);
+  // after them), its line syntax read from syntax (see the definition).
+  template <typename Char>
+  void ParseFileText(const Char* syntax, size_t size);
+  void AddPiece(bool header, wchar_t* nameBegin, wchar_t* nameEnd, wchar_t* valueBegin, wchar_t* valueEnd,
+                wchar_t* writableEnd, IniText& section, int line);
 
   std::vector<IniEntry> entries_;
   // The loaded file's decoded text, cut into terminated pieces in place.
