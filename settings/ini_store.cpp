@@ -210,8 +210,9 @@ void IniStore::ParseFileText(const Char* syntax, size_t size) {
     const ini_piece::Parts<Char> parts = ini_piece::Read(begin, textEnd);
     if (parts.kind != ini_piece::Kind::kNothing) {
       wchar_t* const writableEnd = pieceEnd == end ? text + size + 1 : decoded(pieceEnd);
-      AddPiece(parts.kind == ini_piece::Kind::kSection, decoded(parts.nameBegin), decoded(parts.nameEnd),
-               decoded(parts.valueBegin), decoded(parts.valueEnd), writableEnd, section, line);
+      const bool header = parts.kind == ini_piece::Kind::kSection;  // a header has no value
+      AddPiece(header, decoded(parts.nameBegin), decoded(parts.nameEnd), header ? nullptr : decoded(parts.valueBegin),
+               header ? nullptr : decoded(parts.valueEnd), writableEnd, section, line);
     }
     if (newline != nullptr) ++line;
     begin = pieceEnd;
@@ -356,7 +357,7 @@ bool IniFile::SelectSection(const wchar_t* section) {
 bool IniFile::NextEntry() {
   current_ = nullptr;
   if (cursor_ == kNoCursor) return false;
-  Table();  // after a lookup answered from the bytes
+  if (Untabled()) Table();  // after a lookup answered from the bytes
   const wchar_t* name = selectedSection_.c_str();
   const size_t size = selectedSection_.size();
   for (; cursor_ < entries_.size(); ++cursor_) {

@@ -2,23 +2,26 @@
 
 #include "settings/ini_store.h"
 
+#include <algorithm>
 #include <cwchar>
 
 void IniTextPool::Clear() {
   texts_.clear();
-  textUsed_ = kTextChunk;
+  textCapacity_ = textUsed_ = 0;
   longTexts_.clear();
   entries_.clear();
-  entriesUsed_ = kEntryChunk;
+  entryCapacity_ = entriesUsed_ = 0;
 }
 
 wchar_t* IniTextPool::NewRoom(size_t size) {
-  if (size + 1 > kTextChunk / 4) {  // a block of its own: the chunk's room stays in use
+  if (size >= kLongText) {  // a block of its own: the chunk's room stays in use
     longTexts_.emplace_back(new wchar_t[size + 1]);
     return longTexts_.back().get();
   }
-  if (kTextChunk - textUsed_ < size + 1) {
-    texts_.emplace_back(new wchar_t[kTextChunk]);
+  if (textCapacity_ - textUsed_ < size + 1) {
+    textCapacity_ = texts_.empty() ? kFirstTextChunk : std::min(2 * textCapacity_, kTextChunk);
+    if (textCapacity_ < size + 1) textCapacity_ = kTextChunk;
+    texts_.emplace_back(new wchar_t[textCapacity_]);
     textUsed_ = 0;
   }
   wchar_t* room = texts_.back().get() + textUsed_;
@@ -34,7 +37,8 @@ const wchar_t* IniTextPool::Keep(const wchar_t* text, size_t size) {
 }
 
 IniEntry* IniTextPool::NewChunkEntry() {
-  entries_.emplace_back(new IniEntry[kEntryChunk]);
+  entryCapacity_ = entries_.empty() ? kFirstEntryChunk : std::min(2 * entryCapacity_, kEntryChunk);
+  entries_.emplace_back(new IniEntry[entryCapacity_]);
   entriesUsed_ = 0;
   return &entries_.back()[entriesUsed_++];
 }

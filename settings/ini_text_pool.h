@@ -18,7 +18,7 @@ class IniTextPool {
   const wchar_t* Keep(const wchar_t* text, size_t size);
   // Room for size characters and a terminator (both written by the caller).
   wchar_t* Room(size_t size) {
-    if (size < kTextChunk - textUsed_ && size < kTextChunk / 4) {
+    if (size < textCapacity_ - textUsed_ && size < kLongText) {
       wchar_t* room = texts_.back().get() + textUsed_;
       textUsed_ += size + 1;
       return room;
@@ -26,19 +26,26 @@ class IniTextPool {
     return NewRoom(size);
   }
   // A new entry, default-constructed.
-  IniEntry* NewEntry() { return entriesUsed_ < kEntryChunk ? &entries_.back()[entriesUsed_++] : NewChunkEntry(); }
+  IniEntry* NewEntry() { return entriesUsed_ < entryCapacity_ ? &entries_.back()[entriesUsed_++] : NewChunkEntry(); }
 
  private:
   wchar_t* NewRoom(size_t size);
   IniEntry* NewChunkEntry();
 
+  // Chunks double from the first size to the largest: most stores keep a
+  // few texts and entries, some thousands.
+  static constexpr size_t kFirstTextChunk = 128;
   static constexpr size_t kTextChunk = 2048;
+  static constexpr size_t kLongText = kTextChunk / 4;  // a longer text gets a block of its own
+  static constexpr size_t kFirstEntryChunk = 4;
   static constexpr size_t kEntryChunk = 64;
   std::vector<std::unique_ptr<wchar_t[]>> texts_;
-  size_t textUsed_ = kTextChunk;  // in texts_.back(); full when there is none
+  size_t textCapacity_ = 0;  // of texts_.back()
+  size_t textUsed_ = 0;
   std::vector<std::unique_ptr<wchar_t[]>> longTexts_;
   std::vector<std::unique_ptr<IniEntry[]>> entries_;
-  size_t entriesUsed_ = kEntryChunk;
+  size_t entryCapacity_ = 0;  // of entries_.back()
+  size_t entriesUsed_ = 0;
 };
 
 #endif
