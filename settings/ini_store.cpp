@@ -208,7 +208,16 @@ void IniStore::ParseFileText(const Char* syntax, size_t size) {
     const Char* textEnd = hasNul ? ini_piece::Find(begin, Char(0), size_t(pieceEnd - begin)) : nullptr;
     if (textEnd == nullptr) textEnd = pieceEnd;
     const ini_piece::Parts<Char> parts = ini_piece::Read(begin, textEnd);
-    if (parts.kind != ini_piece::Kind::kNothing) {
+    if (parts.kind == ini_piece::Kind::kEntry && parts.valueEnd < pieceEnd) {
+      // Most lines: an entry whose texts both end inside its piece.
+      wchar_t* const key = decoded(parts.nameBegin);
+      wchar_t* const value = decoded(parts.valueBegin);
+      const IniText keyText(key, size_t(parts.nameEnd - parts.nameBegin));
+      key[keyText.size()] = L'\0';
+      value[parts.valueEnd - parts.valueBegin] = L'\0';
+      entries_.push_back(IniEntry{section.empty() ? keyText : section, keyText,
+                                  IniText(value, size_t(parts.valueEnd - parts.valueBegin)), line});
+    } else if (parts.kind != ini_piece::Kind::kNothing) {
       wchar_t* const writableEnd = pieceEnd == end ? text + size + 1 : decoded(pieceEnd);
       const bool header = parts.kind == ini_piece::Kind::kSection;  // a header has no value
       AddPiece(header, decoded(parts.nameBegin), decoded(parts.nameEnd), header ? nullptr : decoded(parts.valueBegin),
