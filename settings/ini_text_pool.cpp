@@ -5,6 +5,19 @@
 #include <algorithm>
 #include <cwchar>
 
+IniTextPool& IniTextPool::operator=(IniTextPool&& other) noexcept {
+  if (this == &other) return *this;
+  texts_ = std::move(other.texts_);
+  textCapacity_ = other.textCapacity_;
+  textUsed_ = other.textUsed_;
+  longTexts_ = std::move(other.longTexts_);
+  entries_ = std::move(other.entries_);
+  entryCapacity_ = other.entryCapacity_;
+  entriesUsed_ = other.entriesUsed_;
+  other.Clear();
+  return *this;
+}
+
 void IniTextPool::Clear() {
   texts_.clear();
   textCapacity_ = textUsed_ = 0;

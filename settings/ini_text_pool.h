@@ -7,12 +7,20 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct IniEntry;
 
 class IniTextPool {
  public:
+  IniTextPool() = default;
+  // The texts and entries move with the pool; the pool moved from is empty.
+  IniTextPool(IniTextPool&& other) noexcept { *this = std::move(other); }
+  IniTextPool& operator=(IniTextPool&& other) noexcept;
+  IniTextPool(const IniTextPool&) = delete;
+  IniTextPool& operator=(const IniTextPool&) = delete;
+
   void Clear();
   // A terminated copy of size characters.
   const wchar_t* Keep(const wchar_t* text, size_t size);
