@@ -71,12 +71,23 @@ void IniStore::Clear() {
   entries_.clear();
   fileText_.reset();
   fileBytes_.reset();
-  pool_.Clear();
+  keptTexts_.clear();
+  foundEntries_.clear();
   keptSectionBytes_ = nullptr;
   ForgetPosition();
 }
 
-IniText IniStore::Keep(const wchar_t* text, size_t size) { return IniText(pool_.Keep(text, size), size); }
+wchar_t* IniStore::KeepRoom(size_t size) {
+  keptTexts_.emplace_back(new wchar_t[size + 1]);
+  return keptTexts_.back().get();
+}
+
+IniText IniStore::Keep(const wchar_t* text, size_t size) {
+  wchar_t* copy = KeepRoom(size);
+  wmemcpy(copy, text, size);
+  copy[size] = L'\0';
+  return IniText(copy, size);
+}
 
 const std::vector<IniEntry>& IniStore::Entries() const {
   // Only Load leaves a file untabled, and a loaded store is never a constant
@@ -93,7 +104,7 @@ void IniStore::Table() {
   if (fileTextStart_ != SIZE_MAX && size == fileByteSize_ - fileTextStart_) {
     ParseFileText(bytes.get() + fileTextStart_, size);  // one character a byte
   } else {
-    ParseFileText<wchar_t>(fileText_.get(), size);
+    ParseDecodedText(size);
   }
   // The cursor of a lookup answered from the bytes: the entry of its line (a
   // line of one piece holds one entry at most), or past the end.
@@ -178,18 +189,26 @@ void IniFile::LoadText(const std::wstring& text) {
   Clear();
   fileText_.reset(new wchar_t[text.size() + 1]);
   wmemcpy(fileText_.get(), text.data(), text.size());
-  ParseFileText<wchar_t>(fileText_.get(), text.size());
+  ParseDecodedText(text.size());
+}
+
+// The line syntax is all ASCII: a byte for each character of the decoded
+// text, the ASCII ones as they are and any other as 0x80, reads as the text.
+void IniStore::ParseDecodedText(size_t size) {
+  const wchar_t* const text = fileText_.get();
+  const std::unique_ptr<unsigned char[]> syntax(new unsigned char[size + 1]);
+  for (size_t i = 0; i < size; ++i) syntax[i] = unsigned(text[i]) < 0x80 ? static_cast<unsigned char>(text[i]) : 0x80;
+  ParseFileText(syntax.get(), size);
 }
 
 // Cuts the text into pieces of at most kIniLinePiece characters, each up to
 // and including the next line feed, and parses each where it lies: a piece's
 // texts are terminated in place wherever the slot after them is still the
 // piece's own (the text's end has one spare slot). The line syntax is read
-// from syntax, the decoded text itself or the file's bytes when each byte
-// decoded to the one character at its place; the texts are cut from the
-// decoded text at the same places.
-template <typename Char>
-void IniStore::ParseFileText(const Char* syntax, size_t size) {
+// from syntax, a byte for each character of the decoded text; the texts are
+// cut from the decoded text at the same places.
+void IniStore::ParseFileText(const unsigned char* syntax, size_t size) {
+  using Char = unsigned char;
   wchar_t* const text = fileText_.get();
   text[size] = L'\0';
   const Char* const end = syntax + size;
@@ -286,33 +305,16 @@ const IniEntry* IniFile::LookupBytes(const wchar_t* section, size_t sectionSize,
   return FindEntry(section, key);
 }
 
-namespace {
-
-// Widens size ASCII bytes into text; false at a byte of 0x80 or more.
-bool WidenAscii(const unsigned char* bytes, size_t size, wchar_t* text) {
-  size_t i = 0;
-  for (; size - i >= 8; i += 8) {
-    uint64_t word;
-    memcpy(&word, bytes + i, 8);
-    if ((word & 0x8080808080808080ull) != 0) return false;
-    const unsigned char* eight = bytes + i;  // written out: compilers keep a loop here
-    text[i] = eight[0], text[i + 1] = eight[1], text[i + 2] = eight[2], text[i + 3] = eight[3];
-    text[i + 4] = eight[4], text[i + 5] = eight[5], text[i + 6] = eight[6], text[i + 7] = eight[7];
-  }
+wchar_t* IniFile::KeepAscii(const unsigned char* begin, const unsigned char* end) {
+  const size_t size = size_t(end - begin);
+  wchar_t* text = KeepRoom(size);
   unsigned char all = 0;
-  for (; i < size; ++i) {
-    all |= bytes[i];
-    text[i] = wchar_t(bytes[i]);
+  for (size_t i = 0; i < size; ++i) {
+    all |= begin[i];
+    text[i] = wchar_t(begin[i]);
   }
   text[size] = L'\0';
-  return all < 0x80;
-}
-
-}  // namespace
-
-wchar_t* IniFile::KeepAscii(const unsigned char* begin, const unsigned char* end) {
-  wchar_t* text = pool_.Room(size_t(end - begin));
-  return WidenAscii(begin, size_t(end - begin), text) ? text : nullptr;
+  return all < 0x80 ? text : nullptr;
 }
 
 const IniEntry* IniFile::KeepByteEntry(const IniByteEntry& found) {
@@ -329,10 +331,10 @@ const IniEntry* IniFile::KeepByteEntry(const IniByteEntry& found) {
   const size_t keySize = size_t(found.keyEnd - found.keyBegin);
   text[keySize] = L'\0';
   const IniText key(text, keySize);
-  IniEntry* entry = pool_.NewEntry();
-  *entry = IniEntry{named ? keptSection_ : key, key,
-                    IniText(text + keySize + 1, size_t(found.valueEnd - found.valueBegin)), found.line};
-  return entry;
+  foundEntries_.emplace_back(new IniEntry{named ? keptSection_ : key, key,
+                                          IniText(text + keySize + 1, size_t(found.valueEnd - found.valueBegin)),
+                                          found.line});
+  return foundEntries_.back().get();
 }
 
 const wchar_t* IniFile::GetString(const wchar_t* section, const wchar_t* key,

@@ -31,7 +31,6 @@
 #include <vector>
 
 #include "settings/ini_byte_scan.h"
-#include "settings/ini_text_pool.h"
 
 constexpr size_t kIniLinePiece = 254;
 constexpr size_t kIniTextResult = 256;  // 255 characters plus terminator
@@ -112,8 +111,10 @@ class IniStore {
   // Forgets the cursor and the current entry; called on every change of the
   // entries, so that no position or reference into them outlives the change.
   void ForgetPosition();
-  // A copy of text that lives as long as the store's entries.
+  // A copy of text that lives as long as the store's entries; room for one
+  // of size characters and its terminator.
   IniText Keep(const wchar_t* text, size_t size);
+  wchar_t* KeepRoom(size_t size);
   const IniEntry* Find(const wchar_t* section, size_t sectionSize, const wchar_t* key, size_t keySize);
 
   // Decodes and tables a file loaded but not yet tabled; the cursor then
@@ -122,8 +123,8 @@ class IniStore {
   bool Untabled() const { return fileBytes_ != nullptr; }
   // Parses the decoded text in fileText_ (size characters, one spare slot
   // after them), its line syntax read from syntax (see the definition).
-  template <typename Char>
-  void ParseFileText(const Char* syntax, size_t size);
+  void ParseFileText(const unsigned char* syntax, size_t size);
+  void ParseDecodedText(size_t size);
   void AddPiece(bool header, wchar_t* nameBegin, wchar_t* nameEnd, wchar_t* valueBegin, wchar_t* valueEnd,
                 wchar_t* writableEnd, IniText& section, int line);
 
@@ -137,9 +138,10 @@ class IniStore {
   size_t fileByteSize_ = 0;
   size_t fileTextStart_ = 0;
   int cursorLine_ = 0;
-  // Texts added one by one (AddEntry, SetValue, over-long pieces, entries
-  // read from the bytes) and the entries read from the bytes.
-  IniTextPool pool_;
+  // Texts added one by one (AddEntry, SetValue, over-long pieces, the texts
+  // of entries found in the bytes) and the entries found in the bytes.
+  std::vector<std::unique_ptr<wchar_t[]>> keptTexts_;
+  std::vector<std::unique_ptr<IniEntry>> foundEntries_;
   // The section of the last entry read from the bytes, and its header's name
   // in the bytes: the entries of one block share it.
   const unsigned char* keptSectionBytes_ = nullptr;
