@@ -5,9 +5,10 @@
 //   - platform/win32: the toolchain's <windows.h> plus our replacements for the
 //     few Windows Mobile shell calls that desktop Windows lacks;
 //   - platform/wince: the phone; our own declarations of what the system
-//     calls, imported from coredll.dll and aygshell.dll;
-//   - platform/sim: our own declarations of exactly the subset the system uses,
-//     implemented against a simulated device (a folder, see platform/sim).
+//     calls (platform/winapi and its own), imported from coredll.dll and
+//     aygshell.dll;
+//   - platform/sim: the same declarations of platform/winapi, implemented
+//     against a simulated device (a folder, see platform/sim).
 // Both bindings also offer the small portable file calls of device_files.h.
 #ifndef ORVA_PLATFORM_PLATFORM_H
 #define ORVA_PLATFORM_PLATFORM_H
