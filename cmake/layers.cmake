@@ -7,8 +7,9 @@
 #   built) <- settings <- layoutcache (its XML binding beside it) <-
 #   homescreen <- tapdispatch <- tools/author
 #
-# "platform" alone is the seam: platform.h and device_files.h, which name the
-# binding of the build. The refresh tool stands beside Orvalink on the
+# "platform" alone is the seam: platform.h, which names the binding of the
+# build, the calls every binding offers alike (device_files.h,
+# shell_registry.h) and the pick of the MSXML declarations (xml_component.h). The refresh tool stands beside Orvalink on the
 # platform alone. The common platform code is the same on every build, so it
 # may use no binding. platform/winapi is our own one copy of the Windows API
 # declarations, for the two bindings that have no <windows.h> (the phone and

@@ -9,7 +9,8 @@
 //     aygshell.dll;
 //   - platform/sim: the same declarations of platform/winapi, implemented
 //     against a simulated device (a folder, see platform/sim).
-// Both bindings also offer the small portable file calls of device_files.h.
+// Every binding also offers the small portable file calls of device_files.h
+// and the Windows Mobile registry helpers of shell_registry.h.
 #ifndef ORVA_PLATFORM_PLATFORM_H
 #define ORVA_PLATFORM_PLATFORM_H
 
@@ -22,5 +23,6 @@
 #endif
 
 #include "platform/device_files.h"
+#include "platform/shell_registry.h"
 
 #endif

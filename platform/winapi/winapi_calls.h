@@ -104,13 +104,6 @@ BOOL SHInitExtraControls(void);
 
 }  // extern "C"
 
-// Windows Mobile registry helpers (platform/common/shell_registry.cpp, the
-// same on every build). `capacity` counts characters, terminator included;
-// the value must be a string that fits. Success is S_OK.
-HRESULT RegistryGetString(HKEY root, LPCWSTR subKey, LPCWSTR valueName, LPWSTR data, UINT capacity);
-HRESULT RegistrySetString(HKEY key, LPCWSTR subKey, LPCWSTR valueName, LPCWSTR data);
-HRESULT RegistrySetDWORD(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD data);
-
 // Each program defines wWinMain, as on the phone; the binding's start-up
 // calls it with the command line without the program name.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int show);
