@@ -138,6 +138,7 @@ const FileCase kFiles[] = {
 TEST(IniByteRead, AnswersAsTheFullParseDoesForEachFileOfTheTable) {
   TestDevice device;
   for (const FileCase& file : kFiles) ExpectSameAnswers(device, file.bytes, file.name);
+  device.RemoveFile(kPath);
 }
 
 // Lines drawn from the pieces of the syntax and the codings' hard cases.
@@ -170,6 +171,7 @@ TEST(IniByteRead, AnswersAsTheFullParseDoesForAGeneratedCorpus) {
   TestDevice device;
   std::mt19937 random(20261225);
   for (int i = 0; i < 300; ++i) ExpectSameAnswers(device, GeneratedFile(random), "generated " + std::to_string(i));
+  device.RemoveFile(kPath);
 }
 
 // An entry found stays readable while later lookups and walk steps read
@@ -187,6 +189,7 @@ TEST(IniByteRead, EntriesFoundStayValidWhileOthersAreRead) {
   EXPECT_EQ(file.Entries().size(), 3u);  // tabled now
   EXPECT_EQ(Describe(first), "S|k|first@2");
   EXPECT_EQ(Describe(third), "T|t|third@5");
+  device.RemoveFile(kPath);
 }
 
 }  // namespace
