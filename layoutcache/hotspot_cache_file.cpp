@@ -4,6 +4,7 @@
 // a half-written cache that would look newer than the layout and be trusted.
 #include "layoutcache/hotspot_cache_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -50,8 +51,17 @@ std::wstring PanelHeading(const wchar_t* panelName) {
   return std::wstring(kLineEnd) + L"[" + panelName + L"]" + kLineEnd;
 }
 
-// Writes number in decimal at out; returns the end.
+// Writes number in decimal at out; returns the end. A layout's numbers are
+// mostly below 10,000 and take a short way.
 char* PutDecimal(char* out, int32_t number) {
+  if (number >= 0 && number < 10000) {
+    const unsigned n = static_cast<unsigned>(number);
+    if (n >= 1000) *out++ = static_cast<char>('0' + n / 1000);
+    if (n >= 100) *out++ = static_cast<char>('0' + n / 100 % 10);
+    if (n >= 10) *out++ = static_cast<char>('0' + n / 10 % 10);
+    *out++ = static_cast<char>('0' + n % 10);
+    return out;
+  }
   char digits[12];
   size_t count = 0;
   uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
@@ -82,12 +92,32 @@ std::string CacheHead(bool titanium, int pluginHeight, const wchar_t* panelName,
   return text;
 }
 
+// The key's UTF-8 at out (at most three bytes a code unit); an ASCII key,
+// as most are, is copied unit by unit.
+char* PutKey(char* out, const std::wstring& key) {
+  char* end = out;
+  for (const wchar_t c : key) {
+    if (static_cast<uint32_t>(c) >= 0x80) {
+      const std::string encoded = EncodeUtf8(key);
+      return std::copy(encoded.begin(), encoded.end(), out);
+    }
+    *end++ = static_cast<char>(c);
+  }
+  return end;
+}
+
+// Composed in a buffer of the most the lines can take, cut to size after.
 std::string ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* panelName,
                              const std::vector<Hotspot>& hotspots) {
-  size_t size = 64 + 3 * std::wcslen(panelName);
-  for (const Hotspot& hotspot : hotspots) size += 3 * hotspot.id.size() + 48;
-  std::string text = CacheHead(titanium, pluginHeight, panelName, size);
-  char value[64];  // "=", four numbers of at most 11 characters, three commas, CR LF
+  constexpr size_t kValueRoom = 64;  // "=", four numbers of at most 11 characters, three commas, CR LF
+  size_t size = 0;
+  for (const Hotspot& hotspot : hotspots) size += 3 * hotspot.id.size() + kValueRoom;
+  std::string text = CacheHead(titanium, pluginHeight, panelName, 64 + 3 * std::wcslen(panelName) + size);
+  const size_t head = text.size();
+  text.resize(head + size);
+  char* const start = &text[0];
+  char* out = start + head;
+  char value[kValueRoom];
   for (auto hotspot = hotspots.rbegin(); hotspot != hotspots.rend(); ++hotspot) {
     char* end = value;
     *end++ = '=';
@@ -101,9 +131,10 @@ std::string ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* pan
     *end++ = '\r';
     *end++ = '\n';
     if (!ReadsBackWhole(hotspot->id, static_cast<size_t>(end - value) - 3)) continue;
-    AppendEncodedUtf8(text, hotspot->id.data(), hotspot->id.size());
-    text.append(value, end);
+    out = PutKey(out, hotspot->id);
+    out = std::copy(value, end, out);
   }
+  text.resize(static_cast<size_t>(out - start));
   return text;
 }
 

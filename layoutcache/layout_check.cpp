@@ -185,10 +185,11 @@ class Checker {
 
   // Inside the root element: text up to the next markup or reference.
   bool Content() {
+    const unsigned char* const p = p_;
     size_t i = pos_;
     for (;;) {
-      while (!(kBytes.of[p_[i]] & kTextStopByte)) ++i;
-      const unsigned char c = p_[i];
+      while (!(kBytes.of[p[i]] & kTextStopByte)) ++i;
+      const unsigned char c = p[i];
       if (i >= size_ || c == '<' || c == '&') break;
       if (c == ']' && i + 2 < size_ && p_[i + 1] == ']' && p_[i + 2] == '>') {
         return Fail(XmlRefusalKind::kNotWellFormed, i, L"\"]]>\" in text");
@@ -345,6 +346,12 @@ class Checker {
     }
     attributes_.clear();
     bool empty = false;
+    // Told along the way: whether any name takes part in namespaces, and
+    // whether no two attributes can have the same name, told from their
+    // sieve bits (only then are the names compared).
+    bool plain = !name.colon;
+    bool differ = true;
+    uint64_t sieve = 0;
     for (;;) {
       const bool spaced = SkipSpace();
       if (pos_ >= size_) return Fail(XmlRefusalKind::kNotWellFormed, start, L"a start tag that is not closed");
@@ -363,10 +370,15 @@ class Checker {
       SkipSpace();
       if (!TakeAttributeValue(&attribute.value)) return false;
       attributes_.push_back(attribute);
+      plain = plain && !attribute.name.colon && !IsDefaultDeclaration(attribute.name);
+      const uint64_t bit = SieveBit(attribute.name);
+      differ = differ && (sieve & bit) == 0;
+      sieve |= bit;
     }
     rootSeen_ = true;
     const size_t bindingsBefore = bindings_.size();
-    if (!CheckAttributesOnce(start, name) || !CheckNamespaces(start, name)) return false;
+    if (!differ && !CheckAttributesOnce(start, name)) return false;
+    if (!plain && !CheckNamespaces(start, name)) return false;
     if (empty) {
       bindings_.resize(bindingsBefore);
     } else {
@@ -382,7 +394,7 @@ class Checker {
     const unsigned char quote = p_[pos_++];
     value->begin = pos_;
     for (;;) {
-      while (!(kBytes.of[p_[pos_]] & kValueStopByte)) ++pos_;
+      pos_ = ValueStop(pos_);
       const unsigned char c = p_[pos_];
       if (c == quote || pos_ >= size_) break;
       if (c == '<') return Fail(XmlRefusalKind::kNotWellFormed, pos_, L"'<' in an attribute value");
@@ -461,19 +473,8 @@ class Checker {
     return uint64_t(1) << (mix & 63u);
   }
 
-  // True when no two attributes can have the same name, told from their bits.
-  bool AttributesSurelyDiffer() const {
-    uint64_t seen = 0;
-    for (const Attribute& attribute : attributes_) {
-      const uint64_t bit = SieveBit(attribute.name);
-      if (seen & bit) return false;
-      seen |= bit;
-    }
-    return true;
-  }
-
   bool CheckAttributesOnce(size_t start, const Name& element) {
-    if (attributes_.size() < 2 || AttributesSurelyDiffer()) return true;
+    if (attributes_.size() < 2) return true;
     const View* twice = nullptr;
     if (attributes_.size() <= 8) {
       for (size_t i = 0; i < attributes_.size() && twice == nullptr; ++i) {
@@ -621,20 +622,22 @@ class Checker {
 
   // Moves *at past the name that starts there; false when none does.
   bool NameEnd(size_t* at, bool* colon = nullptr) const {
+    const unsigned char* const p = p_;
+    const size_t size = size_;
     size_t i = *at;
-    if (i >= size_) return false;
+    if (i >= size) return false;
     size_t length = 1;
-    if (p_[i] < 0x80 ? !(kBytes.of[p_[i]] & kNameStartByte) : !IsNameStart(CodePointAt(p_ + i, &length))) {
+    if (p[i] < 0x80 ? !(kBytes.of[p[i]] & kNameStartByte) : !IsNameStart(CodePointAt(p + i, &length))) {
       return false;
     }
-    uint8_t seen = kBytes.of[p_[i]];
+    uint8_t seen = kBytes.of[p[i]];
     for (i += length;;) {
-      const uint8_t bits = kBytes.of[p_[i]];
+      const uint8_t bits = kBytes.of[p[i]];
       if (bits & kNameByte) {
         seen |= bits;
         ++i;
-      } else if ((bits & kHighByte) && i < size_ && IsNameCharacter(CodePointAt(p_ + i, &length)) &&
-                 length <= size_ - i) {
+      } else if ((bits & kHighByte) && i < size && IsNameCharacter(CodePointAt(p + i, &length)) &&
+                 length <= size - i) {
         i += length;
       } else {
         break;
@@ -649,10 +652,22 @@ class Checker {
     return true;
   }
 
+  // The scans keep their place and the text in locals: a byte read through
+  // p_ could otherwise be the checker's own members to the compiler.
   bool SkipSpace() {
-    const size_t start = pos_;
-    while (kBytes.of[p_[pos_]] & kSpaceByte) ++pos_;
-    return pos_ > start;
+    const unsigned char* const p = p_;
+    size_t i = pos_;
+    if (!(kBytes.of[p[i]] & kSpaceByte)) return false;
+    while (kBytes.of[p[++i]] & kSpaceByte) {
+    }
+    pos_ = i;
+    return true;
+  }
+
+  size_t ValueStop(size_t i) const {
+    const unsigned char* const p = p_;
+    while (!(kBytes.of[p[i]] & kValueStopByte)) ++i;
+    return i;
   }
 
   bool At(const char* literal) const {
