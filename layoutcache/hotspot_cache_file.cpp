@@ -40,9 +40,10 @@ bool IsReadableKey(const std::wstring& key) {
 // entry (it reads lines in pieces of kIniLinePiece characters) would hand
 // tap resolution a rectangle that the layout never had, or lose the lines
 // after it; such a line is left out, and the other hotspots keep working.
-// The value's length counts characters, as the key's does.
-bool ReadsBackWhole(const std::wstring& key, size_t valueLength) {
-  return key.size() + 1 + valueLength + 2 <= kIniLinePiece && IsReadableKey(key);
+// The value's length counts characters, as the key's does. Here the length;
+// the key is checked as it is written (PutReadableKey).
+bool FitsReaderLine(const std::wstring& key, size_t valueLength) {
+  return key.size() + 1 + valueLength + 2 <= kIniLinePiece;
 }
 
 // The panel section's heading, and the empty line that ends the header
@@ -92,15 +93,20 @@ std::string CacheHead(bool titanium, int pluginHeight, const wchar_t* panelName,
   return text;
 }
 
-// The key's UTF-8 at out (at most three bytes a code unit); an ASCII key,
-// as most are, is copied unit by unit.
-char* PutKey(char* out, const std::wstring& key) {
+// Puts the key's UTF-8 at out (at most three bytes a code unit) and returns
+// its end; null, having put nothing that counts, when the reader would not
+// take the key back (IsReadableKey). An ASCII key, as most are, is checked
+// as it is copied.
+char* PutReadableKey(char* out, const std::wstring& key) {
+  if (!key.empty() && (key[0] == L'[' || key[0] == L';' || IsLeadingBlank(key[0]))) return nullptr;
   char* end = out;
   for (const wchar_t c : key) {
     if (static_cast<uint32_t>(c) >= 0x80) {
+      if (!IsReadableKey(key)) return nullptr;
       const std::string encoded = EncodeUtf8(key);
       return std::copy(encoded.begin(), encoded.end(), out);
     }
+    if (c == L'=' || c == L'\r' || c == L'\n') return nullptr;
     *end++ = static_cast<char>(c);
   }
   return end;
@@ -130,9 +136,9 @@ std::string ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* pan
     end = PutDecimal(end, hotspot->height);
     *end++ = '\r';
     *end++ = '\n';
-    if (!ReadsBackWhole(hotspot->id, static_cast<size_t>(end - value) - 3)) continue;
-    out = PutKey(out, hotspot->id);
-    out = std::copy(value, end, out);
+    if (!FitsReaderLine(hotspot->id, static_cast<size_t>(end - value) - 3)) continue;
+    char* const keyEnd = PutReadableKey(out, hotspot->id);
+    if (keyEnd != nullptr) out = std::copy(value, end, keyEnd);
   }
   text.resize(static_cast<size_t>(out - start));
   return text;

@@ -15,9 +15,11 @@ std::wstring RaisedHotspotId(const std::wstring& id) {
   return raised;
 }
 
+// Ids equal once raised differ at most in bit 0x20 of their letters, so the
+// hash leaves that bit out of every unit and needs no raising.
 size_t HotspotCollector::RaisedId::operator()(size_t index) const {
   uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (wchar_t c : (*hotspots)[index].id) hash = (hash ^ static_cast<uint32_t>(Raised(c))) * 1099511628211ull;
+  for (wchar_t c : (*hotspots)[index].id) hash = (hash ^ (static_cast<uint32_t>(c) & ~0x20u)) * 1099511628211ull;
   return static_cast<size_t>(hash);
 }
 
