@@ -334,7 +334,70 @@ class Checker {
     return true;
   }
 
+  // The end of the plain name at i (ASCII name characters, no colon); i
+  // when none starts there.
+  static size_t PlainNameEnd(const unsigned char* p, size_t i) {
+    if ((kBytes.of[p[i]] & (kNameStartByte | kColonByte)) != kNameStartByte) return i;
+    do {
+      ++i;
+    } while ((kBytes.of[p[i]] & (kNameByte | kColonByte)) == kNameByte);
+    return i;
+  }
+
+  // The end of the quoted value at i; 0 when the value holds a reference or
+  // '<' or is not closed (or i holds no quote).
+  static size_t PlainValueEnd(const unsigned char* p, size_t i) {
+    const unsigned char quote = p[i];
+    if (quote != '"' && quote != '\'') return 0;
+    for (++i;; ++i) {
+      while (!(kBytes.of[p[i]] & kValueStopByte)) ++i;
+      if (p[i] == quote) return i + 1;
+      if (p[i] != '"' && p[i] != '\'') return 0;
+    }
+  }
+
+  // Most start tags, told in one pass over them: plain names, values without
+  // references, no namespace declaration, no two attribute names with one
+  // sieve bit, within the depth. Such a tag is taken as StartTag takes it;
+  // false, with nothing changed, leaves a tag to StartTag's steps, which
+  // also say what is wrong with one.
+  bool PlainStartTag() {
+    if (open_.size() >= static_cast<size_t>(kMaxLayoutDepth)) return false;
+    const unsigned char* const p = p_;
+    const Name name{pos_ + 1, PlainNameEnd(p, pos_ + 1) - (pos_ + 1), false};
+    if (name.length == 0 || name.length > kMaxNameBytes) return false;
+    size_t i = name.begin + name.length;
+    uint64_t sieve = 0;
+    for (;;) {
+      const size_t spaceAt = i;
+      while (kBytes.of[p[i]] & kSpaceByte) ++i;
+      if (p[i] == '>' || (p[i] == '/' && p[i + 1] == '>')) break;
+      const Name attribute{i, PlainNameEnd(p, i) - i, false};
+      if (i == spaceAt || attribute.length == 0 || attribute.length > kMaxNameBytes ||
+          IsDefaultDeclaration(attribute)) {
+        return false;
+      }
+      const uint64_t bit = SieveBit(attribute);
+      if (sieve & bit) return false;
+      sieve |= bit;
+      for (i += attribute.length; kBytes.of[p[i]] & kSpaceByte;) ++i;
+      if (p[i] != '=') return false;
+      for (++i; kBytes.of[p[i]] & kSpaceByte;) ++i;
+      i = PlainValueEnd(p, i);
+      if (i == 0) return false;
+    }
+    rootSeen_ = true;
+    if (p[i] == '>') {
+      open_.push_back(OpenElement{name, bindings_.size(), pos_});
+      pos_ = i + 1;
+    } else {
+      pos_ = i + 2;
+    }
+    return true;
+  }
+
   bool StartTag() {
+    if (PlainStartTag()) return true;
     const size_t start = pos_;
     ++pos_;
     Name name;
