@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <memory>
 #include <string>
 
 #include "layoutcache/cache_temporary_files.h"
@@ -82,10 +83,8 @@ void AppendDecimal(std::string& out, int32_t number) {
 
 // The header and the panel's heading: "[Titanium]", "titanium=", the flag,
 // "pluginheight=", the height, an empty line, "[<panel>]".
-std::string CacheHead(bool titanium, int pluginHeight, const wchar_t* panelName, size_t reserve) {
-  std::string text;
-  text.reserve(reserve);
-  text += titanium ? "[Titanium]\r\ntitanium=1\r\npluginheight=" : "[Titanium]\r\ntitanium=0\r\npluginheight=";
+std::string CacheHead(bool titanium, int pluginHeight, const wchar_t* panelName) {
+  std::string text = titanium ? "[Titanium]\r\ntitanium=1\r\npluginheight=" : "[Titanium]\r\ntitanium=0\r\npluginheight=";
   AppendDecimal(text, pluginHeight);
   text += "\r\n";
   const std::wstring heading = PanelHeading(panelName);
@@ -112,17 +111,22 @@ char* PutReadableKey(char* out, const std::wstring& key) {
   return end;
 }
 
-// Composed in a buffer of the most the lines can take, cut to size after.
-std::string ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* panelName,
-                             const std::vector<Hotspot>& hotspots) {
-  constexpr size_t kValueRoom = 64;  // "=", four numbers of at most 11 characters, three commas, CR LF
+// The composed file: a buffer of the most its lines can take, not zeroed
+// first, and how much of it they took.
+struct CacheText {
+  std::unique_ptr<char[]> bytes;
   size_t size = 0;
-  for (const Hotspot& hotspot : hotspots) size += 3 * hotspot.id.size() + kValueRoom;
-  std::string text = CacheHead(titanium, pluginHeight, panelName, 64 + 3 * std::wcslen(panelName) + size);
-  const size_t head = text.size();
-  text.resize(head + size);
-  char* const start = &text[0];
-  char* out = start + head;
+};
+
+CacheText ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* panelName,
+                           const std::vector<Hotspot>& hotspots) {
+  constexpr size_t kValueRoom = 64;  // "=", four numbers of at most 11 characters, three commas, CR LF
+  const std::string head = CacheHead(titanium, pluginHeight, panelName);
+  size_t room = head.size();
+  for (const Hotspot& hotspot : hotspots) room += 3 * hotspot.id.size() + kValueRoom;
+  CacheText text;
+  text.bytes.reset(new char[room]);
+  char* out = std::copy(head.begin(), head.end(), text.bytes.get());
   char value[kValueRoom];
   for (auto hotspot = hotspots.rbegin(); hotspot != hotspots.rend(); ++hotspot) {
     char* end = value;
@@ -140,14 +144,14 @@ std::string ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* pan
     char* const keyEnd = PutReadableKey(out, hotspot->id);
     if (keyEnd != nullptr) out = std::copy(value, end, keyEnd);
   }
-  text.resize(static_cast<size_t>(out - start));
+  text.size = static_cast<size_t>(out - text.bytes.get());
   return text;
 }
 
-bool WriteWholeFile(const wchar_t* path, const std::string& bytes) {
+bool WriteWholeFile(const wchar_t* path, const CacheText& text) {
   FILE* file = OpenDeviceFile(path, "wb");
   if (file == nullptr) return false;
-  bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  bool written = fwrite(text.bytes.get(), 1, text.size, file) == text.size;
   written = (fclose(file) == 0) && written;
   return written;
 }
@@ -162,7 +166,7 @@ FILETIME Now() {
 }
 
 // Writes the composed text as the cache, over the temporary file beside it.
-bool ReplaceCacheWith(const wchar_t* path, const std::string& bytes) {
+bool ReplaceCacheWith(const wchar_t* path, const CacheText& bytes) {
   // Before writing a copy more: the files of writers that died mid-write.
   SweepStaleTemporaryFiles(path, Now());
   const std::wstring temporary = TemporaryPathBeside(path);

@@ -271,6 +271,7 @@ bool IsNamed(const xmlAttr* attribute, const XmlAttributeRead& read) {
   if (read.plain[0] == 0 || attribute->ns != nullptr) return IsNamed(attribute, read.name);
   const xmlChar* given = attribute->name;
   const char* wanted = read.plain;
+  if (*given != static_cast<unsigned char>(*wanted)) return false;
   while (*given != 0 && *given == static_cast<unsigned char>(*wanted)) ++given, ++wanted;
   return *given == 0 && *wanted == 0;
 }
