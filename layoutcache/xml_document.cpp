@@ -76,21 +76,24 @@ bool ReadNumber(const Char* text, int32_t* value) {
   return true;
 }
 
-}  // namespace
-
-bool ReadAutoBaseInt(const wchar_t* text, int32_t* value) { return ReadNumber(text, value); }
 // Most numbers of a layout are plain decimals: a first digit 1-9 has no
 // blank, sign or base before it, so only the digits need reading.
-bool ReadAutoBaseInt(const char* text, int32_t* value) {
-  if (static_cast<unsigned char>(text[0] - '1') >= 9) return ReadNumber(text, value);
+template <typename Char>
+bool ReadAutoBaseIntOf(const Char* text, int32_t* value) {
+  if (static_cast<uint32_t>(text[0]) - '1' >= 9u) return ReadNumber(text, value);
   uint64_t magnitude = 0;
-  for (unsigned digit; (digit = static_cast<unsigned char>(*text - '0')) < 10; ++text) {
+  for (uint32_t digit; (digit = static_cast<uint32_t>(*text) - '0') < 10u; ++text) {
     magnitude = magnitude * 10 + digit;
     if (magnitude > INT32_MAX) magnitude = INT32_MAX;  // saturate, keep consuming digits
   }
   *value = static_cast<int32_t>(magnitude);
   return true;
 }
+
+}  // namespace
+
+bool ReadAutoBaseInt(const wchar_t* text, int32_t* value) { return ReadAutoBaseIntOf(text, value); }
+bool ReadAutoBaseInt(const char* text, int32_t* value) { return ReadAutoBaseIntOf(text, value); }
 
 bool XmlCursor::AtEnd(const XmlCursor& parent) const {
   return parent.element_ == nullptr || (walking_ && node_ == nullptr);
