@@ -410,8 +410,8 @@ class Checker {
     attributes_.clear();
     bool empty = false;
     // Told along the way: whether any name takes part in namespaces, and
-    // whether no two attributes can have the same name, told from their
-    // sieve bits (only then are the names compared).
+    // whether the sieve bits tell that no two attributes have the same name
+    // (the names are compared only when they do not).
     bool plain = !name.colon;
     bool differ = true;
     uint64_t sieve = 0;
