@@ -4,10 +4,8 @@
 // a half-written cache that would look newer than the layout and be trusted.
 #include "layoutcache/hotspot_cache_file.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cwchar>
-#include <memory>
 #include <string>
 
 #include "layoutcache/cache_temporary_files.h"
@@ -28,21 +26,15 @@ bool IsLeadingBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\f'; }
 // comment (";"), nothing the reader trims in front, and no "=" (the reader
 // splits at the first one) or line break. The empty key is written: the
 // reader skips it.
-bool IsReadableKey(const std::wstring& key) {
-  if (key.empty()) return true;
-  if (key[0] == L'[' || key[0] == L';' || IsLeadingBlank(key[0])) return false;
-  for (const wchar_t c : key) {
-    if (c == L'=' || c == L'\r' || c == L'\n') return false;
-  }
-  return true;
-}
+bool CanStartKey(wchar_t c) { return c != L'[' && c != L';' && !IsLeadingBlank(c); }
+bool CanBeInKey(wchar_t c) { return c != L'=' && c != L'\r' && c != L'\n'; }
 
 // A hotspot line that the reader would not read back whole and as this one
 // entry (it reads lines in pieces of kIniLinePiece characters) would hand
 // tap resolution a rectangle that the layout never had, or lose the lines
 // after it; such a line is left out, and the other hotspots keep working.
 // The value's length counts characters, as the key's does. Here the length;
-// the key is checked as it is written (PutReadableKey).
+// the key is checked as it is appended (AppendReadableKey).
 bool FitsReaderLine(const std::wstring& key, size_t valueLength) {
   return key.size() + 1 + valueLength + 2 <= kIniLinePiece;
 }
@@ -83,8 +75,10 @@ void AppendDecimal(std::string& out, int32_t number) {
 
 // The header and the panel's heading: "[Titanium]", "titanium=", the flag,
 // "pluginheight=", the height, an empty line, "[<panel>]".
-std::string CacheHead(bool titanium, int pluginHeight, const wchar_t* panelName) {
-  std::string text = titanium ? "[Titanium]\r\ntitanium=1\r\npluginheight=" : "[Titanium]\r\ntitanium=0\r\npluginheight=";
+std::string CacheHead(bool titanium, int pluginHeight, const wchar_t* panelName, size_t reserve) {
+  std::string text;
+  text.reserve(reserve);
+  text += titanium ? "[Titanium]\r\ntitanium=1\r\npluginheight=" : "[Titanium]\r\ntitanium=0\r\npluginheight=";
   AppendDecimal(text, pluginHeight);
   text += "\r\n";
   const std::wstring heading = PanelHeading(panelName);
@@ -92,42 +86,33 @@ std::string CacheHead(bool titanium, int pluginHeight, const wchar_t* panelName)
   return text;
 }
 
-// Puts the key's UTF-8 at out (at most three bytes a code unit) and returns
-// its end; null, having put nothing that counts, when the reader would not
-// take the key back (IsReadableKey). An ASCII key, as most are, is checked
-// as it is copied.
-char* PutReadableKey(char* out, const std::wstring& key) {
-  if (!key.empty() && (key[0] == L'[' || key[0] == L';' || IsLeadingBlank(key[0]))) return nullptr;
-  char* end = out;
+// Appends the key's UTF-8 to text when the reader takes it back (above);
+// false, having appended nothing, otherwise. A short ASCII key, as most are,
+// is copied as it is checked.
+bool AppendReadableKey(std::string& text, const std::wstring& key) {
+  if (!key.empty() && !CanStartKey(key[0])) return false;
+  char ascii[128];
+  char* end = ascii;
+  bool plain = key.size() <= sizeof ascii;
   for (const wchar_t c : key) {
-    if (static_cast<uint32_t>(c) >= 0x80) {
-      if (!IsReadableKey(key)) return nullptr;
-      const std::string encoded = EncodeUtf8(key);
-      return std::copy(encoded.begin(), encoded.end(), out);
-    }
-    if (c == L'=' || c == L'\r' || c == L'\n') return nullptr;
-    *end++ = static_cast<char>(c);
+    if (!CanBeInKey(c)) return false;
+    if (static_cast<uint32_t>(c) >= 0x80) plain = false;
+    if (plain) *end++ = static_cast<char>(c);
   }
-  return end;
+  if (plain) {
+    text.append(ascii, end);
+  } else {
+    AppendEncodedUtf8(text, key.data(), key.size());
+  }
+  return true;
 }
 
-// The composed file: a buffer of the most its lines can take, not zeroed
-// first, and how much of it they took.
-struct CacheText {
-  std::unique_ptr<char[]> bytes;
-  size_t size = 0;
-};
-
-CacheText ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* panelName,
-                           const std::vector<Hotspot>& hotspots) {
-  constexpr size_t kValueRoom = 64;  // "=", four numbers of at most 11 characters, three commas, CR LF
-  const std::string head = CacheHead(titanium, pluginHeight, panelName);
-  size_t room = head.size();
-  for (const Hotspot& hotspot : hotspots) room += 3 * hotspot.id.size() + kValueRoom;
-  CacheText text;
-  text.bytes.reset(new char[room]);
-  char* out = std::copy(head.begin(), head.end(), text.bytes.get());
-  char value[kValueRoom];
+std::string ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* panelName,
+                             const std::vector<Hotspot>& hotspots) {
+  size_t size = 64 + 3 * std::wcslen(panelName);
+  for (const Hotspot& hotspot : hotspots) size += 3 * hotspot.id.size() + 48;
+  std::string text = CacheHead(titanium, pluginHeight, panelName, size);
+  char value[64];  // "=", four numbers of at most 11 characters, three commas, CR LF
   for (auto hotspot = hotspots.rbegin(); hotspot != hotspots.rend(); ++hotspot) {
     char* end = value;
     *end++ = '=';
@@ -141,17 +126,15 @@ CacheText ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* panel
     *end++ = '\r';
     *end++ = '\n';
     if (!FitsReaderLine(hotspot->id, static_cast<size_t>(end - value) - 3)) continue;
-    char* const keyEnd = PutReadableKey(out, hotspot->id);
-    if (keyEnd != nullptr) out = std::copy(value, end, keyEnd);
+    if (AppendReadableKey(text, hotspot->id)) text.append(value, end);
   }
-  text.size = static_cast<size_t>(out - text.bytes.get());
   return text;
 }
 
-bool WriteWholeFile(const wchar_t* path, const CacheText& text) {
+bool WriteWholeFile(const wchar_t* path, const std::string& bytes) {
   FILE* file = OpenDeviceFile(path, "wb");
   if (file == nullptr) return false;
-  bool written = fwrite(text.bytes.get(), 1, text.size, file) == text.size;
+  bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   written = (fclose(file) == 0) && written;
   return written;
 }
@@ -166,7 +149,7 @@ FILETIME Now() {
 }
 
 // Writes the composed text as the cache, over the temporary file beside it.
-bool ReplaceCacheWith(const wchar_t* path, const CacheText& bytes) {
+bool ReplaceCacheWith(const wchar_t* path, const std::string& bytes) {
   // Before writing a copy more: the files of writers that died mid-write.
   SweepStaleTemporaryFiles(path, Now());
   const std::wstring temporary = TemporaryPathBeside(path);
