@@ -42,8 +42,7 @@ void PrepareHotspotCache(const TapKeys& keys) {
   ComposeTapFiles(c.panelName, layoutBase, c.layoutPath, c.hotspotCachePath, c.expandedLayerId);
   c.registry.WriteString(HKEY_LOCAL_MACHINE, keys.panel.text, L"OrvalinkPage", c.pageName);
   ExplainTapFiles(layoutBase);
-  BuildHotspotCache();
-  ExplainCacheRead(LoadTapStore(c.hotspotCache, c.hotspotCachePath));
+  ExplainCacheRead(LoadCurrentHotspotCache(ContextCacheRequest(), c.hotspotCache));
 }
 
 // Titanium mode moves the stylus in gContext up into the plug-in's own

@@ -85,10 +85,9 @@ void ComposePanelPaths(const std::wstring& panel, const std::wstring& page, Pane
 void ReadPanelPage(const std::wstring& panel, const std::wstring& page, PanelPageView* view) {
   InvocationContext& c = gContext;
   ComposePanelPaths(panel, page, view);
-  BuildHotspotCache(HotspotCacheRequest{view->layoutPath, view->cachePath, panel.c_str(), view->expandedLayerId});
-
   IniFile cache;
-  view->cacheRead = cache.Load(view->cachePath);
+  view->cacheRead = LoadCurrentHotspotCache(
+      HotspotCacheRequest{view->layoutPath, view->cachePath, panel.c_str(), view->expandedLayerId}, cache);
   view->geometry = ReadTapGeometry(cache, c.mainSettings, panel.c_str(), c.resolutionTag, c.screenHeight);
 
   FindDefinitionFiles(panel.c_str(), view->panelKey.c_str(), &view->files);
