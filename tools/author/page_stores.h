@@ -2,9 +2,12 @@
 // command runs on it. While a run lends from a PageStores, each file the tap
 // loads into a store (main settings, hotspot cache, definition files) is read
 // the first time it is asked for and handed over on later asks, for as long
-// as the device file is the same one unchanged (same size and time of
-// last write). A file that changed is read again; one that cannot be
-// found is left to the tap's own reading.
+// as the device file is unchanged (the same size and time of last write). A
+// file that changed is read again; one that cannot be found is left to the
+// tap's own reading. A rewrite to the same size within one step of the file
+// system's clock goes unseen: during a taps command only the tap's own cache
+// rebuild writes these files, and from an unchanged layout it writes the
+// same cache.
 #ifndef ORVA_TOOLS_AUTHOR_PAGE_STORES_H
 #define ORVA_TOOLS_AUTHOR_PAGE_STORES_H
 
