@@ -7,19 +7,24 @@
 #   built) <- settings <- layoutcache (its XML binding beside it) <-
 #   homescreen <- tapdispatch <- tools/author
 #
-# "platform" alone is the seam: platform.h and device_files.h, which name the
-# binding of the build. The refresh tool stands beside Orvalink on the
+# "platform" alone is the seam: platform.h, which names the binding of the
+# build, the calls every binding offers alike (device_files.h,
+# shell_registry.h) and the pick of the MSXML declarations (xml_component.h). The refresh tool stands beside Orvalink on the
 # platform alone. The common platform code is the same on every build, so it
-# may use no binding.
+# may use no binding. platform/winapi is our own one copy of the Windows API
+# declarations, for the two bindings that have no <windows.h> (the phone and
+# the simulated device); the Windows binding takes the toolchain's instead,
+# and nothing above the bindings names it (they reach it through the seam).
 set(ORVA_LAYERS
-    platform platform/common platform/sim platform/win32 platform/wince
+    platform platform/common platform/winapi platform/sim platform/win32 platform/wince
     settings layoutcache layoutcache/xml_binding/libxml2 layoutcache/xml_binding/msxml
     homescreen tapdispatch refreshtool tools/author)
 set(ORVA_LAYER_USES_platform platform/sim platform/win32 platform/wince)
 set(ORVA_LAYER_USES_platform/common platform)
-set(ORVA_LAYER_USES_platform/sim platform platform/common)
+set(ORVA_LAYER_USES_platform/winapi "")
+set(ORVA_LAYER_USES_platform/sim platform platform/common platform/winapi)
 set(ORVA_LAYER_USES_platform/win32 platform platform/common)
-set(ORVA_LAYER_USES_platform/wince platform platform/common)
+set(ORVA_LAYER_USES_platform/wince platform platform/common platform/winapi)
 set(ORVA_LAYER_USES_settings platform platform/common)
 set(ORVA_LAYER_USES_layoutcache settings platform platform/common)
 set(ORVA_LAYER_USES_layoutcache/xml_binding/libxml2 layoutcache platform platform/common)

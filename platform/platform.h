@@ -5,10 +5,12 @@
 //   - platform/win32: the toolchain's <windows.h> plus our replacements for the
 //     few Windows Mobile shell calls that desktop Windows lacks;
 //   - platform/wince: the phone; our own declarations of what the system
-//     calls, imported from coredll.dll and aygshell.dll;
-//   - platform/sim: our own declarations of exactly the subset the system uses,
-//     implemented against a simulated device (a folder, see platform/sim).
-// Both bindings also offer the small portable file calls of device_files.h.
+//     calls (platform/winapi and its own), imported from coredll.dll and
+//     aygshell.dll;
+//   - platform/sim: the same declarations of platform/winapi, implemented
+//     against a simulated device (a folder, see platform/sim).
+// Every binding also offers the small portable file calls of device_files.h
+// and the Windows Mobile registry helpers of shell_registry.h.
 #ifndef ORVA_PLATFORM_PLATFORM_H
 #define ORVA_PLATFORM_PLATFORM_H
 
@@ -21,5 +23,6 @@
 #endif
 
 #include "platform/device_files.h"
+#include "platform/shell_registry.h"
 
 #endif

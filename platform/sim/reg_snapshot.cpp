@@ -95,6 +95,17 @@ struct ValueRow {
   size_t index;  // in RegKey::values
 };
 
+// Sorts rows by folded name, then by `order`, and keeps the first row of
+// each name.
+template <typename Row>
+void KeepFirstOfEachName(std::vector<Row>* rows, size_t Row::*order) {
+  std::sort(rows->begin(), rows->end(), [order](const Row& a, const Row& b) {
+    return a.folded != b.folded ? a.folded < b.folded : a.*order < b.*order;
+  });
+  const auto sameName = [](const Row& a, const Row& b) { return a.folded == b.folded; };
+  rows->erase(std::unique(rows->begin(), rows->end(), sameName), rows->end());
+}
+
 // Every key of the document once: the first section of each folded path, and
 // the keys above sections.
 std::vector<KeyRow> KeyRows(const RegDocument& doc) {
@@ -105,12 +116,7 @@ std::vector<KeyRow> KeyRows(const RegDocument& doc) {
       rows.push_back(KeyRow{folded.substr(0, slash), kNone});
     rows.push_back(KeyRow{std::move(folded), i});
   }
-  std::sort(rows.begin(), rows.end(), [](const KeyRow& a, const KeyRow& b) {
-    return a.folded != b.folded ? a.folded < b.folded : a.section < b.section;
-  });
-  rows.erase(std::unique(rows.begin(), rows.end(),
-                         [](const KeyRow& a, const KeyRow& b) { return a.folded == b.folded; }),
-             rows.end());
+  KeepFirstOfEachName(&rows, &KeyRow::section);
   return rows;
 }
 
@@ -120,12 +126,7 @@ std::vector<ValueRow> ValueRows(const RegKey& key) {
   for (size_t i = 0; i < key.values.size(); ++i) {
     if (key.values[i].form != RegValue::kComment) rows.push_back(ValueRow{SimFoldCase(key.values[i].name), i});
   }
-  std::sort(rows.begin(), rows.end(), [](const ValueRow& a, const ValueRow& b) {
-    return a.folded != b.folded ? a.folded < b.folded : a.index < b.index;
-  });
-  rows.erase(std::unique(rows.begin(), rows.end(),
-                         [](const ValueRow& a, const ValueRow& b) { return a.folded == b.folded; }),
-             rows.end());
+  KeepFirstOfEachName(&rows, &ValueRow::index);
   return rows;
 }
 

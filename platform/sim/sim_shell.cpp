@@ -6,11 +6,11 @@
 
 #include "platform/common/text_decode.h"
 #include "platform/sim/sim_device_state.h"
+#include "platform/sim/whole_file.h"
 #include "platform/common/trace_text.h"
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -96,19 +96,11 @@ bool JpegSize(const std::string& b, long* width, long* height) {
   return false;
 }
 
-bool ReadHeader(const std::string& hostPath, std::string* bytes) {
-  FILE* file = fopen(hostPath.c_str(), "rb");
-  if (file == nullptr) return false;
-  char chunk[16384];
-  size_t got;
-  while (bytes->size() < kHeaderScanBytes && (got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
-  fclose(file);
-  return true;
-}
-
 bool PictureSize(const wchar_t* path, long* width, long* height) {
   std::string hostPath, bytes;
-  if (path == nullptr || path[0] == 0 || !SimMapPath(path, &hostPath) || !ReadHeader(hostPath, &bytes)) return false;
+  if (path == nullptr || path[0] == 0 || !SimMapPath(path, &hostPath) ||
+      !ReadWholeFile(hostPath, &bytes, kHeaderScanBytes - 1))
+    return false;
   const bool known = PngSize(bytes, width, height) || BmpSize(bytes, width, height) ||
                      GifSize(bytes, width, height) || JpegSize(bytes, width, height);
   return known && *width > 0 && *height > 0 && *width <= kMaxPictureSide && *height <= kMaxPictureSide;

@@ -13,6 +13,7 @@
 // window covers is over it, so WindowFromPoint finds no window only off the
 // screen. Its trace name is "#desktop", its class "#32769".
 #include "platform/sim/sim_platform.h"
+#include "platform/shell_registry.h"
 
 #include "platform/common/blanks.h"
 #include "platform/sim/home_screen_model.h"

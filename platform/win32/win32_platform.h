@@ -14,12 +14,6 @@
 #define WM_HIBERNATE 0x03FF
 #endif
 
-// Windows Mobile registry helpers (platform/common/shell_registry.cpp). `capacity` counts
-// characters, terminator included. Success is S_OK.
-HRESULT RegistryGetString(HKEY root, LPCWSTR subKey, LPCWSTR valueName, LPWSTR data, UINT capacity);
-HRESULT RegistrySetString(HKEY key, LPCWSTR subKey, LPCWSTR valueName, LPCWSTR data);
-HRESULT RegistrySetDWORD(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD data);
-
 // Loads a picture file (PNG, BMP, JPEG, GIF) as a device-independent bitmap
 // through the Windows Imaging Component (shell_image.cpp); null on failure.
 HBITMAP SHLoadImageFile(LPCWSTR path);

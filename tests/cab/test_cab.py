@@ -557,7 +557,7 @@ class ProgramPackageTest(unittest.TestCase):
         ini = os.path.join(SAMPLE, "fs", "Program Files", "Orvalink", "Orvalink.ini")
         done = orva_cab("programs", stage, exes[0], exes[1], ini, "--x86-check")
         self.assertEqual(done.returncode, 0, done.stderr)
-        cab = os.path.join(work, "Orvalink.cab")
+        cab = os.path.join(work, "Orvalink-x86-check.cab")
         subprocess.run(["gcab", "-c", "-n", cab] + [os.path.join(stage, n) for n in sorted(os.listdir(stage))],
                        check=True)
         return cab

@@ -49,9 +49,11 @@ endfunction()
 # Upward.
 check(homescreen
       "homescreen/upward.cpp:4: error: homescreen/ includes \"tapdispatch/tap_resolution.h\"")
-# Sideways: from the common code to a binding, the binding itself right.
+# Sideways: from the common code to a binding, and from the Windows binding
+# to the declarations of the other two; the host binding itself right.
 check(platform
-      "platform/common/sideways.cpp:4: error: platform/common/ includes \"platform/sim/sim_platform.h\"")
+      "platform/common/sideways.cpp:4: error: platform/common/ includes \"platform/sim/sim_platform.h\""
+      "platform/win32/own_declarations.cpp:4: error: platform/win32/ includes \"platform/winapi/winapi_types.h\"")
 # Sideways between the XML bindings, and a system header out of place.
 check(layoutcache
       "layoutcache/windows_header.cpp:4: error: layoutcache/ includes the system header <windows.h>"
