@@ -14,6 +14,8 @@
 #include "layoutcache/xml_document.h"
 #include "platform/platform.h"
 
+#include <utility>
+
 namespace {
 
 // Shares reading: another tap or the home screen may be reading the same
@@ -45,13 +47,18 @@ bool CacheIsCurrent(const HotspotCacheRequest& request, bool layoutKnown, const 
 // The hotspots in document order, their numbers read as the layout gives them.
 void CollectHotspots(const XmlCursor& pageLayer, HotspotCollector* hotspots) {
   using layout_names::kHotspotNumbers;
+  std::wstring id;
+  int32_t numbers[4];
+  const XmlAttributeRead reads[] = {{layout_names::kId, &id, nullptr},
+                                    {kHotspotNumbers[0], nullptr, &numbers[0]},
+                                    {kHotspotNumbers[1], nullptr, &numbers[1]},
+                                    {kHotspotNumbers[2], nullptr, &numbers[2]},
+                                    {kHotspotNumbers[3], nullptr, &numbers[3]}};
   for (XmlCursor child = pageLayer.FirstChild(); !child.AtEnd(pageLayer); child.Next()) {
     if (!IsHotspotElement(child)) continue;
-    const int32_t left = child.AttributeInt(kHotspotNumbers[0], 0);
-    const int32_t top = child.AttributeInt(kHotspotNumbers[1], 0);
-    const int32_t width = child.AttributeInt(kHotspotNumbers[2], 0);
-    const int32_t height = child.AttributeInt(kHotspotNumbers[3], 0);
-    hotspots->Set(child.Attribute(layout_names::kId), left, top, width, height);
+    for (int32_t& number : numbers) number = 0;
+    child.ReadAttributes(reads, sizeof reads / sizeof reads[0]);
+    hotspots->Set(std::move(id), numbers[0], numbers[1], numbers[2], numbers[3]);
   }
 }
 

@@ -26,22 +26,17 @@ bool IsLeadingBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\f'; }
 // comment (";"), nothing the reader trims in front, and no "=" (the reader
 // splits at the first one) or line break. The empty key is written: the
 // reader skips it.
-bool IsReadableKey(const std::wstring& key) {
-  if (key.empty()) return true;
-  if (key[0] == L'[' || key[0] == L';' || IsLeadingBlank(key[0])) return false;
-  for (const wchar_t c : key) {
-    if (c == L'=' || c == L'\r' || c == L'\n') return false;
-  }
-  return true;
-}
+bool CanStartKey(wchar_t c) { return c != L'[' && c != L';' && !IsLeadingBlank(c); }
+bool CanBeInKey(wchar_t c) { return c != L'=' && c != L'\r' && c != L'\n'; }
 
 // A hotspot line that the reader would not read back whole and as this one
 // entry (it reads lines in pieces of kIniLinePiece characters) would hand
 // tap resolution a rectangle that the layout never had, or lose the lines
 // after it; such a line is left out, and the other hotspots keep working.
-// The value's length counts characters, as the key's does.
-bool ReadsBackWhole(const std::wstring& key, size_t valueLength) {
-  return key.size() + 1 + valueLength + 2 <= kIniLinePiece && IsReadableKey(key);
+// The value's length counts characters, as the key's does. Here the length;
+// the key is checked as it is appended (AppendReadableKey).
+bool FitsReaderLine(const std::wstring& key, size_t valueLength) {
+  return key.size() + 1 + valueLength + 2 <= kIniLinePiece;
 }
 
 // The panel section's heading, and the empty line that ends the header
@@ -50,8 +45,17 @@ std::wstring PanelHeading(const wchar_t* panelName) {
   return std::wstring(kLineEnd) + L"[" + panelName + L"]" + kLineEnd;
 }
 
-// Writes number in decimal at out; returns the end.
+// Writes number in decimal at out; returns the end. A layout's numbers are
+// mostly below 10,000 and take a short way.
 char* PutDecimal(char* out, int32_t number) {
+  if (number >= 0 && number < 10000) {
+    const unsigned n = static_cast<unsigned>(number);
+    if (n >= 1000) *out++ = static_cast<char>('0' + n / 1000);
+    if (n >= 100) *out++ = static_cast<char>('0' + n / 100 % 10);
+    if (n >= 10) *out++ = static_cast<char>('0' + n / 10 % 10);
+    *out++ = static_cast<char>('0' + n % 10);
+    return out;
+  }
   char digits[12];
   size_t count = 0;
   uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
@@ -82,6 +86,27 @@ std::string CacheHead(bool titanium, int pluginHeight, const wchar_t* panelName,
   return text;
 }
 
+// Appends the key's UTF-8 to text when the reader takes it back (above);
+// false, having appended nothing, otherwise. A short ASCII key, as most are,
+// is copied as it is checked.
+bool AppendReadableKey(std::string& text, const std::wstring& key) {
+  if (!key.empty() && !CanStartKey(key[0])) return false;
+  char ascii[128];
+  char* end = ascii;
+  bool plain = key.size() <= sizeof ascii;
+  for (const wchar_t c : key) {
+    if (!CanBeInKey(c)) return false;
+    if (static_cast<uint32_t>(c) >= 0x80) plain = false;
+    if (plain) *end++ = static_cast<char>(c);
+  }
+  if (plain) {
+    text.append(ascii, end);
+  } else {
+    AppendEncodedUtf8(text, key.data(), key.size());
+  }
+  return true;
+}
+
 std::string ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* panelName,
                              const std::vector<Hotspot>& hotspots) {
   size_t size = 64 + 3 * std::wcslen(panelName);
@@ -100,9 +125,8 @@ std::string ComposeCacheText(bool titanium, int pluginHeight, const wchar_t* pan
     end = PutDecimal(end, hotspot->height);
     *end++ = '\r';
     *end++ = '\n';
-    if (!ReadsBackWhole(hotspot->id, static_cast<size_t>(end - value) - 3)) continue;
-    AppendEncodedUtf8(text, hotspot->id.data(), hotspot->id.size());
-    text.append(value, end);
+    if (!FitsReaderLine(hotspot->id, static_cast<size_t>(end - value) - 3)) continue;
+    if (AppendReadableKey(text, hotspot->id)) text.append(value, end);
   }
   return text;
 }

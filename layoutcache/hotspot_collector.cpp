@@ -15,38 +15,57 @@ std::wstring RaisedHotspotId(const std::wstring& id) {
   return raised;
 }
 
-size_t HotspotCollector::RaisedId::operator()(size_t index) const {
+// Ids equal once raised differ at most in bit 0x20 of their letters, so the
+// hash leaves that bit out of every unit and needs no raising.
+uint32_t HotspotCollector::RaisedHash(const std::wstring& id) {
   uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (wchar_t c : (*hotspots)[index].id) hash = (hash ^ static_cast<uint32_t>(Raised(c))) * 1099511628211ull;
-  return static_cast<size_t>(hash);
+  for (wchar_t c : id) hash = (hash ^ (static_cast<uint32_t>(c) & ~0x20u)) * 1099511628211ull;
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
-bool HotspotCollector::RaisedId::operator()(size_t a, size_t b) const {
-  const std::wstring& x = (*hotspots)[a].id;
-  const std::wstring& y = (*hotspots)[b].id;
-  if (x.size() != y.size()) return false;
-  for (size_t i = 0; i < x.size(); ++i) {
-    if (Raised(x[i]) != Raised(y[i])) return false;
+bool HotspotCollector::SameRaisedId(uint32_t index, const std::wstring& id) const {
+  const std::wstring& held = hotspots_[index].id;
+  if (held.size() != id.size()) return false;
+  for (size_t i = 0; i < id.size(); ++i) {
+    if (Raised(held[i]) != Raised(id[i])) return false;
   }
   return true;
 }
 
-HotspotCollector::HotspotCollector()
-    : indexByRaisedId_(0, RaisedId{&hotspots_}, RaisedId{&hotspots_}) {}
+HotspotCollector::HotspotCollector() = default;
 
-// The new hotspot goes in first, so that the index can compare it; when an
-// earlier one has the same raised id, that one takes the numbers instead.
+void HotspotCollector::GrowIndex() {
+  slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, 0);
+  const size_t mask = slots_.size() - 1;
+  for (uint32_t index = 0; index < hotspots_.size(); ++index) {
+    if (hotspots_[index].id.empty()) continue;
+    size_t slot = hashes_[index] & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = index + 1;
+  }
+}
+
+// When an earlier hotspot has the same raised id, that one takes the
+// numbers; otherwise the new one is appended (an empty id always is).
 void HotspotCollector::Set(std::wstring id, int32_t left, int32_t top, int32_t width, int32_t height) {
-  const bool indexed = !id.empty();
+  const uint32_t hash = id.empty() ? 0 : RaisedHash(id);
+  if (!id.empty()) {
+    if (2 * (indexed_ + 1) > slots_.size()) GrowIndex();
+    const size_t mask = slots_.size() - 1;
+    size_t slot = hash & mask;
+    for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+      const uint32_t index = slots_[slot] - 1;
+      if (hashes_[index] != hash || !SameRaisedId(index, id)) continue;
+      Hotspot& earlier = hotspots_[index];
+      earlier.left = left;
+      earlier.top = top;
+      earlier.width = width;
+      earlier.height = height;
+      return;
+    }
+    slots_[slot] = static_cast<uint32_t>(hotspots_.size()) + 1;
+    ++indexed_;
+  }
   hotspots_.push_back(Hotspot{std::move(id), left, top, width, height});
-  if (!indexed) return;
-  const auto placed = indexByRaisedId_.insert(hotspots_.size() - 1);
-  if (placed.second) return;
-  Hotspot& earlier = hotspots_[*placed.first];
-  const Hotspot& later = hotspots_.back();
-  earlier.left = later.left;
-  earlier.top = later.top;
-  earlier.width = later.width;
-  earlier.height = later.height;
-  hotspots_.pop_back();
+  hashes_.push_back(hash);
 }

@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "layoutcache/hotspot_cache_file.h"
@@ -31,14 +30,18 @@ class HotspotCollector {
   const std::vector<Hotspot>& Hotspots() const { return hotspots_; }
 
  private:
-  // Hash and equality of the raised ids of hotspots_[index].
-  struct RaisedId {
-    const std::vector<Hotspot>* hotspots;
-    size_t operator()(size_t index) const;
-    bool operator()(size_t a, size_t b) const;
-  };
+  // The raised id's hash, and whether hotspots_[index] has the raised id.
+  static uint32_t RaisedHash(const std::wstring& id);
+  bool SameRaisedId(uint32_t index, const std::wstring& id) const;
+  void GrowIndex();
+
   std::vector<Hotspot> hotspots_;
-  std::unordered_set<size_t, RaisedId, RaisedId> indexByRaisedId_;
+  // Open addressing over the hotspots with an id: a slot holds a hotspot's
+  // index + 1, 0 when empty; its size is a power of two at least twice the
+  // ids held. hashes_[i] is the raised hash of hotspots_[i], kept for growing.
+  std::vector<uint32_t> slots_;
+  std::vector<uint32_t> hashes_;
+  size_t indexed_ = 0;
 };
 
 #endif

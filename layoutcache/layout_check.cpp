@@ -185,10 +185,11 @@ class Checker {
 
   // Inside the root element: text up to the next markup or reference.
   bool Content() {
+    const unsigned char* const p = p_;
     size_t i = pos_;
     for (;;) {
-      while (!(kBytes.of[p_[i]] & kTextStopByte)) ++i;
-      const unsigned char c = p_[i];
+      while (!(kBytes.of[p[i]] & kTextStopByte)) ++i;
+      const unsigned char c = p[i];
       if (i >= size_ || c == '<' || c == '&') break;
       if (c == ']' && i + 2 < size_ && p_[i + 1] == ']' && p_[i + 2] == '>') {
         return Fail(XmlRefusalKind::kNotWellFormed, i, L"\"]]>\" in text");
@@ -333,7 +334,70 @@ class Checker {
     return true;
   }
 
+  // The end of the plain name at i (ASCII name characters, no colon); i
+  // when none starts there.
+  static size_t PlainNameEnd(const unsigned char* p, size_t i) {
+    if ((kBytes.of[p[i]] & (kNameStartByte | kColonByte)) != kNameStartByte) return i;
+    do {
+      ++i;
+    } while ((kBytes.of[p[i]] & (kNameByte | kColonByte)) == kNameByte);
+    return i;
+  }
+
+  // The end of the quoted value at i; 0 when the value holds a reference or
+  // '<' or is not closed (or i holds no quote).
+  static size_t PlainValueEnd(const unsigned char* p, size_t i) {
+    const unsigned char quote = p[i];
+    if (quote != '"' && quote != '\'') return 0;
+    for (++i;; ++i) {
+      while (!(kBytes.of[p[i]] & kValueStopByte)) ++i;
+      if (p[i] == quote) return i + 1;
+      if (p[i] != '"' && p[i] != '\'') return 0;
+    }
+  }
+
+  // Most start tags, told in one pass over them: plain names, values without
+  // references, no namespace declaration, no two attribute names with one
+  // sieve bit, within the depth. Such a tag is taken as StartTag takes it;
+  // false, with nothing changed, leaves a tag to StartTag's steps, which
+  // also say what is wrong with one.
+  bool PlainStartTag() {
+    if (open_.size() >= static_cast<size_t>(kMaxLayoutDepth)) return false;
+    const unsigned char* const p = p_;
+    const Name name{pos_ + 1, PlainNameEnd(p, pos_ + 1) - (pos_ + 1), false};
+    if (name.length == 0 || name.length > kMaxNameBytes) return false;
+    size_t i = name.begin + name.length;
+    uint64_t sieve = 0;
+    for (;;) {
+      const size_t spaceAt = i;
+      while (kBytes.of[p[i]] & kSpaceByte) ++i;
+      if (p[i] == '>' || (p[i] == '/' && p[i + 1] == '>')) break;
+      const Name attribute{i, PlainNameEnd(p, i) - i, false};
+      if (i == spaceAt || attribute.length == 0 || attribute.length > kMaxNameBytes ||
+          IsDefaultDeclaration(attribute)) {
+        return false;
+      }
+      const uint64_t bit = SieveBit(attribute);
+      if (sieve & bit) return false;
+      sieve |= bit;
+      for (i += attribute.length; kBytes.of[p[i]] & kSpaceByte;) ++i;
+      if (p[i] != '=') return false;
+      for (++i; kBytes.of[p[i]] & kSpaceByte;) ++i;
+      i = PlainValueEnd(p, i);
+      if (i == 0) return false;
+    }
+    rootSeen_ = true;
+    if (p[i] == '>') {
+      open_.push_back(OpenElement{name, bindings_.size(), pos_});
+      pos_ = i + 1;
+    } else {
+      pos_ = i + 2;
+    }
+    return true;
+  }
+
   bool StartTag() {
+    if (PlainStartTag()) return true;
     const size_t start = pos_;
     ++pos_;
     Name name;
@@ -345,6 +409,12 @@ class Checker {
     }
     attributes_.clear();
     bool empty = false;
+    // Told along the way: whether any name takes part in namespaces, and
+    // whether the sieve bits tell that no two attributes have the same name
+    // (the names are compared only when they do not).
+    bool plain = !name.colon;
+    bool differ = true;
+    uint64_t sieve = 0;
     for (;;) {
       const bool spaced = SkipSpace();
       if (pos_ >= size_) return Fail(XmlRefusalKind::kNotWellFormed, start, L"a start tag that is not closed");
@@ -363,10 +433,15 @@ class Checker {
       SkipSpace();
       if (!TakeAttributeValue(&attribute.value)) return false;
       attributes_.push_back(attribute);
+      plain = plain && !attribute.name.colon && !IsDefaultDeclaration(attribute.name);
+      const uint64_t bit = SieveBit(attribute.name);
+      differ = differ && (sieve & bit) == 0;
+      sieve |= bit;
     }
     rootSeen_ = true;
     const size_t bindingsBefore = bindings_.size();
-    if (!CheckAttributesOnce(start, name) || !CheckNamespaces(start, name)) return false;
+    if (!differ && !CheckAttributesOnce(start, name)) return false;
+    if (!plain && !CheckNamespaces(start, name)) return false;
     if (empty) {
       bindings_.resize(bindingsBefore);
     } else {
@@ -382,7 +457,7 @@ class Checker {
     const unsigned char quote = p_[pos_++];
     value->begin = pos_;
     for (;;) {
-      while (!(kBytes.of[p_[pos_]] & kValueStopByte)) ++pos_;
+      pos_ = ValueStop(pos_);
       const unsigned char c = p_[pos_];
       if (c == quote || pos_ >= size_) break;
       if (c == '<') return Fail(XmlRefusalKind::kNotWellFormed, pos_, L"'<' in an attribute value");
@@ -461,19 +536,8 @@ class Checker {
     return uint64_t(1) << (mix & 63u);
   }
 
-  // True when no two attributes can have the same name, told from their bits.
-  bool AttributesSurelyDiffer() const {
-    uint64_t seen = 0;
-    for (const Attribute& attribute : attributes_) {
-      const uint64_t bit = SieveBit(attribute.name);
-      if (seen & bit) return false;
-      seen |= bit;
-    }
-    return true;
-  }
-
   bool CheckAttributesOnce(size_t start, const Name& element) {
-    if (attributes_.size() < 2 || AttributesSurelyDiffer()) return true;
+    if (attributes_.size() < 2) return true;
     const View* twice = nullptr;
     if (attributes_.size() <= 8) {
       for (size_t i = 0; i < attributes_.size() && twice == nullptr; ++i) {
@@ -621,20 +685,22 @@ class Checker {
 
   // Moves *at past the name that starts there; false when none does.
   bool NameEnd(size_t* at, bool* colon = nullptr) const {
+    const unsigned char* const p = p_;
+    const size_t size = size_;
     size_t i = *at;
-    if (i >= size_) return false;
+    if (i >= size) return false;
     size_t length = 1;
-    if (p_[i] < 0x80 ? !(kBytes.of[p_[i]] & kNameStartByte) : !IsNameStart(CodePointAt(p_ + i, &length))) {
+    if (p[i] < 0x80 ? !(kBytes.of[p[i]] & kNameStartByte) : !IsNameStart(CodePointAt(p + i, &length))) {
       return false;
     }
-    uint8_t seen = kBytes.of[p_[i]];
+    uint8_t seen = kBytes.of[p[i]];
     for (i += length;;) {
-      const uint8_t bits = kBytes.of[p_[i]];
+      const uint8_t bits = kBytes.of[p[i]];
       if (bits & kNameByte) {
         seen |= bits;
         ++i;
-      } else if ((bits & kHighByte) && i < size_ && IsNameCharacter(CodePointAt(p_ + i, &length)) &&
-                 length <= size_ - i) {
+      } else if ((bits & kHighByte) && i < size && IsNameCharacter(CodePointAt(p + i, &length)) &&
+                 length <= size - i) {
         i += length;
       } else {
         break;
@@ -649,10 +715,22 @@ class Checker {
     return true;
   }
 
+  // The scans keep their place and the text in locals: a byte read through
+  // p_ could otherwise be the checker's own members to the compiler.
   bool SkipSpace() {
-    const size_t start = pos_;
-    while (kBytes.of[p_[pos_]] & kSpaceByte) ++pos_;
-    return pos_ > start;
+    const unsigned char* const p = p_;
+    size_t i = pos_;
+    if (!(kBytes.of[p[i]] & kSpaceByte)) return false;
+    while (kBytes.of[p[++i]] & kSpaceByte) {
+    }
+    pos_ = i;
+    return true;
+  }
+
+  size_t ValueStop(size_t i) const {
+    const unsigned char* const p = p_;
+    while (!(kBytes.of[p[i]] & kValueStopByte)) ++i;
+    return i;
   }
 
   bool At(const char* literal) const {

@@ -47,13 +47,19 @@ bool IsXmlCharacter(uint32_t c) {
   return c != 0xFFFE && c != 0xFFFF;
 }
 
-// True when all eight bytes of w are printable ASCII (0x20..0x7F). A byte
-// below 0x20 borrows in the subtraction and sets its high bit; a borrow may
-// also flag the byte above it, which only sends those bytes the slow way.
-bool AllPrintableAscii(uint64_t w) {
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// How many of the eight bytes of w, from the first in memory, are printable
+// ASCII (0x20..0x7F). A byte below 0x20 borrows in the subtraction and sets
+// its high bit; a borrow may also flag bytes above it, never the lowest
+// flagged byte, so the run up to that byte is exact.
+size_t PrintableAsciiRun(uint64_t w) {
   const uint64_t high = 0x8080808080808080ull;
   const uint64_t below = (w - 0x2020202020202020ull) & ~w & high;
-  return ((w & high) | below) == 0;
+  const uint64_t flagged = (w & high) | below;
+  if (flagged == 0) return 8;
+  if (!kLittleEndian) return 0;
+  return static_cast<size_t>(__builtin_ctzll(flagged)) / 8;
 }
 
 std::wstring CharacterText(uint32_t c) {
@@ -118,9 +124,11 @@ class Decoder {
     size_t i = 0;
     while (i < size) {
       uint64_t word;
-      if (size - i >= 8 && (std::memcpy(&word, p + i, 8), AllPrintableAscii(word))) {
-        i += 8;
-        continue;
+      if (size - i >= 8) {
+        std::memcpy(&word, p + i, 8);
+        const size_t run = PrintableAsciiRun(word);
+        i += run;
+        if (run == 8) continue;
       }
       const unsigned char c = p[i];
       if (c >= 0x20 && c < 0x80) {

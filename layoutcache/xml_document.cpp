@@ -76,13 +76,44 @@ bool ReadNumber(const Char* text, int32_t* value) {
   return true;
 }
 
+// Most numbers of a layout are plain decimals: a first digit 1-9 has no
+// blank, sign or base before it, so only the digits need reading.
+template <typename Char>
+bool ReadAutoBaseIntOf(const Char* text, int32_t* value) {
+  if (static_cast<uint32_t>(text[0]) - '1' >= 9u) return ReadNumber(text, value);
+  uint64_t magnitude = 0;
+  for (uint32_t digit; (digit = static_cast<uint32_t>(*text) - '0') < 10u; ++text) {
+    magnitude = magnitude * 10 + digit;
+    if (magnitude > INT32_MAX) magnitude = INT32_MAX;  // saturate, keep consuming digits
+  }
+  *value = static_cast<int32_t>(magnitude);
+  return true;
+}
+
 }  // namespace
 
-bool ReadAutoBaseInt(const wchar_t* text, int32_t* value) { return ReadNumber(text, value); }
-bool ReadAutoBaseInt(const char* text, int32_t* value) { return ReadNumber(text, value); }
+bool ReadAutoBaseInt(const wchar_t* text, int32_t* value) { return ReadAutoBaseIntOf(text, value); }
+bool ReadAutoBaseInt(const char* text, int32_t* value) { return ReadAutoBaseIntOf(text, value); }
 
 bool XmlCursor::AtEnd(const XmlCursor& parent) const {
   return parent.element_ == nullptr || (walking_ && node_ == nullptr);
+}
+
+XmlAttributeRead::XmlAttributeRead(const wchar_t* name, std::wstring* text, int32_t* number)
+    : name(name), text(text), number(number) {
+  size_t i = 0;
+  for (; name[i] != 0 && i + 1 < sizeof plain; ++i) {
+    if (static_cast<uint32_t>(name[i]) >= 0x80 || name[i] == L':') break;
+    plain[i] = static_cast<char>(name[i]);
+  }
+  plain[name[i] == 0 ? i : 0] = 0;
+}
+
+void XmlCursor::ReadEach(const XmlAttributeRead* reads, size_t count) const {
+  for (size_t i = 0; i < count; ++i) {
+    if (reads[i].text != nullptr) *reads[i].text = Attribute(reads[i].name);
+    if (reads[i].number != nullptr) *reads[i].number = AttributeInt(reads[i].name, *reads[i].number);
+  }
 }
 
 const wchar_t* XmlRefusalKindText(XmlRefusalKind kind) {

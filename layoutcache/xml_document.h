@@ -66,6 +66,19 @@ struct XmlRefusal {
 // The kind in a few plain words ("not well-formed", "too deep", ...).
 const wchar_t* XmlRefusalKindText(XmlRefusalKind kind);
 
+// One attribute asked of XmlCursor::ReadAttributes and where its value goes:
+// text, when set, gets what Attribute(name) gives; number, when set, what
+// AttributeInt(name, *number) gives (the number it holds is the default).
+// Made once for many elements: a binding may compare the name in place as
+// plain, the name when it is ASCII without a prefix (empty otherwise).
+struct XmlAttributeRead {
+  XmlAttributeRead(const wchar_t* name, std::wstring* text, int32_t* number);
+  const wchar_t* name;
+  std::wstring* text;
+  int32_t* number;
+  char plain[32];
+};
+
 // The binding's node object as a cursor holds it: each binding file converts
 // it to and from its own node type (an MSXML interface, a libxml2 node).
 struct XmlNode;
@@ -101,6 +114,9 @@ class XmlCursor {
   // (0x1F is 31, 017 is 15, 12px is 12); defaultValue when no number starts
   // the text. Numbers beyond the signed 32-bit range saturate.
   int32_t AttributeInt(const wchar_t* name, int32_t defaultValue) const;
+  // Several attributes at once, each read as Attribute or AttributeInt reads
+  // it alone; the binding may find them all in one walk of the attributes.
+  void ReadAttributes(const XmlAttributeRead* reads, size_t count) const;
 
   bool HasElement() const { return element_ != nullptr; }
 
@@ -117,6 +133,7 @@ class XmlCursor {
   friend class XmlDocument;
   void TakeNode(XmlNode* node);  // takes over the reference on node
   void ReleaseAll();
+  void ReadEach(const XmlAttributeRead* reads, size_t count) const;  // one Attribute or AttributeInt each
 
   XmlNode* node_ = nullptr;     // the node the cursor stands on, of any type
   XmlNode* element_ = nullptr;  // the binding's element object of node_ when it is an element

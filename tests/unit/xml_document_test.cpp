@@ -223,3 +223,45 @@ TEST_F(XmlDocumentTest, ALoadThatSucceedsClearsTheRefusal) {
 }
 
 }  // namespace
+
+// Reading several attributes at once gives what reading each alone gives,
+// whatever the element holds: prefixed names, namespace declarations,
+// references, names beyond ASCII, numbers in any form, absent names, a name
+// asked twice.
+TEST_F(XmlDocumentTest, ReadAttributesGivesWhatEachReadAloneGives) {
+  ASSERT_TRUE(LoadText(
+      "<R xmlns:p='urn:p'>"
+      "<Image ID='A1' Left='12' Top='0x1F' Width='-3' Height='99999999999'/>"
+      "<Image Height='7' Width='x' Top=' 5' Left='017' ID='a&amp;b'/>"
+      "<Image p:ID='q' ID='plain' p:Left='4' Left='&#51;'/>"
+      "<Image xmlns:r='urn:r' xmlns='urn:d' Caf\xC3\xA9='1'/>"
+      "<Image/><Other ID='o' Left='1'/></R>"));
+  const wchar_t* const names[] = {L"ID",   L"Left",      L"Top",   L"Width", L"Height", L"p:ID",
+                                  L"p:Left", L"xmlns:r", L"xmlns", L"Caf\x00E9", L"ID", L"Missing"};
+  constexpr size_t kCount = sizeof names / sizeof names[0];
+  std::wstring texts[kCount];
+  int32_t numbers[kCount];
+  std::vector<XmlAttributeRead> reads;
+  for (size_t i = 0; i < kCount; ++i) reads.emplace_back(names[i], &texts[i], &numbers[i]);
+  const XmlCursor root = document_.RootCursor();
+  for (XmlCursor child = root.FirstChild(); !child.AtEnd(root); child.Next()) {
+    std::fill(numbers, numbers + kCount, -9);
+    child.ReadAttributes(reads.data(), reads.size());
+    for (size_t i = 0; i < kCount; ++i) {
+      EXPECT_EQ(texts[i], child.Attribute(names[i])) << child.TagName() << " " << names[i];
+      EXPECT_EQ(numbers[i], child.AttributeInt(names[i], -9)) << child.TagName() << " " << names[i];
+    }
+  }
+  // More names than the binding looks for in one walk, and no element.
+  std::vector<XmlAttributeRead> many(20, XmlAttributeRead(L"Left", &texts[0], &numbers[0]));
+  many.back() = XmlAttributeRead(L"ID", &texts[1], &numbers[1]);
+  XmlCursor first = root.FirstChild();
+  first.ReadAttributes(many.data(), many.size());
+  EXPECT_EQ(texts[0], L"12");
+  EXPECT_EQ(numbers[0], 12);
+  EXPECT_EQ(texts[1], L"A1");
+  std::fill(numbers, numbers + kCount, -9);
+  XmlCursor().ReadAttributes(reads.data(), reads.size());
+  EXPECT_EQ(texts[0], L"");
+  EXPECT_EQ(numbers[0], -9);
+}

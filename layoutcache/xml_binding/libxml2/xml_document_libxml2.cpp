@@ -102,17 +102,26 @@ bool HasQualifiedName(const xmlChar* prefix, const xmlChar* name, const wchar_t*
   return match == Match::kUnknown && QualifiedName(prefix, name) == wanted;
 }
 
+bool IsNamed(const xmlAttr* attribute, const wchar_t* name) {
+  // Most attributes differ from the wanted one in their first letter.
+  if (attribute->ns == nullptr && attribute->name[0] < 0x80 && attribute->name[0] != static_cast<uint32_t>(name[0])) {
+    return false;
+  }
+  return HasQualifiedName(attribute->ns ? attribute->ns->prefix : nullptr, attribute->name, name);
+}
+
 const xmlAttr* FindAttribute(const xmlNode* element, const wchar_t* name) {
   for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
-    // Most attributes differ from the wanted one in their first letter.
-    if (attribute->ns == nullptr && attribute->name[0] < 0x80 && attribute->name[0] != static_cast<uint32_t>(name[0])) {
-      continue;
-    }
-    if (HasQualifiedName(attribute->ns ? attribute->ns->prefix : nullptr, attribute->name, name)) {
-      return attribute;
-    }
+    if (IsNamed(attribute, name)) return attribute;
   }
   return nullptr;
+}
+
+// The attribute's text node when its value is that one node (as the parser
+// makes nearly every one), so that it can be read in place.
+const xmlNode* OnlyText(const xmlAttr* attribute) {
+  const xmlNode* text = attribute->children;
+  return text != nullptr && text->next == nullptr && text->type == XML_TEXT_NODE ? text : nullptr;
 }
 
 xmlNode* Native(XmlNode* handle) { return reinterpret_cast<xmlNode*>(handle); }
@@ -247,12 +256,60 @@ std::wstring XmlCursor::Attribute(const wchar_t* name) const {
 // read in place.
 int32_t XmlCursor::AttributeInt(const wchar_t* name, int32_t defaultValue) const {
   const xmlAttr* attribute = element_ ? FindAttribute(Native(element_), name) : nullptr;
-  const xmlNode* text = attribute ? attribute->children : nullptr;
+  const xmlNode* text = attribute ? OnlyText(attribute) : nullptr;
   int32_t value = 0;
-  if (text != nullptr && text->next == nullptr && text->type == XML_TEXT_NODE) {
+  if (text != nullptr) {
     return ReadAutoBaseInt(reinterpret_cast<const char*>(text->content), &value) ? value : defaultValue;
   }
   return ReadAutoBaseInt(Attribute(name).c_str(), &value) ? value : defaultValue;
+}
+
+namespace {
+
+// The plain name is compared in place, byte for byte.
+bool IsNamed(const xmlAttr* attribute, const XmlAttributeRead& read) {
+  if (read.plain[0] == 0 || attribute->ns != nullptr) return IsNamed(attribute, read.name);
+  const xmlChar* given = attribute->name;
+  const char* wanted = read.plain;
+  if (*given != static_cast<unsigned char>(*wanted)) return false;
+  while (*given != 0 && *given == static_cast<unsigned char>(*wanted)) ++given, ++wanted;
+  return *given == 0 && *wanted == 0;
+}
+
+}  // namespace
+
+// One walk of the attributes finds each asked name's first attribute, as
+// FindAttribute would. An attribute is taken for the first asked name it
+// has (attributes are named once in a document); a name not found in the
+// walk (a namespace declaration, a name asked twice, none) is read alone.
+void XmlCursor::ReadAttributes(const XmlAttributeRead* reads, size_t count) const {
+  constexpr size_t kAtOnce = 8;
+  for (; count > kAtOnce; --count, ++reads) ReadEach(reads, 1);
+  if (element_ == nullptr) return ReadEach(reads, count);
+  const xmlAttr* found[kAtOnce] = {};
+  size_t missing = count;
+  for (const xmlAttr* attribute = Native(element_)->properties; attribute != nullptr && missing > 0;
+       attribute = attribute->next) {
+    for (size_t i = 0; i < count; ++i) {
+      if (found[i] == nullptr && IsNamed(attribute, reads[i])) {
+        found[i] = attribute;
+        --missing;
+        break;
+      }
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const xmlNode* text = found[i] != nullptr ? OnlyText(found[i]) : nullptr;
+    if (text == nullptr) {
+      ReadEach(reads + i, 1);
+      continue;
+    }
+    if (reads[i].text != nullptr) *reads[i].text = Utf8ToWide(text->content);
+    int32_t value = 0;
+    if (reads[i].number != nullptr && ReadAutoBaseInt(reinterpret_cast<const char*>(text->content), &value)) {
+      *reads[i].number = value;
+    }
+  }
 }
 
 std::vector<std::wstring> XmlCursor::AttributeNames() const {

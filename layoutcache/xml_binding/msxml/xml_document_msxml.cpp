@@ -312,6 +312,8 @@ int32_t XmlCursor::AttributeInt(const wchar_t* name, int32_t defaultValue) const
   return number;
 }
 
+void XmlCursor::ReadAttributes(const XmlAttributeRead* reads, size_t count) const { ReadEach(reads, count); }
+
 std::vector<std::wstring> XmlCursor::AttributeNames() const {
   std::vector<std::wstring> names;
   if (element_ == nullptr) return names;
