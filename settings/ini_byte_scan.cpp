@@ -24,10 +24,6 @@ bool SameAsciiName(const unsigned char* bytes, const wchar_t* name, size_t size)
   return true;
 }
 
-bool SameAsciiName(const unsigned char* begin, const unsigned char* end, const wchar_t* name, size_t size) {
-  return size_t(end - begin) == size && SameAsciiName(begin, name, size);
-}
-
 // Whether a key line of the piece from begin (its blanks passed over) can
 // hold the key: the key's letters, then its "=". A cheap first look; the
 // piece's parts decide.
@@ -40,6 +36,10 @@ bool MayHoldKey(const unsigned char* begin, const unsigned char* end, const wcha
 }
 
 }  // namespace
+
+bool SameAsciiName(const unsigned char* begin, const unsigned char* end, const wchar_t* name, size_t size) {
+  return size_t(end - begin) == size && SameAsciiName(begin, name, size);
+}
 
 IniByteFind FindByteEntry(const unsigned char* bytes, size_t size, const wchar_t* section, size_t sectionSize,
                           const wchar_t* key, size_t keySize, IniByteEntry* found) {

@@ -28,6 +28,9 @@ enum class IniByteFind { kFound, kNone, kLongLine };
 IniByteFind FindByteEntry(const unsigned char* bytes, size_t size, const wchar_t* section, size_t sectionSize,
                           const wchar_t* key, size_t keySize, IniByteEntry* found);
 
+// Bytes equal to the ASCII name of size characters, a-z raised to A-Z.
+bool SameAsciiName(const unsigned char* begin, const unsigned char* end, const wchar_t* name, size_t size);
+
 bool IsAscii(const wchar_t* text, size_t size);
 
 #endif

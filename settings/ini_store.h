@@ -178,6 +178,7 @@ class IniFile : public IniStore {
   const wchar_t* FilePath() const { return filePath_; }
 
  private:
+  friend class IniSectionScan;  // a section walk narrowed by a test on the bytes
   // FindEntry, from the bytes while the file is untabled; sets current_.
   const IniEntry* Lookup(const wchar_t* section, const wchar_t* key);
   const IniEntry* LookupBytes(const wchar_t* section, size_t sectionSize, const wchar_t* key, size_t keySize);

@@ -15,8 +15,10 @@
 #include "homescreen/home_keys.h"
 #include "platform/common/explanation.h"
 #include "platform/common/wide_text.h"
+#include "settings/ini_section_scan.h"
 #include "tapdispatch/context_adapters.h"
 #include "tapdispatch/grid_targets.h"
+#include "tapdispatch/hotspot_cache_bytes.h"
 #include "tapdispatch/tap_resolution_explain.h"
 #include "tapdispatch/tap_rules.h"
 #include "tapdispatch/tap_steps.h"
@@ -85,21 +87,23 @@ bool IsDefined(const TapKeys& keys, const wchar_t* hotspotId) {
          }) >= 0;
 }
 
+bool AnyValue(const unsigned char*, const unsigned char*, const void*) { return true; }
+
 // Scans the panel's hotspots in file order; the first one under the stylus
 // that shows an image and is defined for the page is taken. Returns false
 // when none is.
 bool FindHotspot(const TapKeys& keys, int32_t verticalOffset, TapResult& result) {
-  IniFile& cache = gContext.hotspotCache;
-  if (!cache.SelectSection(gContext.panelName)) {
+  // Unexplained (or explained to receivers of decisions only), a line whose
+  // columns miss the stylus is passed over unread (in the file's bytes while
+  // they can be read so), and one that misses it is not told.
+  const bool everyLine = ExplainingEveryLine();
+  const LONG x = gContext.stylus.x;
+  IniSectionScan scan(gContext.hotspotCache, everyLine ? AnyValue : HotspotCacheBytesHoldX, &x);
+  if (!scan.Start(gContext.panelName)) {
     ExplainNoCacheSection();
     return false;
   }
-  // Unexplained (or explained to receivers of decisions only), a line whose
-  // columns miss the stylus is passed over unread, and one that misses it is
-  // not told.
-  const bool everyLine = ExplainingEveryLine();
-  for (const IniEntry* entry = cache.CurrentEntry(); entry != nullptr;
-       entry = cache.NextEntry() ? cache.CurrentEntry() : nullptr) {
+  for (const IniEntry* entry = scan.Next(); entry != nullptr; entry = scan.Next()) {
     if (!everyLine && !HotspotCacheColumnsHold(entry->value.c_str(), gContext.stylus.x)) continue;
     const RECT rect = HotspotCacheRect(entry->value.c_str(), verticalOffset);
     const bool inside = PtInRect(&rect, gContext.stylus) != FALSE;

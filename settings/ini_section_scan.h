@@ -1,0 +1,54 @@
+// A walk of one section of a loaded file that passes over, unread, the
+// entries whose value fails a test on the value's bytes as the file holds
+// them; the entries that pass are read as a lookup reads its match. It
+// answers as SelectSection and NextEntry do, less the entries that fail the
+// test, while the file can be read from its bytes (see ini_byte_scan.h) and
+// the section's name is ASCII. Otherwise, and from a line read in more than
+// one piece or an entry whose texts are not ASCII on, the file is tabled and
+// the walk gives every later entry of the section: the test narrows a walk,
+// it never decides what a caller takes.
+#ifndef ORVA_SETTINGS_INI_SECTION_SCAN_H
+#define ORVA_SETTINGS_INI_SECTION_SCAN_H
+
+#include <cstddef>
+
+#include "settings/ini_store.h"
+
+// False only when the entry is surely not wanted.
+using IniValueBytesTest = bool (*)(const unsigned char* begin, const unsigned char* end, const void* context);
+
+class IniSectionScan {
+ public:
+  IniSectionScan(IniFile& file, IniValueBytesTest test, const void* context)
+      : file_(file), test_(test), context_(context) {}
+  // False when the section holds no entry (as SelectSection); otherwise the
+  // first entry is taken with Next.
+  bool Start(const wchar_t* section);
+  // The next entry of the section that passes the test (any entry once the
+  // file is tabled); null past the last one.
+  const IniEntry* Next();
+
+ private:
+  const IniEntry* NextFromBytes();
+  static const unsigned char* KeyOf(const unsigned char* first, const unsigned char* pieceEnd);
+  bool MayBeNamed(const unsigned char* first, const unsigned char* pieceEnd) const;
+  bool ValuePasses(const unsigned char* first, const unsigned char* pieceEnd) const;
+  // Tables the file and goes on with its entries from the given line.
+  void ContinueTabled(int fromLine);
+
+  IniFile& file_;
+  IniValueBytesTest test_;
+  const void* context_;
+  const wchar_t* section_ = nullptr;
+  size_t sectionSize_ = 0;
+  bool fromBytes_ = false;
+  bool started_ = false;  // the tabled walk's first entry is taken
+  const unsigned char* at_ = nullptr;
+  const unsigned char* end_ = nullptr;
+  const unsigned char* headerBegin_ = nullptr;
+  const unsigned char* headerEnd_ = nullptr;
+  bool inSection_ = false;
+  int line_ = 1;
+};
+
+#endif
