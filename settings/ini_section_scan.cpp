@@ -14,6 +14,7 @@ bool IniSectionScan::Start(const wchar_t* section) {
     IniByteEntry found;
     switch (FindByteEntry(text, size_t(end_ - text), section, sectionSize_, L"", 0, &found)) {
       case IniByteFind::kNone:
+        at_ = end_;  // Next finds nothing either
         file_.current_ = nullptr;
         return false;
       case IniByteFind::kFound: {
@@ -33,11 +34,13 @@ bool IniSectionScan::Start(const wchar_t* section) {
     }
   }
   started_ = false;
-  return file_.SelectSection(section);
+  none_ = !file_.SelectSection(section);
+  return !none_;
 }
 
 const IniEntry* IniSectionScan::Next() {
   if (fromBytes_) return NextFromBytes();
+  if (none_) return nullptr;
   if (!started_) {
     started_ = true;
     return file_.CurrentEntry();

@@ -22,7 +22,7 @@ class IniSectionScan {
   IniSectionScan(IniFile& file, IniValueBytesTest test, const void* context)
       : file_(file), test_(test), context_(context) {}
   // False when the section holds no entry (as SelectSection); otherwise the
-  // first entry is taken with Next.
+  // first entry is taken with Next. After false, Next gives nothing.
   bool Start(const wchar_t* section);
   // The next entry of the section that passes the test (any entry once the
   // file is tabled); null past the last one.
@@ -42,6 +42,7 @@ class IniSectionScan {
   const wchar_t* section_ = nullptr;
   size_t sectionSize_ = 0;
   bool fromBytes_ = false;
+  bool none_ = false;     // the tabled section holds no entry
   bool started_ = false;  // the tabled walk's first entry is taken
   const unsigned char* at_ = nullptr;
   const unsigned char* end_ = nullptr;
