@@ -4,6 +4,38 @@
 
 #include <cwchar>
 
+namespace {
+
+// A first look at a key line from its first byte, before its parts are
+// read: most lines of a walk fail the test, and the parts of those are not
+// needed. The key starts after the "="s that lead the line.
+const unsigned char* KeyOf(const unsigned char* first, const unsigned char* pieceEnd) {
+  while (first < pieceEnd && *first == '=') ++first;
+  return first;
+}
+
+// Before any header, or after one that names nothing, the key names the
+// entry's section: it is the section's name, then "=".
+bool MayBeNamed(const unsigned char* first, const unsigned char* pieceEnd, const wchar_t* section, size_t sectionSize) {
+  const unsigned char* key = KeyOf(first, pieceEnd);
+  return size_t(pieceEnd - key) > sectionSize && key[sectionSize] == '=' &&
+         SameAsciiName(key, key + sectionSize, section, sectionSize);
+}
+
+// The test on the value as Read cuts it: after the first "=" past the key,
+// up to the blanks that end the piece (which hold no "=").
+bool ValuePasses(const unsigned char* first, const unsigned char* pieceEnd, IniValueBytesTest test,
+                 const void* context) {
+  const unsigned char* key = KeyOf(first, pieceEnd);
+  const unsigned char* equals = ini_piece::Find(key, '=', size_t(pieceEnd - key));
+  if (equals == nullptr) return false;  // no entry
+  const unsigned char* end = pieceEnd;
+  while (end > equals && ini_piece::IsTrimmed(end[-1])) --end;
+  return equals + 1 == end || test(equals + 1, end, context);  // no value: Read tells
+}
+
+}  // namespace
+
 bool IniSectionScan::Start(const wchar_t* section) {
   section_ = section;
   sectionSize_ = section != nullptr ? wcslen(section) : 0;
@@ -63,8 +95,8 @@ const IniEntry* IniSectionScan::NextFromBytes() {
     while (first < pieceEnd && ini_piece::IsTrimmed(*first)) ++first;
     if (first == pieceEnd || *first == ';') continue;
     const bool named = headerBegin_ != headerEnd_;
-    if (*first != '[' && (named ? !inSection_ : !MayBeNamed(first, pieceEnd))) continue;
-    if (*first != '[' && !ValuePasses(first, pieceEnd)) continue;
+    if (*first != '[' && (named ? !inSection_ : !MayBeNamed(first, pieceEnd, section_, sectionSize_))) continue;
+    if (*first != '[' && !ValuePasses(first, pieceEnd, test_, context_)) continue;
     const ini_piece::Parts<unsigned char> parts = ini_piece::Read(first, pieceEnd);
     if (parts.kind == ini_piece::Kind::kSection) {
       headerBegin_ = parts.nameBegin;
@@ -89,40 +121,12 @@ const IniEntry* IniSectionScan::NextFromBytes() {
   return file_.current_ = nullptr;
 }
 
-// A first look at a key line from its first byte, before its parts are
-// read: most lines of a walk fail the test, and the parts of those are not
-// needed. The key starts after the "="s that lead the line.
-const unsigned char* IniSectionScan::KeyOf(const unsigned char* first, const unsigned char* pieceEnd) {
-  while (first < pieceEnd && *first == '=') ++first;
-  return first;
-}
-
-// Before any header, or after one that names nothing, the key names the
-// entry's section: it is the section's name, then "=".
-bool IniSectionScan::MayBeNamed(const unsigned char* first, const unsigned char* pieceEnd) const {
-  const unsigned char* key = KeyOf(first, pieceEnd);
-  return size_t(pieceEnd - key) > sectionSize_ && key[sectionSize_] == '=' &&
-         SameAsciiName(key, key + sectionSize_, section_, sectionSize_);
-}
-
-// The test on the value as Read cuts it: after the first "=" past the key,
-// up to the blanks that end the piece (which hold no "=").
-bool IniSectionScan::ValuePasses(const unsigned char* first, const unsigned char* pieceEnd) const {
-  const unsigned char* key = KeyOf(first, pieceEnd);
-  const unsigned char* equals = ini_piece::Find(key, '=', size_t(pieceEnd - key));
-  if (equals == nullptr) return false;  // no entry
-  const unsigned char* end = pieceEnd;
-  while (end > equals && ini_piece::IsTrimmed(end[-1])) --end;
-  return equals + 1 == end || test_(equals + 1, end, context_);  // no value: Read tells
-}
-
 void IniSectionScan::ContinueTabled(int fromLine) {
   fromBytes_ = false;
   started_ = true;
-  file_.Table();
-  file_.selectedSection_ = section_;
-  file_.walkedSection_ = nullptr;
+  file_.SelectSection(section_);  // tables the file and selects the section
   size_t i = 0;
   while (i < file_.entries_.size() && file_.entries_[i].line < fromLine) ++i;
   file_.cursor_ = i;
+  file_.walkedSection_ = nullptr;
 }

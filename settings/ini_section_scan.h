@@ -30,9 +30,6 @@ class IniSectionScan {
 
  private:
   const IniEntry* NextFromBytes();
-  static const unsigned char* KeyOf(const unsigned char* first, const unsigned char* pieceEnd);
-  bool MayBeNamed(const unsigned char* first, const unsigned char* pieceEnd) const;
-  bool ValuePasses(const unsigned char* first, const unsigned char* pieceEnd) const;
   // Tables the file and goes on with its entries from the given line.
   void ContinueTabled(int fromLine);
 

@@ -32,43 +32,33 @@ long BytesToLong(const unsigned char* at, const unsigned char* end, const unsign
   return long(negative ? -value : value);
 }
 
-// Most fields: a number of up to nine digits from the first byte, which
-// cannot reach the bound. False (and nothing read) for any other field.
-inline bool ReadShortNumber(const unsigned char** at, const unsigned char* end, long* value) {
-  const unsigned char* p = *at;
-  const unsigned char* const limit = end - p > 9 ? p + 9 : end;
-  if (p == limit || !IsDigit(*p)) return false;
-  long number = 0;
-  do {
-    number = number * 10 + (*p++ - '0');
-  } while (p < limit && IsDigit(*p));
-  if (p < end && IsDigit(*p)) return false;
-  *at = p;
-  *value = number;
-  return true;
-}
-
-inline long ReadNumber(const unsigned char* at, const unsigned char* end, const unsigned char** stop, bool* unsure) {
-  long value = 0;
-  *stop = at;
-  return ReadShortNumber(stop, end, &value) ? value : BytesToLong(at, end, stop, unsure);
-}
-
 const unsigned char* FindComma(const unsigned char* at, const unsigned char* end) {
   return static_cast<const unsigned char*>(memchr(at, ',', size_t(end - at)));
 }
 
-}  // namespace
-
-bool HotspotCacheBytesHold(const unsigned char* begin, const unsigned char* end, LONG x) {
+// Every value, as HotspotCacheColumnsHold reads it.
+bool ColumnsHold(const unsigned char* begin, const unsigned char* end, LONG x) {
   bool unsure = false;
   const unsigned char* stop = begin;
-  const LONG left = static_cast<LONG>(ReadNumber(begin, end, &stop, &unsure));
-  if (!unsure && x < left) return false;  // whatever the width
+  const LONG left = static_cast<LONG>(BytesToLong(begin, end, &stop, &unsure));
   const unsigned char* at = stop < end && *stop == ',' ? stop : FindComma(stop, end);
   if (at != nullptr) at = FindComma(at + 1, end);
-  const LONG width = at != nullptr ? static_cast<LONG>(ReadNumber(at + 1, end, &stop, &unsure)) : 0;
+  const LONG width = at != nullptr ? static_cast<LONG>(BytesToLong(at + 1, end, &stop, &unsure)) : 0;
   return unsure || (x >= left && x < WrapAdd(left, width));
+}
+
+}  // namespace
+
+// Most lines of a scan: an x field of up to nine digits from the first byte
+// (no bound to reach), right of the stylus.
+bool HotspotCacheBytesHold(const unsigned char* begin, const unsigned char* end, LONG x) {
+  if (begin == end || unsigned(*begin - '0') > 9) return ColumnsHold(begin, end, x);
+  const unsigned char* const limit = end - begin > 9 ? begin + 9 : end;
+  long left = *begin - '0';
+  const unsigned char* at = begin + 1;
+  for (unsigned digit; at < limit && (digit = unsigned(*at - '0')) <= 9; ++at) left = left * 10 + long(digit);
+  if (x < left && (at == end || !IsDigit(*at))) return false;
+  return ColumnsHold(begin, end, x);
 }
 
 bool HotspotCacheBytesHoldX(const unsigned char* begin, const unsigned char* end, const void* x) {
