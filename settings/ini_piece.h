@@ -12,9 +12,7 @@ namespace ini_piece {
 // Characters removed from both ends of every line piece.
 template <typename Char>
 bool IsTrimmed(Char c) {
-  // Most characters are past the space: one comparison for them.
-  return c <= Char(' ') &&
-         (c == Char(' ') || c == Char('\r') || c == Char('\n') || c == Char('\t') || c == Char('\f'));
+  return c == Char(' ') || c == Char('\r') || c == Char('\n') || c == Char('\t') || c == Char('\f');
 }
 
 template <typename Char>
