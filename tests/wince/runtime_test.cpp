@@ -179,7 +179,7 @@ void AtomicIncrementOnArmV4T() {
   CHECK(gFake.sleeps == 0);  // the lock was free each time: released after each add
 }
 
-std::vector<int> gOrder;
+std::vector<int>& gOrder = *new std::vector<int>();  // never destroyed, as gFake
 void Record(void* value) { gOrder.push_back(int(reinterpret_cast<intptr_t>(value))); }
 void RecordAndRegister(void* value) {
   Record(value);
@@ -330,7 +330,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, 
 
 extern "C" BOOL DllMainCRTStartup(HINSTANCE module, DWORD reason, LPVOID reserved);
 
-std::vector<DWORD> gDllReasons;
+std::vector<DWORD>& gDllReasons = *new std::vector<DWORD>();  // as gOrder
 bool gDllRefuses = false;
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   gDllReasons.push_back(reason);
