@@ -75,7 +75,16 @@ def own_logic(context):
 
 
 def ini_loading(context):
-    return _versus_floor(context, "ini", "ini-floor", "<= 1.5x", 1.5, (1000,), "wall")
+    cells = _versus_floor(context, "ini", "ini-floor", "<= 1.5x", 1.5, (1000,), "wall")
+    if not bt.have_valgrind():
+        return cells
+    for entries in context.sizes(*SIZES):
+        own = _own(context, "ini-table", entries).own
+        base = _own(context, "ini-floor", entries).own
+        cells.append(bt.Cell(f"{bt.thousands(entries)}, tabled", f"{bt.thousands(own)} instr",
+                             f"{bt.thousands(base)} instr", own / base, "-", None,
+                             "callgrind, own logic: every entry tabled, as a section walk needs"))
+    return cells
 
 
 def teardown(context):
@@ -96,9 +105,11 @@ def teardown(context):
 # reads them and splits every line with memchr, the line end and then the
 # first "=", keeping nothing, which no reader can do with fewer instructions
 # and still find every key and value; row 2 does the same for the definition
-# file alone; row 3 has none: the system's code that exit runs must be none.
+# file alone, against loading it and looking up the key of its last line (a
+# lookup that reads every line), and, without a goal, against tabling all of
+# its entries; row 3 has none: the system's code that exit runs must be none.
 ROWS = [
     bt.Row(1, "own logic of a cached tap vs reading and splitting its three files", own_logic),
-    bt.Row(2, "INI loading alone vs reading and splitting the file", ini_loading),
+    bt.Row(2, "INI loading and a lookup of the last line vs reading and splitting the file", ini_loading),
     bt.Row(3, "tearing down the invocation context at exit", teardown),
 ]

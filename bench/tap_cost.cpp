@@ -6,7 +6,10 @@
 //   tap-floor  the floor of a tap: reading the same three files (main
 //              settings, cache, definition) and splitting their lines at "="
 //   ini        loading the panel definition file (ENTRIES + 1 entries) into
-//              an IniFile
+//              an IniFile and looking up the key of its last line, so that
+//              the lookup reads every line
+//   ini-table  loading that file and tabling every entry (what a section
+//              walk or a caller of Entries pays)
 //   ini-floor  reading that file and splitting its lines at "="
 //   teardown   a cached tap, then the process exit
 //
@@ -42,7 +45,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int);
 
 namespace {
 
-enum class Work { kTap, kTapFloor, kIni, kIniFloor, kTeardown };
+enum class Work { kTap, kTapFloor, kIni, kIniTable, kIniFloor, kTeardown };
 
 // The floor's reader: the whole file in one buffer, then each line split at
 // its first "=". Returns the number of pairs plus the lengths of their keys
@@ -73,6 +76,7 @@ size_t SplitFile(const wchar_t* path) {
 // system's own teardown.
 std::vector<wchar_t>& gCommandLine = *new std::vector<wchar_t>;
 IniFile& gLoaded = *new IniFile;
+std::wstring& gLastKey = *new std::wstring;  // of the definition file's last line
 
 // The run's bench device, removed by the first exit handler registered, so
 // that it goes after everything the system registered ("teardown" ends with
@@ -94,6 +98,8 @@ extern "C" __attribute__((noinline)) size_t orva_bench_measured(int work) {
     case Work::kTapFloor:
       return SplitFile(kBenchSettingsPath) + SplitFile(kBenchCachePath) + SplitFile(kBenchDefinitionPath);
     case Work::kIni:
+      return gLoaded.Load(kBenchDefinitionPath) && gLoaded.HasEntry(L"Page1", gLastKey.c_str()) ? 1 : 0;
+    case Work::kIniTable:
       return gLoaded.Load(kBenchDefinitionPath) ? gLoaded.Entries().size() : 0;
     case Work::kIniFloor:
       return SplitFile(kBenchDefinitionPath);
@@ -106,6 +112,7 @@ namespace {
 const NamedWork<Work> kWorks[] = {{"tap", Work::kTap},
                                   {"tap-floor", Work::kTapFloor},
                                   {"ini", Work::kIni},
+                                  {"ini-table", Work::kIniTable},
                                   {"ini-floor", Work::kIniFloor},
                                   {"teardown", Work::kTeardown}};
 
@@ -132,12 +139,14 @@ void TapUnmeasured() {
 int main(int argc, char** argv) {
   BenchArguments<Work> arguments;
   if (!ParseBenchArguments(argc, argv, kWorks,
-                           "tap_cost tap|tap-floor|ini|ini-floor|teardown ENTRIES [--repeat N]", &arguments))
+                           "tap_cost tap|tap-floor|ini|ini-table|ini-floor|teardown ENTRIES [--repeat N]", &arguments))
     return 2;
   const Work work = arguments.work;
   const int entries = arguments.size;
   const int repeat = arguments.repeat;
   gDevice = new BenchDevice(entries);
+  const std::string lastKey = BenchHotspotName(entries - 1);
+  gLastKey.assign(lastKey.begin(), lastKey.end());
   atexit(RemoveBenchDevice);
   if (!gDevice->opened()) {
     fprintf(stderr, "tap_cost: cannot open a bench device\n");

@@ -1,14 +1,17 @@
 // The INI reader: every entry read fits one line piece and names what a line
 // can name, lookups find the first match, a section walk visits exactly its
-// entries in order, results stay within their capacity, and the entries
-// written out again read back the same.
+// entries in order, results stay within their capacity, the entries
+// written out again read back the same, and the same bytes loaded as a file
+// (lookups answered from the bytes) give the same answers.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
 #include "platform/common/wide_text.h"
 #include "settings/ini_store.h"
+#include "tests/support/test_device.h"
 
 namespace {
 
@@ -84,6 +87,40 @@ std::wstring WriteBack(const std::vector<IniEntry>& entries) {
   return text;
 }
 
+const wchar_t kFilePath[] = L"\\OrvalinkTest\\fuzz.ini";
+
+TestDevice* Device() {
+  static std::unique_ptr<TestDevice> device(new TestDevice());
+  return device.get();
+}
+
+std::wstring Described(const IniEntry* entry) {
+  if (entry == nullptr) return L"none";
+  return entry->section + L"|" + entry->key + L"|" + entry->value + L"@" + std::to_wstring(entry->line);
+}
+
+// The file's lookups (fresh loads, so each is answered from the bytes) and
+// the walk after each, against the full parse's.
+void CheckFileLookups(const uint8_t* data, size_t size, IniFile& full) {
+  Device()->WriteFile(kFilePath, std::string(reinterpret_cast<const char*>(data), size));
+  const std::vector<IniEntry> entries = full.Entries();
+  IniFile file;
+  for (size_t i = 0; i < entries.size() && i < kCheckedLookups; ++i) {
+    for (const wchar_t* key : {entries[i].key.c_str(), L""}) {
+      const wchar_t* section = entries[i].section.c_str();
+      // The walk after the lookup goes on in the section selected before.
+      FUZZ_CHECK(file.Load(kFilePath));
+      file.SelectSection(section);
+      full.SelectSection(section);
+      FUZZ_CHECK(file.Load(kFilePath));
+      FUZZ_CHECK(file.HasEntry(section, key) == full.HasEntry(section, key));
+      FUZZ_CHECK(Described(file.CurrentEntry()) == Described(full.CurrentEntry()));
+      FUZZ_CHECK(file.NextEntry() == full.NextEntry());
+      FUZZ_CHECK(Described(file.CurrentEntry()) == Described(full.CurrentEntry()));
+    }
+  }
+}
+
 bool SameEntries(const std::vector<IniEntry>& a, const std::vector<IniEntry>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -99,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ini.LoadText(FuzzText(data, size));
   for (const IniEntry& entry : ini.Entries()) CheckEntry(entry);
   CheckLookups(ini);
+  CheckFileLookups(data, size, ini);
 
   IniFile again;
   again.LoadText(WriteBack(ini.Entries()));

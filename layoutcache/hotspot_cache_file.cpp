@@ -166,6 +166,10 @@ bool WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
 }
 
 bool HotspotCacheIsFor(const wchar_t* path, const wchar_t* panelName) {
+  // Read here, not through the settings store: the heading must match letter
+  // for letter and stand right after the header's empty line, while the
+  // store raises a-z in names and knows no empty lines; a panel without
+  // hotspots has a heading but no entry the store could report.
   // The header before the heading is at most 52 bytes.
   const std::string heading = EncodeUtf8(PanelHeading(panelName));
   std::string head(64 + heading.size(), '\0');

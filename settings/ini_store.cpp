@@ -3,22 +3,21 @@
 
 #include "platform/common/text_decode.h"
 #include "platform/common/wide_text.h"
+#include "settings/ini_piece.h"
 
 #include <cstring>
 #include <cwchar>
 
 namespace {
 
-// Characters removed from both ends of every line piece.
-bool IsTrimmed(wchar_t c) {
-  return c == L' ' || c == L'\r' || c == L'\n' || c == L'\t' || c == L'\f';
-}
-
 bool IsEmpty(const wchar_t* text) { return text == nullptr || text[0] == L'\0'; }
 
 const wchar_t* OrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
 
-wchar_t Upper(wchar_t c) { return (c >= L'a' && c <= L'z') ? wchar_t(c - L'a' + L'A') : c; }
+using ini_piece::Upper;
+
+// Lookups answered from a file's bytes before it is tabled.
+constexpr int kByteLookups = 16;
 
 // Names of equal length, equal after raising a-z to A-Z.
 bool SameName(const IniText& stored, const wchar_t* name, size_t size) {
@@ -71,19 +70,56 @@ void IniStore::ForgetPosition() {
 void IniStore::Clear() {
   entries_.clear();
   fileText_.reset();
+  fileBytes_.reset();
   keptTexts_.clear();
+  foundEntries_.clear();
+  keptSectionBytes_ = nullptr;
   ForgetPosition();
 }
 
+wchar_t* IniStore::KeepRoom(size_t size) {
+  keptTexts_.emplace_back(new wchar_t[size + 1]);
+  return keptTexts_.back().get();
+}
+
 IniText IniStore::Keep(const wchar_t* text, size_t size) {
-  std::unique_ptr<wchar_t[]> copy(new wchar_t[size + 1]);
-  wmemcpy(copy.get(), text, size);
+  wchar_t* copy = KeepRoom(size);
+  wmemcpy(copy, text, size);
   copy[size] = L'\0';
-  keptTexts_.push_back(std::move(copy));
-  return IniText(keptTexts_.back().get(), size);
+  return IniText(copy, size);
+}
+
+const std::vector<IniEntry>& IniStore::Entries() const {
+  // Only Load leaves a file untabled, and a loaded store is never a constant
+  // object: tabling it changes what it holds, not what it answers.
+  if (Untabled()) const_cast<IniStore*>(this)->Table();
+  return entries_;
+}
+
+void IniStore::Table() {
+  if (!Untabled()) return;
+  const std::unique_ptr<unsigned char[]> bytes = std::move(fileBytes_);
+  fileText_.reset(new wchar_t[fileByteSize_ + 1]);
+  const size_t size = DecodeTextInto(bytes.get(), fileByteSize_, fileText_.get());
+  if (fileTextStart_ != SIZE_MAX && size == fileByteSize_ - fileTextStart_) {
+    ParseFileText(bytes.get() + fileTextStart_, size);  // one character a byte
+  } else {
+    ParseDecodedText(size);
+  }
+  // The cursor of a lookup answered from the bytes: the entry of its line (a
+  // line of one piece holds one entry at most), or past the end.
+  if (cursor_ == kNoCursor) return;
+  cursor_ = entries_.size();
+  for (size_t i = 0; cursorLine_ != 0 && i < entries_.size(); ++i) {
+    if (entries_[i].line == cursorLine_) {
+      cursor_ = i;
+      break;
+    }
+  }
 }
 
 void IniStore::AddEntry(const wchar_t* key, const wchar_t* value, const wchar_t* section) {
+  Table();
   key = OrEmpty(key);
   value = OrEmpty(value);
   const IniText keptKey = Keep(key, wcslen(key));
@@ -105,6 +141,7 @@ const IniEntry* IniStore::Find(const wchar_t* section, size_t sectionSize, const
 }
 
 const IniEntry* IniStore::FindEntry(const wchar_t* section, const wchar_t* key) {
+  Table();
   if (IsEmpty(section) || entries_.empty()) return nullptr;
   return Find(section, wcslen(section), OrEmpty(key), wcslen(OrEmpty(key)));
 }
@@ -122,14 +159,29 @@ void IniStore::SetValue(const wchar_t* key, const wchar_t* value, const wchar_t*
 
 // ---- IniFile: parsing -------------------------------------------------------
 
+namespace {
+
+// Bytes before the text of a file read from its bytes (a UTF-8 byte-order
+// mark); SIZE_MAX when its lines cannot be read from its bytes.
+size_t ByteTextStart(const unsigned char* bytes, size_t size) {
+  if (size >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+    return SIZE_MAX;  // UTF-16
+  }
+  if (memchr(bytes, 0, size) != nullptr) return SIZE_MAX;  // each piece ends at its NUL
+  return size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+}
+
+}  // namespace
+
 bool IniFile::Load(const wchar_t* path) {
   Clear();
+  byteLookups_ = 0;
   CopyText(filePath_, kIniPath, path);
-  std::unique_ptr<unsigned char[]> bytes;
   size_t size = 0;
-  if (!ReadDeviceFileBytes(filePath_, &bytes, &size)) return false;
-  fileText_.reset(new wchar_t[size + 1]);
-  ParseFileText(DecodeTextInto(bytes.get(), size, fileText_.get()));
+  if (!ReadDeviceFileBytes(filePath_, &fileBytes_, &size)) return false;
+  fileByteSize_ = size;
+  fileTextStart_ = ByteTextStart(fileBytes_.get(), size);
+  if (fileTextStart_ == SIZE_MAX) Table();
   return true;
 }
 
@@ -137,42 +189,68 @@ void IniFile::LoadText(const std::wstring& text) {
   Clear();
   fileText_.reset(new wchar_t[text.size() + 1]);
   wmemcpy(fileText_.get(), text.data(), text.size());
-  ParseFileText(text.size());
+  ParseDecodedText(text.size());
+}
+
+// The line syntax is all ASCII: a byte for each character of the decoded
+// text, the ASCII ones as they are and any other as 0x80, reads as the text.
+void IniStore::ParseDecodedText(size_t size) {
+  const wchar_t* const text = fileText_.get();
+  const std::unique_ptr<unsigned char[]> syntax(new unsigned char[size + 1]);
+  for (size_t i = 0; i < size; ++i) syntax[i] = unsigned(text[i]) < 0x80 ? static_cast<unsigned char>(text[i]) : 0x80;
+  ParseFileText(syntax.get(), size);
 }
 
 // Cuts the text into pieces of at most kIniLinePiece characters, each up to
 // and including the next line feed, and parses each where it lies: a piece's
 // texts are terminated in place wherever the slot after them is still the
-// piece's own (the text's end has one spare slot).
-void IniFile::ParseFileText(size_t size) {
+// piece's own (the text's end has one spare slot). The line syntax is read
+// from syntax, a byte for each character of the decoded text; the texts are
+// cut from the decoded text at the same places.
+void IniStore::ParseFileText(const unsigned char* syntax, size_t size) {
+  using Char = unsigned char;
   wchar_t* const text = fileText_.get();
-  wchar_t* const end = text + size;
-  *end = L'\0';
+  text[size] = L'\0';
+  const Char* const end = syntax + size;
+  auto decoded = [text, syntax](const Char* at) { return text + (at - syntax); };
   // Most lines are longer than this, so the entries rarely grow past it.
   entries_.reserve(size / 16 + 4);
   IniText section;
   // A NUL ends the piece's text, as it would in the C text it is read into;
   // most files hold none, and their pieces need no search for one.
-  const bool hasNul = wmemchr(text, L'\0', size) != nullptr;
+  const bool hasNul = ini_piece::Find(syntax, Char(0), size) != nullptr;
   int line = 1;  // the pieces of one long line share its number
-  for (wchar_t* begin = text; begin < end;) {
+  for (const Char* begin = syntax; begin < end;) {
     const size_t room = size_t(end - begin) < kIniLinePiece ? size_t(end - begin) : kIniLinePiece;
-    wchar_t* newline = wmemchr(begin, L'\n', room);
-    wchar_t* const pieceEnd = newline != nullptr ? newline + 1 : begin + room;
-    wchar_t* textEnd = hasNul ? wmemchr(begin, L'\0', size_t(pieceEnd - begin)) : nullptr;
+    const Char* newline = ini_piece::Find(begin, Char('\n'), room);
+    const Char* const pieceEnd = newline != nullptr ? newline + 1 : begin + room;
+    const Char* textEnd = hasNul ? ini_piece::Find(begin, Char(0), size_t(pieceEnd - begin)) : nullptr;
     if (textEnd == nullptr) textEnd = pieceEnd;
-    ParsePiece(begin, textEnd, pieceEnd == end ? end + 1 : pieceEnd, section, line);
+    const ini_piece::Parts<Char> parts = ini_piece::Read(begin, textEnd);
+    if (parts.kind == ini_piece::Kind::kEntry && parts.valueEnd < pieceEnd) {
+      // Most lines: an entry whose texts both end inside its piece.
+      wchar_t* const key = decoded(parts.nameBegin);
+      wchar_t* const value = decoded(parts.valueBegin);
+      const IniText keyText(key, size_t(parts.nameEnd - parts.nameBegin));
+      key[keyText.size()] = L'\0';
+      value[parts.valueEnd - parts.valueBegin] = L'\0';
+      entries_.push_back(IniEntry{section.empty() ? keyText : section, keyText,
+                                  IniText(value, size_t(parts.valueEnd - parts.valueBegin)), line});
+    } else if (parts.kind != ini_piece::Kind::kNothing) {
+      wchar_t* const writableEnd = pieceEnd == end ? text + size + 1 : decoded(pieceEnd);
+      const bool header = parts.kind == ini_piece::Kind::kSection;  // a header has no value
+      AddPiece(header, decoded(parts.nameBegin), decoded(parts.nameEnd), header ? nullptr : decoded(parts.valueBegin),
+               header ? nullptr : decoded(parts.valueEnd), writableEnd, section, line);
+    }
     if (newline != nullptr) ++line;
     begin = pieceEnd;
   }
 }
 
-// One piece of a line: trimmed, then a comment, a section header or a key
-// line. Terminators may be written before writableEnd.
-void IniFile::ParsePiece(wchar_t* begin, wchar_t* end, wchar_t* writableEnd, IniText& section, int line) {
-  while (end > begin && IsTrimmed(end[-1])) --end;
-  while (begin < end && IsTrimmed(*begin)) ++begin;
-  if (begin == end || *begin == L';') return;
+// A section header's name or an entry's key and value, in a piece whose
+// slots before writableEnd may take terminators.
+void IniStore::AddPiece(bool header, wchar_t* nameBegin, wchar_t* nameEnd, wchar_t* valueBegin, wchar_t* valueEnd,
+                        wchar_t* writableEnd, IniText& section, int line) {
   auto cut = [this, writableEnd](wchar_t* first, wchar_t* last) {
     if (last < writableEnd) {
       *last = L'\0';
@@ -180,27 +258,88 @@ void IniFile::ParsePiece(wchar_t* begin, wchar_t* end, wchar_t* writableEnd, Ini
     }
     return Keep(first, size_t(last - first));  // the slot after it is the next piece's
   };
-  if (*begin == L'[') {
-    while (end > begin && (end[-1] == L'[' || end[-1] == L']')) --end;
-    while (begin < end && (*begin == L'[' || *begin == L']')) ++begin;
-    section = cut(begin, end);
+  if (header) {
+    section = cut(nameBegin, nameEnd);
     return;
   }
-  while (begin < end && *begin == L'=') ++begin;
-  if (begin == end) return;
-  wchar_t* equals = wmemchr(begin, L'=', size_t(end - begin));
-  if (equals == nullptr || equals + 1 == end) return;
-  *equals = L'\0';
-  const IniText key(begin, size_t(equals - begin));
-  const IniText value = cut(equals + 1, end);
+  const IniText key = cut(nameBegin, nameEnd);
+  const IniText value = cut(valueBegin, valueEnd);
   entries_.push_back(IniEntry{section.empty() ? key : section, key, value, line});
 }
 
 // ---- IniFile: lookups and iteration -----------------------------------------
 
+const IniEntry* IniFile::Lookup(const wchar_t* section, const wchar_t* key) {
+  if (Untabled() && !IsEmpty(section) && byteLookups_ < kByteLookups) {
+    key = OrEmpty(key);
+    const size_t sectionSize = wcslen(section);
+    const size_t keySize = wcslen(key);
+    if (IsAscii(section, sectionSize) && IsAscii(key, keySize)) {
+      ++byteLookups_;
+      return current_ = LookupBytes(section, sectionSize, key, keySize);
+    }
+  }
+  return current_ = FindEntry(section, key);
+}
+
+const IniEntry* IniFile::LookupBytes(const wchar_t* section, size_t sectionSize, const wchar_t* key,
+                                     size_t keySize) {
+  IniByteEntry found;
+  const unsigned char* text = fileBytes_.get() + fileTextStart_;
+  switch (FindByteEntry(text, fileByteSize_ - fileTextStart_, section, sectionSize, key, keySize, &found)) {
+    case IniByteFind::kNone:
+      cursorLine_ = 0;  // the cursor past the end
+      cursor_ = 0;
+      return nullptr;
+    case IniByteFind::kFound:
+      if (const IniEntry* kept = KeepByteEntry(found)) {
+        cursorLine_ = found.line;  // the cursor on the match
+        cursor_ = 0;
+        return kept;
+      }
+      break;  // a text that is not ASCII: the table decodes it
+    case IniByteFind::kLongLine:
+      break;
+  }
+  Table();
+  return FindEntry(section, key);
+}
+
+wchar_t* IniFile::KeepAscii(const unsigned char* begin, const unsigned char* end) {
+  const size_t size = size_t(end - begin);
+  wchar_t* text = KeepRoom(size);
+  unsigned char all = 0;
+  for (size_t i = 0; i < size; ++i) {
+    all |= begin[i];
+    text[i] = wchar_t(begin[i]);
+  }
+  text[size] = L'\0';
+  return all < 0x80 ? text : nullptr;
+}
+
+const IniEntry* IniFile::KeepByteEntry(const IniByteEntry& found) {
+  const bool named = found.sectionBegin != found.keyBegin;
+  if (named && found.sectionBegin != keptSectionBytes_) {
+    const wchar_t* section = KeepAscii(found.sectionBegin, found.sectionEnd);
+    if (section == nullptr) return nullptr;
+    keptSection_ = IniText(section, size_t(found.sectionEnd - found.sectionBegin));
+    keptSectionBytes_ = found.sectionBegin;
+  }
+  // Key, "=" and value lie together: one copy, cut at the "=".
+  wchar_t* text = KeepAscii(found.keyBegin, found.valueEnd);
+  if (text == nullptr) return nullptr;
+  const size_t keySize = size_t(found.keyEnd - found.keyBegin);
+  text[keySize] = L'\0';
+  const IniText key(text, keySize);
+  foundEntries_.emplace_back(new IniEntry{named ? keptSection_ : key, key,
+                                          IniText(text + keySize + 1, size_t(found.valueEnd - found.valueBegin)),
+                                          found.line});
+  return foundEntries_.back().get();
+}
+
 const wchar_t* IniFile::GetString(const wchar_t* section, const wchar_t* key,
                                   const wchar_t* defaultText) {
-  current_ = FindEntry(section, key);
+  Lookup(section, key);
   const wchar_t* answer = current_ != nullptr ? current_->value.c_str() : defaultText;
   // A caller may hand back the previous result as its default.
   if (answer != textResult_) CopyText(textResult_, kIniTextResult, answer);
@@ -208,17 +347,14 @@ const wchar_t* IniFile::GetString(const wchar_t* section, const wchar_t* key,
 }
 
 int32_t IniFile::GetInt(const wchar_t* section, const wchar_t* key, int32_t defaultNumber) {
-  current_ = FindEntry(section, key);
-  if (current_ == nullptr) return defaultNumber;
+  if (Lookup(section, key) == nullptr) return defaultNumber;
   return static_cast<int32_t>(WideToLong(current_->value.c_str()));
 }
 
-bool IniFile::HasEntry(const wchar_t* section, const wchar_t* key) {
-  current_ = FindEntry(section, key);
-  return current_ != nullptr;
-}
+bool IniFile::HasEntry(const wchar_t* section, const wchar_t* key) { return Lookup(section, key) != nullptr; }
 
 bool IniFile::SelectSection(const wchar_t* section) {
+  Table();  // a walk reads every entry of the file anyway
   if (IsEmpty(section) || entries_.empty()) {
     current_ = nullptr;
     return false;
@@ -232,6 +368,7 @@ bool IniFile::SelectSection(const wchar_t* section) {
 bool IniFile::NextEntry() {
   current_ = nullptr;
   if (cursor_ == kNoCursor) return false;
+  if (Untabled()) Table();  // after a lookup answered from the bytes
   const wchar_t* name = selectedSection_.c_str();
   const size_t size = selectedSection_.size();
   for (; cursor_ < entries_.size(); ++cursor_) {

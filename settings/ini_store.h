@@ -6,9 +6,13 @@
 // compare names with the letters a-z raised to A-Z; the first match wins.
 // Lookups and iteration share one cursor.
 //
-// A loaded file is held as one block of decoded text; its entries point into
-// it, each text cut in place by a terminator, so loading allocates once per
-// file rather than once per text.
+// A loaded file is held as its bytes as read, and a lookup reads them from
+// the start and stops at its match; only the texts of the entry found are
+// decoded. The whole file is decoded and tabled (one block of decoded text;
+// its entries point into it, each text cut in place by a terminator) when a
+// caller walks a section, asks for all entries or changes them, after a few
+// lookups, and at once when the file's line syntax is not in single bytes
+// (UTF-16) or the file holds a NUL. Either way every answer is the same.
 //
 // Limits, each named once:
 //   kIniLinePiece  a physical line is read in pieces of this many decoded
@@ -25,6 +29,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "settings/ini_byte_scan.h"
 
 constexpr size_t kIniLinePiece = 254;
 constexpr size_t kIniTextResult = 256;  // 255 characters plus terminator
@@ -97,22 +103,49 @@ class IniStore {
   // Replaces the value of FindEntry(section, key), or appends a new entry.
   void SetValue(const wchar_t* key, const wchar_t* value, const wchar_t* section);
 
-  const std::vector<IniEntry>& Entries() const { return entries_; }
+  // Every entry (tables a loaded file first).
+  const std::vector<IniEntry>& Entries() const;
 
  protected:
   static constexpr size_t kNoCursor = SIZE_MAX;
   // Forgets the cursor and the current entry; called on every change of the
   // entries, so that no position or reference into them outlives the change.
   void ForgetPosition();
-  // A copy of text that lives as long as the store's entries.
+  // A copy of text that lives as long as the store's entries; room for one
+  // of size characters and its terminator.
   IniText Keep(const wchar_t* text, size_t size);
+  wchar_t* KeepRoom(size_t size);
   const IniEntry* Find(const wchar_t* section, size_t sectionSize, const wchar_t* key, size_t keySize);
+
+  // Decodes and tables a file loaded but not yet tabled; the cursor then
+  // stands at the same entry of the table.
+  void Table();
+  bool Untabled() const { return fileBytes_ != nullptr; }
+  // Parses the decoded text in fileText_ (size characters, one spare slot
+  // after them), its line syntax read from syntax (see the definition).
+  void ParseFileText(const unsigned char* syntax, size_t size);
+  void ParseDecodedText(size_t size);
+  void AddPiece(bool header, wchar_t* nameBegin, wchar_t* nameEnd, wchar_t* valueBegin, wchar_t* valueEnd,
+                wchar_t* writableEnd, IniText& section, int line);
 
   std::vector<IniEntry> entries_;
   // The loaded file's decoded text, cut into terminated pieces in place.
   std::unique_ptr<wchar_t[]> fileText_;
-  // Texts added one by one (AddEntry, SetValue, over-long pieces).
+  // A loaded file not yet tabled: its bytes as read, the first after its
+  // byte-order mark, and the line whose entry the cursor stands on (0: past
+  // the end).
+  std::unique_ptr<unsigned char[]> fileBytes_;
+  size_t fileByteSize_ = 0;
+  size_t fileTextStart_ = 0;
+  int cursorLine_ = 0;
+  // Texts added one by one (AddEntry, SetValue, over-long pieces, the texts
+  // of entries found in the bytes) and the entries found in the bytes.
   std::vector<std::unique_ptr<wchar_t[]>> keptTexts_;
+  std::vector<std::unique_ptr<IniEntry>> foundEntries_;
+  // The section of the last entry read from the bytes, and its header's name
+  // in the bytes: the entries of one block share it.
+  const unsigned char* keptSectionBytes_ = nullptr;
+  IniText keptSection_;
   size_t cursor_ = kNoCursor;  // index into entries_, entries_.size() = past the end
   std::wstring selectedSection_;
   // The entry the last lookup or iteration step of an IniFile found. Kept
@@ -126,7 +159,7 @@ class IniStore {
 
 class IniFile : public IniStore {
  public:
-  // Clears the store, then parses the file. False when it cannot be opened.
+  // Clears the store, then reads the file. False when it cannot be opened.
   bool Load(const wchar_t* path);
   // Clears the entries and parses text as the content of a file (used by
   // Load and by tests). The file path is left as it is.
@@ -145,11 +178,18 @@ class IniFile : public IniStore {
   const wchar_t* FilePath() const { return filePath_; }
 
  private:
-  // Parses the decoded text in fileText_ (size characters, one spare slot
-  // after them).
-  void ParseFileText(size_t size);
-  void ParsePiece(wchar_t* begin, wchar_t* end, wchar_t* writableEnd, IniText& section, int line);
+  // FindEntry, from the bytes while the file is untabled; sets current_.
+  const IniEntry* Lookup(const wchar_t* section, const wchar_t* key);
+  const IniEntry* LookupBytes(const wchar_t* section, size_t sectionSize, const wchar_t* key, size_t keySize);
+  // The entry read from the bytes, kept; null when a text of it is not ASCII
+  // (the table then decodes it).
+  const IniEntry* KeepByteEntry(const IniByteEntry& found);
+  // A kept, terminated copy of ASCII bytes; null when one is not ASCII.
+  wchar_t* KeepAscii(const unsigned char* begin, const unsigned char* end);
 
+  // Lookups answered from the bytes: past a few, the file is tabled, so that
+  // a caller asking many questions pays for the table once.
+  int byteLookups_ = 0;
   wchar_t filePath_[kIniPath] = {};
   wchar_t textResult_[kIniTextResult] = {};
 };

@@ -11,9 +11,9 @@ const wchar_t* ExpandPathMacros(const wchar_t* text) {
   return ExpandPathMacros(ContextMacroFolders(), text, gContext.macroResult, kFolderCapacity);
 }
 
-void BuildHotspotCache() {
-  BuildHotspotCache(HotspotCacheRequest{gContext.layoutPath, gContext.hotspotCachePath, gContext.panelName,
-                                        gContext.expandedLayerId});
+HotspotCacheRequest ContextCacheRequest() {
+  return HotspotCacheRequest{gContext.layoutPath, gContext.hotspotCachePath, gContext.panelName,
+                             gContext.expandedLayerId};
 }
 
 void ShowPressFeedback(HWND window, RECT* rect, const wchar_t* text, bool show) {

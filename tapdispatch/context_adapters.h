@@ -15,9 +15,9 @@ PathMacroFolders ContextMacroFolders();
 // (cut to its capacity); each call overwrites the buffer.
 const wchar_t* ExpandPathMacros(const wchar_t* text);
 
-// Brings the cache at gContext.hotspotCachePath up to date for the context's
-// layout path, panel name and expanded-layer ID.
-void BuildHotspotCache();
+// What a cache build of the context works from: gContext's layout path,
+// cache path, panel name and expanded-layer ID.
+HotspotCacheRequest ContextCacheRequest();
 
 // Press feedback with the main settings path, panel and page names, registry
 // helper and special folders of the context.

@@ -10,6 +10,7 @@
 #include "tapdispatch/invocation_context.h"
 #include "tapdispatch/orvalink_main_explain.h"
 #include "tapdispatch/tap_resolution.h"
+#include "tapdispatch/tap_store_loading.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void ExplainToSettingsFile() {
 HWND StartUp(int argumentCount, wchar_t** arguments) {
   InitInvocationContext(L"Orvalink", argumentCount, arguments);
   gContext.registry.WriteDword(HKEY_CURRENT_USER, L"Software\\Qor", L"Orvalink", 230);
-  const bool settingsRead = gContext.mainSettings.Load(gContext.mainSettingsPath);
+  const bool settingsRead = LoadTapStore(gContext.mainSettings, gContext.mainSettingsPath);
   ExplainToSettingsFile();
 
   TakeScreenSize();

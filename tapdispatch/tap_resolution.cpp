@@ -20,6 +20,7 @@
 #include "tapdispatch/tap_resolution_explain.h"
 #include "tapdispatch/tap_rules.h"
 #include "tapdispatch/tap_steps.h"
+#include "tapdispatch/tap_store_loading.h"
 
 #include <cstdint>
 #include <cwchar>
@@ -41,8 +42,7 @@ void PrepareHotspotCache(const TapKeys& keys) {
   ComposeTapFiles(c.panelName, layoutBase, c.layoutPath, c.hotspotCachePath, c.expandedLayerId);
   c.registry.WriteString(HKEY_LOCAL_MACHINE, keys.panel.text, L"OrvalinkPage", c.pageName);
   ExplainTapFiles(layoutBase);
-  BuildHotspotCache();
-  ExplainCacheRead(c.hotspotCache.Load(c.hotspotCachePath));
+  ExplainCacheRead(LoadCurrentHotspotCache(ContextCacheRequest(), c.hotspotCache));
 }
 
 // Titanium mode moves the stylus in gContext up into the plug-in's own
@@ -68,7 +68,7 @@ bool ShowsImage(const TapKeys& keys, const wchar_t* hotspotId) {
 bool DefinitionFileHas(const wchar_t* path, const wchar_t* hotspotId) {
   InvocationContext& c = gContext;
   CopyText(c.panelDefinitionPath, kTextCapacity, path);
-  const bool loaded = c.panelDefinitions.Load(c.panelDefinitionPath);
+  const bool loaded = LoadTapStore(c.panelDefinitions, c.panelDefinitionPath);
   const bool has = c.panelDefinitions.HasEntry(c.pageName, hotspotId);
   ExplainDefinitionFile(path, hotspotId, loaded, has);
   return has;
@@ -80,8 +80,9 @@ bool IsDefined(const TapKeys& keys, const wchar_t* hotspotId) {
   DefinitionFiles files;
   FindDefinitionFiles(gContext.panelName, keys.panel.text, &files);
   ExplainDefinitionFiles(keys.panel.text, files);
-  if (files.first[0] != L'\0' && DefinitionFileHas(files.first, hotspotId)) return true;
-  return DefinitionFileHas(files.second, hotspotId);
+  return FirstDefiningFile(files, [hotspotId](int, const wchar_t* path) {
+           return DefinitionFileHas(path, hotspotId);
+         }) >= 0;
 }
 
 // Scans the panel's hotspots in file order; the first one under the stylus
@@ -140,7 +141,7 @@ bool ChooseAction(const TapKeys& keys, LONG feedbackShift, TapResult& result) {
 
   const bool isHotspot = std::wcscmp(result.hotspotId, kNoHotspotId) != 0;
   const IniEntry* found = definitions.CurrentEntry();
-  if (isHotspot && found != nullptr && ContainsText(found->value.c_str(), L"[")) {
+  if (isHotspot && found != nullptr && NamesGrid(found->value.c_str())) {
     const std::wstring reference = found->value;  // the walk below moves the cursor
     result.actionText[0] = L'\0';
     RECT target;

@@ -82,4 +82,17 @@ void ComposeDefinitionFiles(const wchar_t* pathValue, const wchar_t* skinValue,
                             const wchar_t* programFilesFolder, const wchar_t* programFolder,
                             const wchar_t* panelName, DefinitionFiles* files);
 
+// The file that defines a hotspot: the definition files tried in their
+// order, the first only when set, until has(index, path) says that file
+// (0: first, 1: second) defines it. The index of that file; -1 when none.
+template <typename Has>
+int FirstDefiningFile(const DefinitionFiles& files, Has has) {
+  if (files.first[0] != L'\0' && has(0, files.first)) return 0;
+  return has(1, files.second) ? 1 : -1;
+}
+
+// A hotspot's value in a definition file that holds "[" names a grid
+// section: the tap's action is then the entry of the cell under the stylus.
+bool NamesGrid(const wchar_t* definitionValue);
+
 #endif

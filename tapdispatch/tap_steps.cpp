@@ -2,6 +2,7 @@
 
 #include "homescreen/home_keys.h"
 #include "platform/common/wide_text.h"
+#include "tapdispatch/tap_store_loading.h"
 
 void ComposeTapFiles(const wchar_t* panelName, wchar_t (&layoutBase)[kLayoutBaseCapacity], wchar_t* layoutPath,
                      wchar_t* cachePath, wchar_t* expandedLayerId) {
@@ -10,6 +11,11 @@ void ComposeTapFiles(const wchar_t* panelName, wchar_t (&layoutBase)[kLayoutBase
   CopyText(layoutBase, kLayoutBaseCapacity, c.registry.ReadString(HKEY_LOCAL_MACHINE, kHomeKey, L"CPRFile"));
   ComposeLayoutPath(layoutBase, c.resolutionTag, layoutPath, kTextCapacity);
   ComposeHotspotCachePath(c.programFolder, panelName, c.resolutionTag, cachePath, kTextCapacity);
+}
+
+bool LoadCurrentHotspotCache(const HotspotCacheRequest& request, IniFile& cache) {
+  BuildHotspotCache(request);
+  return LoadTapStore(cache, request.cachePath);
 }
 
 void FindDefinitionFiles(const wchar_t* panelName, const wchar_t* panelKey, DefinitionFiles* files) {

@@ -5,6 +5,7 @@
 #ifndef ORVA_TAPDISPATCH_TAP_STEPS_H
 #define ORVA_TAPDISPATCH_TAP_STEPS_H
 
+#include "layoutcache/hotspot_cache_builder.h"
 #include "tapdispatch/invocation_context.h"
 #include "tapdispatch/tap_rules.h"
 
@@ -13,6 +14,10 @@
 // layer ID (each kTextCapacity characters).
 void ComposeTapFiles(const wchar_t* panelName, wchar_t (&layoutBase)[kLayoutBaseCapacity], wchar_t* layoutPath,
                      wchar_t* cachePath, wchar_t* expandedLayerId);
+
+// Brings the cache up to date from the layout, then loads it into cache
+// (LoadTapStore). Whether the cache file was read.
+bool LoadCurrentHotspotCache(const HotspotCacheRequest& request, IniFile& cache);
 
 // The definition files tried for a hotspot of the panel, from "Path" and
 // "Skin" under its key (panelKey, below HKEY_LOCAL_MACHINE).

@@ -69,7 +69,7 @@ TEST_F(ContextAdaptersTest, BuilderWorksOnTheContextsPathsPanelAndLayer) {
     device.RemoveFile(layout_test::CachePath());
     CopyText(gContext.panelName, kTextCapacity, c.panel);
     CopyText(gContext.expandedLayerId, kTextCapacity, c.layer);
-    BuildHotspotCache();
+    BuildHotspotCache(ContextCacheRequest());
     EXPECT_EQ(device.ReadFile(layout_test::CachePath()), c.cache) << "case " << &c - cases;
   }
   device.RemoveFile(layout_test::CachePath());

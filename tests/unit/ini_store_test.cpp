@@ -97,6 +97,10 @@ TEST(IniParse, EntriesStayReadableAfterTheStoreMoves) {
   IniFile moved = std::move(file);
   EXPECT_EQ(Dump(moved), (std::vector<std::string>{"S|k|v", "T|a|b"}));
   EXPECT_STREQ(moved.GetString(L"s", L"K", L""), L"v");
+  // The store moved from takes new entries of its own.
+  file.AddEntry(L"n", L"1", L"U");
+  EXPECT_EQ(Dump(file), (std::vector<std::string>{"U|n|1"}));
+  EXPECT_EQ(Dump(moved), (std::vector<std::string>{"S|k|v", "T|a|b"}));
 }
 
 // Each entry knows the line of the file it came from; the pieces of an

@@ -3,6 +3,7 @@
 // long for the INI store (whose tails are read as lines of their own).
 #include "tools/author/lint.h"
 
+#include "tapdispatch/tap_rules.h"
 #include "tools/author/author_device.h"
 
 #include <unordered_map>
@@ -13,7 +14,7 @@ namespace {
 std::vector<std::wstring> GridSections(const IniFile& file) {
   std::vector<std::wstring> names;
   for (const IniEntry& entry : file.Entries()) {
-    if (ContainsText(entry.value.c_str(), L"[")) names.push_back(StripBrackets(entry.value));
+    if (NamesGrid(entry.value.c_str())) names.push_back(StripBrackets(entry.value));
   }
   return names;
 }

@@ -37,15 +37,18 @@ void ReadHotspot(PanelPageView& view, const PageEntries (&pages)[2], const IniEn
   hotspot->screenRect = ScreenRect(view, hotspot->cacheRect);
   hotspot->image = c.registry.ReadString(HKEY_LOCAL_MACHINE, view.pageKey.c_str(), hotspot->id.c_str());
   hotspot->shows = ImageValueShowsHotspot(hotspot->image.c_str());
-  for (int i = 0; i < 2 && hotspot->definedIn == 0; ++i) {
-    if (i == 0 && view.files.first[0] == L'\0') continue;
-    const auto found = pages[i].find(Raised(hotspot->id));
-    if (found == pages[i].end()) continue;
-    hotspot->definedIn = i + 1;
-    hotspot->action = found->second->value;
-    hotspot->actionLine = found->second->line;
+  const std::wstring key = Raised(hotspot->id);
+  const IniEntry* definition = nullptr;
+  hotspot->definedIn = 1 + FirstDefiningFile(view.files, [&](int i, const wchar_t*) {
+                         const auto found = pages[i].find(key);
+                         if (found != pages[i].end()) definition = found->second;
+                         return definition != nullptr;
+                       });
+  if (definition != nullptr) {
+    hotspot->action = definition->value;
+    hotspot->actionLine = definition->line;
   }
-  hotspot->isGrid = hotspot->definedIn != 0 && ContainsText(hotspot->action.c_str(), L"[");
+  hotspot->isGrid = definition != nullptr && NamesGrid(hotspot->action.c_str());
   if (hotspot->isGrid) {
     LayOutGrid(view.definitions[hotspot->definedIn - 1], hotspot->action.c_str(), hotspot->cacheRect,
                &hotspot->grid);
@@ -82,10 +85,9 @@ void ComposePanelPaths(const std::wstring& panel, const std::wstring& page, Pane
 void ReadPanelPage(const std::wstring& panel, const std::wstring& page, PanelPageView* view) {
   InvocationContext& c = gContext;
   ComposePanelPaths(panel, page, view);
-  BuildHotspotCache(HotspotCacheRequest{view->layoutPath, view->cachePath, panel.c_str(), view->expandedLayerId});
-
   IniFile cache;
-  view->cacheRead = cache.Load(view->cachePath);
+  view->cacheRead = LoadCurrentHotspotCache(
+      HotspotCacheRequest{view->layoutPath, view->cachePath, panel.c_str(), view->expandedLayerId}, cache);
   view->geometry = ReadTapGeometry(cache, c.mainSettings, panel.c_str(), c.resolutionTag, c.screenHeight);
 
   FindDefinitionFiles(panel.c_str(), view->panelKey.c_str(), &view->files);

@@ -107,7 +107,7 @@ bool AimTap(const std::wstring& panel, const std::wstring& page, POINT point) {
 }
 
 TapRun RunAimedTap(const std::wstring& panel, const std::wstring& page, POINT point, ExplanationFilter keep,
-                   ExplanationDetail detail) {
+                   ExplanationDetail detail, PageStores* stores) {
   TapRun run;
   ForgetFocusMoves();  // a #GOTO tap before moved it
   SimHoldSetting("Stylus", "X", std::to_string(point.x));
@@ -122,7 +122,10 @@ TapRun RunAimedTap(const std::wstring& panel, const std::wstring& page, POINT po
   ResetInvocationContext();
   Collector collector{&run.explanation, keep};
   AttachExplanationReceiver(Collect, &collector, detail);
-  OrvalinkMain(3, arguments);
+  {
+    const PageStores::Lending lending(stores);
+    OrvalinkMain(3, arguments);
+  }
   DetachExplanationReceiver(Collect, &collector);
   run.effects = TraceLinesFrom(start);
   return run;

@@ -5,6 +5,7 @@
 
 #include "platform/common/explanation.h"
 #include "tapdispatch/tap_resolution.h"
+#include "tools/author/page_stores.h"
 #include "tools/author/panel_page.h"
 
 #include <string>
@@ -33,10 +34,12 @@ TapRun RunTap(const std::wstring& panel, const std::wstring& page, POINT point);
 // The same after AimPage: many taps of one page write the focus once. With
 // keep, only the explanation lines it accepts are kept; with kDecisions the
 // run is asked for the lines of what it weighed only (a scan's line for each
-// hotspot it passes is most of a run's lines, and most of its cost).
+// hotspot it passes is most of a run's lines, and most of its cost). With
+// stores, the run takes the files it reads from them (read once per page).
 using ExplanationFilter = bool (*)(const wchar_t* line);
 TapRun RunAimedTap(const std::wstring& panel, const std::wstring& page, POINT point,
-                   ExplanationFilter keep = nullptr, ExplanationDetail detail = ExplanationDetail::kEveryLine);
+                   ExplanationFilter keep = nullptr, ExplanationDetail detail = ExplanationDetail::kEveryLine,
+                   PageStores* stores = nullptr);
 bool AimPage(const std::wstring& panel, const std::wstring& page);
 
 // Resolves a tap at point as Orvalink does, without carrying out its action:

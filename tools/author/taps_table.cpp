@@ -99,9 +99,10 @@ int PrintTapsTable(const std::wstring& panel, const std::wstring& page, FILE* ou
   std::vector<Row> rows;
   size_t width[2] = {6, 16};
   AimPage(panel, page);
+  PageStores stores;
   for (const TapTarget& target : targets) {
     // Why reads no line of a hotspot the stylus misses: the scan need not tell them.
-    const TapRun run = RunAimedTap(panel, page, target.point, DecisionLine, ExplanationDetail::kDecisions);
+    const TapRun run = RunAimedTap(panel, page, target.point, DecisionLine, ExplanationDetail::kDecisions, &stores);
     Row row{Utf8(target.name), Utf8(RectText(target.screenRect)) + " @" + std::to_string(target.point.x) + "," +
                                    std::to_string(target.point.y),
             WhatItDoes(run), Why(run)};

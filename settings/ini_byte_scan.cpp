@@ -1,0 +1,91 @@
+#include "settings/ini_byte_scan.h"
+
+#include "settings/ini_piece.h"
+#include "settings/ini_store.h"
+
+namespace {
+
+using ini_piece::Upper;
+
+bool SameAsciiLetter(unsigned char byte, wchar_t letter) {
+  const wchar_t c = wchar_t(byte);
+  return c == letter || Upper(c) == Upper(letter);
+}
+
+// Bytes equal to the ASCII name of size characters after raising a-z to A-Z;
+// a byte of 0x80 or more equals no ASCII character. The last letter first:
+// the names of one file often share their start ("Hotspot12", "Hotspot13").
+bool SameAsciiName(const unsigned char* bytes, const wchar_t* name, size_t size) {
+  if (size == 0) return true;
+  if (!SameAsciiLetter(bytes[size - 1], name[size - 1])) return false;
+  for (size_t i = 0; i + 1 < size; ++i) {
+    if (!SameAsciiLetter(bytes[i], name[i])) return false;
+  }
+  return true;
+}
+
+bool SameAsciiName(const unsigned char* begin, const unsigned char* end, const wchar_t* name, size_t size) {
+  return size_t(end - begin) == size && SameAsciiName(begin, name, size);
+}
+
+// Whether a key line of the piece from begin (its blanks passed over) can
+// hold the key: the key's letters, then its "=". A cheap first look; the
+// piece's parts decide.
+// keySize is not 0.
+bool MayHoldKey(const unsigned char* begin, const unsigned char* end, const wchar_t* key, size_t keySize) {
+  while (begin < end && *begin == '=') ++begin;
+  if (size_t(end - begin) <= keySize || begin[keySize] != '=') return false;
+  // The last letter here, where it costs no call.
+  return SameAsciiLetter(begin[keySize - 1], key[keySize - 1]) && SameAsciiName(begin, key, keySize - 1);
+}
+
+}  // namespace
+
+IniByteFind FindByteEntry(const unsigned char* bytes, size_t size, const wchar_t* section, size_t sectionSize,
+                          const wchar_t* key, size_t keySize, IniByteEntry* found) {
+  const unsigned char* const end = bytes + size;
+  const unsigned char* sectionBegin = nullptr;
+  const unsigned char* sectionEnd = nullptr;
+  bool inSection = false;  // the header names the section sought
+  int line = 1;
+  for (const unsigned char* begin = bytes; begin < end; ++line) {
+    const unsigned char* newline = ini_piece::Find(begin, '\n', size_t(end - begin));
+    const unsigned char* const pieceEnd = newline != nullptr ? newline + 1 : end;
+    if (size_t(pieceEnd - begin) > kIniLinePiece) return IniByteFind::kLongLine;
+    const unsigned char* first = begin;
+    begin = pieceEnd;
+    while (first < pieceEnd && ini_piece::IsTrimmed(*first)) ++first;
+    if (first == pieceEnd || *first == ';') continue;
+    const bool named = sectionBegin != sectionEnd;
+    if (*first != '[' && named && !inSection) continue;
+    if (*first != '[' && keySize != 0 && !MayHoldKey(first, pieceEnd, key, keySize)) continue;
+    const ini_piece::Parts<unsigned char> parts = ini_piece::Read(first, pieceEnd);
+    if (parts.kind == ini_piece::Kind::kSection) {
+      sectionBegin = parts.nameBegin;
+      sectionEnd = parts.nameEnd;
+      inSection = SameAsciiName(sectionBegin, sectionEnd, section, sectionSize);
+      continue;
+    }
+    if (parts.kind != ini_piece::Kind::kEntry) continue;
+    // Before any header, or after one that names nothing, the key is the
+    // entry's section.
+    if (!named && !SameAsciiName(parts.nameBegin, parts.nameEnd, section, sectionSize)) continue;
+    if (keySize != 0 && !SameAsciiName(parts.nameBegin, parts.nameEnd, key, keySize)) continue;
+    *found = IniByteEntry{line,
+                          named ? sectionBegin : parts.nameBegin,
+                          named ? sectionEnd : parts.nameEnd,
+                          parts.nameBegin,
+                          parts.nameEnd,
+                          parts.valueBegin,
+                          parts.valueEnd};
+    return IniByteFind::kFound;
+  }
+  return IniByteFind::kNone;
+}
+
+bool IsAscii(const wchar_t* text, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    if (unsigned(text[i]) >= 0x80) return false;
+  }
+  return true;
+}
