@@ -29,6 +29,7 @@ int gChecks = 0;
 
 void SayToTest(const char* text, size_t length);
 extern "C" int FinishTest(int result);
+extern "C" int gHeapFaults;  // test_start.cpp
 
 namespace {
 
@@ -364,6 +365,7 @@ extern "C" int FinishTest(int result) {
   CHECK(result == 42);
   CHECK((gOrder == std::vector<int>{7}));  // the exit functions ran after wWinMain
   DllEntryRunsConstructorsAndDestructorsAroundDllMain();
+  CHECK(gHeapFaults == 0);  // no block freed twice, through the whole run and both exits
   Say(std::to_string(gChecks - gFailures) + " checks passed, " + std::to_string(gFailures) + " failed\n");
   return gFailures;
 }
