@@ -39,7 +39,7 @@ bool ValuePasses(const unsigned char* first, const unsigned char* pieceEnd, IniV
 bool IniSectionScan::Start(const wchar_t* section) {
   section_ = section;
   sectionSize_ = section != nullptr ? wcslen(section) : 0;
-  fromBytes_ = file_.Untabled() && sectionSize_ != 0 && IsAscii(section, sectionSize_);
+  fromBytes_ = test_ != nullptr && file_.Untabled() && sectionSize_ != 0 && IsAscii(section, sectionSize_);
   if (fromBytes_) {
     const unsigned char* const text = file_.fileBytes_.get() + file_.fileTextStart_;
     end_ = file_.fileBytes_.get() + file_.fileByteSize_;

@@ -6,7 +6,8 @@
 // the section's name is ASCII. Otherwise, and from a line read in more than
 // one piece or an entry whose texts are not ASCII on, the file is tabled and
 // the walk gives every later entry of the section: the test narrows a walk,
-// it never decides what a caller takes.
+// it never decides what a caller takes. Without a test the walk is that of
+// the tabled file (a walk of every entry pays for the table once).
 #ifndef ORVA_SETTINGS_INI_SECTION_SCAN_H
 #define ORVA_SETTINGS_INI_SECTION_SCAN_H
 

@@ -87,8 +87,6 @@ bool IsDefined(const TapKeys& keys, const wchar_t* hotspotId) {
          }) >= 0;
 }
 
-bool AnyValue(const unsigned char*, const unsigned char*, const void*) { return true; }
-
 // Scans the panel's hotspots in file order; the first one under the stylus
 // that shows an image and is defined for the page is taken. Returns false
 // when none is.
@@ -98,7 +96,7 @@ bool FindHotspot(const TapKeys& keys, int32_t verticalOffset, TapResult& result)
   // they can be read so), and one that misses it is not told.
   const bool everyLine = ExplainingEveryLine();
   const LONG x = gContext.stylus.x;
-  IniSectionScan scan(gContext.hotspotCache, everyLine ? AnyValue : HotspotCacheBytesHoldX, &x);
+  IniSectionScan scan(gContext.hotspotCache, everyLine ? nullptr : HotspotCacheBytesHoldX, &x);
   if (!scan.Start(gContext.panelName)) {
     ExplainNoCacheSection();
     return false;

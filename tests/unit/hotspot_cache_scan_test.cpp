@@ -69,10 +69,14 @@ std::string Describe(const IniEntry* entry) {
 
 bool AnyValue(const unsigned char*, const unsigned char*, const void*) { return true; }
 
+// Narrowed by the columns test, by a test that passes every value (read from
+// the bytes) or by none (the table).
+enum class Narrowing { kColumns, kAnyValue, kNone };
 // The lines of the section whose columns hold x, as the scan takes them
 // (narrowed or not), and whether the section was found.
-std::vector<std::string> Scanned(IniFile& file, const std::wstring& section, LONG x, bool narrowed) {
-  IniSectionScan scan(file, narrowed ? HotspotCacheBytesHoldX : AnyValue, &x);
+std::vector<std::string> Scanned(IniFile& file, const std::wstring& section, LONG x, Narrowing narrowing) {
+  const IniValueBytesTest tests[] = {HotspotCacheBytesHoldX, AnyValue, nullptr};
+  IniSectionScan scan(file, tests[int(narrowing)], &x);
   std::vector<std::string> taken{scan.Start(section.c_str()) ? "found" : "none"};
   for (const IniEntry* e = scan.Next(); e != nullptr; e = scan.Next()) {
     if (HotspotCacheColumnsHold(e->value.c_str(), x)) taken.push_back(Describe(e));
@@ -141,10 +145,10 @@ TEST(HotspotCacheScan, TakesTheLinesTheFullWalkTakesForAGeneratedCorpus) {
         const std::string what = "file " + std::to_string(i) + " [" + EncodeUtf8(section) + "] x=" +
                                  std::to_string(x);
         const std::vector<std::string> expected = Walked(full, section, x);
-        for (const bool narrowed : {true, false}) {
+        for (const Narrowing narrowing : {Narrowing::kColumns, Narrowing::kAnyValue, Narrowing::kNone}) {
           IniFile fast;
           ASSERT_TRUE(fast.Load(CallPath(kPath).c_str()));
-          EXPECT_EQ(Scanned(fast, section, x, narrowed), expected) << what << (narrowed ? "" : " every line");
+          EXPECT_EQ(Scanned(fast, section, x, narrowing), expected) << what << " narrowing " << int(narrowing);
         }
       }
     }
@@ -161,9 +165,9 @@ TEST(HotspotCacheScan, StartsAtTheSectionAfterLookupsAndOnATabledFile) {
   ASSERT_TRUE(file.Load(CallPath(kPath).c_str()));
   EXPECT_EQ(file.GetInt(L"Titanium", L"titanium", 0), 1);
   const std::vector<std::string> expected = {"found", "Notes|A|0,0,10,10@4", "Notes|C|5,0,1,1@6"};
-  EXPECT_EQ(Scanned(file, L"notes", 5, true), expected);
+  EXPECT_EQ(Scanned(file, L"notes", 5, Narrowing::kColumns), expected);
   EXPECT_EQ(file.Entries().size(), 4u);
-  EXPECT_EQ(Scanned(file, L"notes", 5, true), expected);  // tabled now
+  EXPECT_EQ(Scanned(file, L"notes", 5, Narrowing::kColumns), expected);  // tabled now
   device.RemoveFile(kPath);
 }
 
