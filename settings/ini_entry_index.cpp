@@ -9,16 +9,17 @@ namespace {
 using ini_piece::SameName;
 using ini_piece::Upper;
 
-// FNV-1a over the raised letters of the section, then (when withKey) a mark
-// no character of a name can be and the key.
-uint32_t HashOf(const wchar_t* section, size_t sectionSize, const wchar_t* key, size_t keySize, bool withKey) {
-  uint32_t hash = 2166136261u;
-  auto mix = [&hash](uint32_t value) { hash = (hash ^ value) * 16777619u; };
-  for (size_t i = 0; i < sectionSize; ++i) mix(uint32_t(Upper(section[i])));
-  if (!withKey) return hash;
-  mix(0xFFFFFFFFu);
-  for (size_t i = 0; i < keySize; ++i) mix(uint32_t(Upper(key[i])));
+// FNV-1a over the raised letters of a name.
+uint32_t Mix(uint32_t hash, const wchar_t* name, size_t size) {
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ uint32_t(Upper(name[i]))) * 16777619u;
   return hash;
+}
+
+// The section's hash, then (when withKey) a mark no character of a name can
+// be, and the key.
+uint32_t HashOf(const wchar_t* section, size_t sectionSize, const wchar_t* key, size_t keySize, bool withKey) {
+  const uint32_t hash = Mix(2166136261u, section, sectionSize);
+  return withKey ? Mix((hash ^ 0xFFFFFFFFu) * 16777619u, key, keySize) : hash;
 }
 
 bool Matches(const IniEntry& entry, const wchar_t* section, size_t sectionSize, const wchar_t* key, size_t keySize,
@@ -29,58 +30,57 @@ bool Matches(const IniEntry& entry, const wchar_t* section, size_t sectionSize, 
 }  // namespace
 
 void IniEntryIndex::Clear() {
-  pairs_ = Table();
-  sections_ = Table();
+  slots_.reset();
+  size_ = 0;
+  held_ = 0;
   built_ = false;
 }
 
 void IniEntryIndex::Build(const std::vector<IniEntry>& entries) { Rebuild(entries, entries.size()); }
 
 void IniEntryIndex::Rebuild(const std::vector<IniEntry>& entries, size_t count) {
-  size_t slots = 16;
-  while (slots < 2 * count) slots *= 2;
-  pairs_.slots.assign(slots, 0);
-  pairs_.held = 0;
-  sections_.slots.assign(slots, 0);
-  sections_.held = 0;
-  for (size_t i = 0; i < count; ++i) {
-    Insert(pairs_, entries, i, true);
-    Insert(sections_, entries, i, false);
-  }
+  size_ = 16;
+  while (size_ < 2 * count) size_ *= 2;
+  slots_.reset(new uint32_t[2 * size_]());
+  held_ = 0;
   built_ = true;
+  for (size_t i = 0; i < count; ++i) {
+    Insert(entries, i, true);
+    Insert(entries, i, false);
+  }
 }
 
 void IniEntryIndex::Add(const std::vector<IniEntry>& entries, size_t at) {
   if (!built_) return;
-  if (2 * (pairs_.held + 1) > pairs_.slots.size()) {
+  if (2 * (held_ + 1) > size_) {
     Rebuild(entries, at + 1);
     return;
   }
-  Insert(pairs_, entries, at, true);
-  Insert(sections_, entries, at, false);
+  Insert(entries, at, true);
+  Insert(entries, at, false);
 }
 
-void IniEntryIndex::Insert(Table& table, const std::vector<IniEntry>& entries, size_t at, bool withKey) {
+void IniEntryIndex::Insert(const std::vector<IniEntry>& entries, size_t at, bool withKey) {
   const IniEntry& entry = entries[at];
-  const size_t mask = table.slots.size() - 1;
-  size_t slot = HashOf(entry.section.data(), entry.section.size(), entry.key.data(), entry.key.size(), withKey) & mask;
-  for (; table.slots[slot] != 0; slot = (slot + 1) & mask) {
-    const IniEntry& held = entries[table.slots[slot] - 1];
-    if (Matches(held, entry.section.data(), entry.section.size(), entry.key.data(), entry.key.size(), withKey)) return;
+  uint32_t* slot = Probe(entries, entry.section.data(), entry.section.size(), entry.key.data(), entry.key.size(), withKey);
+  if (*slot != 0) return;  // an earlier entry of the name
+  *slot = uint32_t(at + 1);
+  if (withKey) ++held_;
+}
+
+uint32_t* IniEntryIndex::Probe(const std::vector<IniEntry>& entries, const wchar_t* section, size_t sectionSize,
+                               const wchar_t* key, size_t keySize, bool withKey) const {
+  uint32_t* const table = slots_.get() + (withKey ? 0 : size_);
+  const size_t mask = size_ - 1;
+  size_t slot = HashOf(section, sectionSize, key, keySize, withKey) & mask;
+  while (table[slot] != 0 && !Matches(entries[table[slot] - 1], section, sectionSize, key, keySize, withKey)) {
+    slot = (slot + 1) & mask;
   }
-  table.slots[slot] = uint32_t(at + 1);
-  ++table.held;
+  return table + slot;
 }
 
 size_t IniEntryIndex::Find(const std::vector<IniEntry>& entries, const wchar_t* section, size_t sectionSize,
                            const wchar_t* key, size_t keySize) const {
-  const bool withKey = keySize != 0;
-  const Table& table = withKey ? pairs_ : sections_;
-  const size_t mask = table.slots.size() - 1;
-  for (size_t slot = HashOf(section, sectionSize, key, keySize, withKey) & mask; table.slots[slot] != 0;
-       slot = (slot + 1) & mask) {
-    const size_t at = table.slots[slot] - 1;
-    if (Matches(entries[at], section, sectionSize, key, keySize, withKey)) return at;
-  }
-  return entries.size();
+  const uint32_t at = *Probe(entries, section, sectionSize, key, keySize, keySize != 0);
+  return at != 0 ? at - 1 : entries.size();
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct IniEntry;
@@ -27,16 +28,18 @@ class IniEntryIndex {
 
  private:
   // Open addressing: each slot holds an entry's position plus one, 0 when
-  // empty; the slot count is a power of two, at least twice the entries held.
-  struct Table {
-    std::vector<uint32_t> slots;
-    size_t held = 0;
-  };
+  // empty. Two tables of size_ slots each (a power of two, at least twice
+  // the entries held): by section and key, then by section alone.
   void Rebuild(const std::vector<IniEntry>& entries, size_t count);
-  static void Insert(Table& table, const std::vector<IniEntry>& entries, size_t at, bool withKey);
+  void Insert(const std::vector<IniEntry>& entries, size_t at, bool withKey);
+  // The slot of the first entry with that name, or the empty slot where one
+  // would go.
+  uint32_t* Probe(const std::vector<IniEntry>& entries, const wchar_t* section, size_t sectionSize, const wchar_t* key,
+                  size_t keySize, bool withKey) const;
 
-  Table pairs_;     // section and key
-  Table sections_;  // section alone
+  std::unique_ptr<uint32_t[]> slots_;
+  size_t size_ = 0;
+  size_t held_ = 0;  // entries in the table by section and key
   bool built_ = false;
 };
 
