@@ -6,7 +6,12 @@
 
 #include <algorithm>
 
-FakeCoredll gFake;
+// The test runs the image's exit functions in the middle of its run, and its
+// constructors a second time (a DLL's load): a static object of its own that
+// those destroyed, or that a second run registered again without building it
+// anew (one the compiler initialises as a constant), would be freed twice.
+// So the fake's state lives on the heap and is never destroyed.
+FakeCoredll& gFake = *new FakeCoredll();
 
 namespace {
 
@@ -15,7 +20,7 @@ struct OpenFile {
   size_t position;
 };
 
-std::map<HANDLE, OpenFile> gHandles;
+std::map<HANDLE, OpenFile>& gHandles = *new std::map<HANDLE, OpenFile>();  // as gFake
 uintptr_t gNextHandle = 0x100;
 
 OpenFile* Find(HANDLE handle) {
@@ -140,7 +145,7 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME*, LPFILETIME fileTime) {
 // The search of the files whose names match "<prefix>*<suffix>" (the one
 // form the system asks for), in the phone's WIN32_FIND_DATAW.
 namespace {
-std::vector<std::wstring> gFound;
+std::vector<std::wstring>& gFound = *new std::vector<std::wstring>();  // as gFake
 size_t gNextFound = 0;
 
 BOOL GiveFound(LPWIN32_FIND_DATAW found) {

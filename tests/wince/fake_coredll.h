@@ -26,6 +26,6 @@ struct FakeCoredll {
   FILETIME now = {0x5A5A0000u, 0x01DB0000u};  // GetSystemTime, as a file time
 };
 
-extern FakeCoredll gFake;
+extern FakeCoredll& gFake;
 
 #endif

@@ -29,6 +29,7 @@ int gChecks = 0;
 
 void SayToTest(const char* text, size_t length);
 extern "C" int FinishTest(int result);
+extern "C" int gHeapFaults;  // test_start.cpp
 
 namespace {
 
@@ -179,7 +180,7 @@ void AtomicIncrementOnArmV4T() {
   CHECK(gFake.sleeps == 0);  // the lock was free each time: released after each add
 }
 
-std::vector<int> gOrder;
+std::vector<int>& gOrder = *new std::vector<int>();  // never destroyed, as gFake
 void Record(void* value) { gOrder.push_back(int(reinterpret_cast<intptr_t>(value))); }
 void RecordAndRegister(void* value) {
   Record(value);
@@ -330,7 +331,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, 
 
 extern "C" BOOL DllMainCRTStartup(HINSTANCE module, DWORD reason, LPVOID reserved);
 
-std::vector<DWORD> gDllReasons;
+std::vector<DWORD>& gDllReasons = *new std::vector<DWORD>();  // as gOrder
 bool gDllRefuses = false;
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   gDllReasons.push_back(reason);
@@ -364,6 +365,7 @@ extern "C" int FinishTest(int result) {
   CHECK(result == 42);
   CHECK((gOrder == std::vector<int>{7}));  // the exit functions ran after wWinMain
   DllEntryRunsConstructorsAndDestructorsAroundDllMain();
+  CHECK(gHeapFaults == 0);  // no block freed twice, through the whole run and both exits
   Say(std::to_string(gChecks - gFailures) + " checks passed, " + std::to_string(gFailures) + " failed\n");
   return gFailures;
 }
