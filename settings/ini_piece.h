@@ -20,6 +20,19 @@ Char Upper(Char c) {
   return (c >= Char('a') && c <= Char('z')) ? Char(c - Char('a') + Char('A')) : c;
 }
 
+// A stored name (anything with data() and size()) and a name of size
+// characters: equal after raising a-z to A-Z.
+template <typename Text>
+bool SameName(const Text& stored, const wchar_t* name, size_t size) {
+  if (stored.size() != size) return false;
+  const wchar_t* text = stored.data();
+  if (text == name) return true;
+  for (size_t i = 0; i < size; ++i) {
+    if (text[i] != name[i] && Upper(text[i]) != Upper(name[i])) return false;
+  }
+  return true;
+}
+
 inline const unsigned char* Find(const unsigned char* begin, unsigned char c, size_t size) {
   return static_cast<const unsigned char*>(memchr(begin, c, size));
 }

@@ -14,21 +14,14 @@ bool IsEmpty(const wchar_t* text) { return text == nullptr || text[0] == L'\0'; 
 
 const wchar_t* OrEmpty(const wchar_t* text) { return text != nullptr ? text : L""; }
 
-using ini_piece::Upper;
+using ini_piece::SameName;
 
 // Lookups answered from a file's bytes before it is tabled.
 constexpr int kByteLookups = 16;
-
-// Names of equal length, equal after raising a-z to A-Z.
-bool SameName(const IniText& stored, const wchar_t* name, size_t size) {
-  if (stored.size() != size) return false;
-  const wchar_t* text = stored.data();
-  if (text == name) return true;
-  for (size_t i = 0; i < size; ++i) {
-    if (text[i] != name[i] && Upper(text[i]) != Upper(name[i])) return false;
-  }
-  return true;
-}
+// Lookups that scan a table before it is indexed, and the fewest entries
+// worth an index: a tap asks a store a few questions, a walk of a page many.
+constexpr int kTableScans = 16;
+constexpr size_t kIndexedEntries = 32;
 
 }  // namespace
 
@@ -74,6 +67,8 @@ void IniStore::Clear() {
   keptTexts_.clear();
   foundEntries_.clear();
   keptSectionBytes_ = nullptr;
+  index_.Clear();
+  tableScans_ = 0;
   ForgetPosition();
 }
 
@@ -125,11 +120,17 @@ void IniStore::AddEntry(const wchar_t* key, const wchar_t* value, const wchar_t*
   const IniText keptKey = Keep(key, wcslen(key));
   const IniText keptSection = IsEmpty(section) ? keptKey : Keep(section, wcslen(section));
   entries_.push_back(IniEntry{keptSection, keptKey, Keep(value, wcslen(value))});
+  index_.Add(entries_, entries_.size() - 1);
   ForgetPosition();
 }
 
 const IniEntry* IniStore::Find(const wchar_t* section, size_t sectionSize, const wchar_t* key,
                                size_t keySize) {
+  if (!index_.Built() && entries_.size() >= kIndexedEntries && ++tableScans_ > kTableScans) index_.Build(entries_);
+  if (index_.Built()) {
+    cursor_ = index_.Find(entries_, section, sectionSize, key, keySize);
+    return cursor_ < entries_.size() ? &entries_[cursor_] : nullptr;
+  }
   for (cursor_ = 0; cursor_ < entries_.size(); ++cursor_) {
     const IniEntry& entry = entries_[cursor_];
     if (SameName(entry.section, section, sectionSize) &&

@@ -4,6 +4,8 @@
 // A document is an ordered list of entries (section, key, value), kept in the
 // order read, never sorted or merged. Lookups scan from the first entry and
 // compare names with the letters a-z raised to A-Z; the first match wins.
+// A tabled document looked up many times indexes its entries by name, so
+// that each further lookup goes straight to the first match.
 // Lookups and iteration share one cursor.
 //
 // A loaded file is held as its bytes as read, and a lookup reads them from
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "settings/ini_byte_scan.h"
+#include "settings/ini_entry_index.h"
 
 constexpr size_t kIniLinePiece = 254;
 constexpr size_t kIniTextResult = 256;  // 255 characters plus terminator
@@ -129,6 +132,10 @@ class IniStore {
                 wchar_t* writableEnd, IniText& section, int line);
 
   std::vector<IniEntry> entries_;
+  // Built by Find once it has scanned the table often enough; kept right by
+  // AddEntry, dropped by Clear.
+  IniEntryIndex index_;
+  int tableScans_ = 0;
   // The loaded file's decoded text, cut into terminated pieces in place.
   std::unique_ptr<wchar_t[]> fileText_;
   // A loaded file not yet tabled: its bytes as read, the first after its
