@@ -10,6 +10,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/common/wide_text.h"
+#include "settings/ini_entry_index.h"
 #include "settings/ini_store.h"
 #include "tests/support/test_device.h"
 
@@ -132,6 +133,7 @@ bool SameEntries(const std::vector<IniEntry>& a, const std::vector<IniEntry>& b)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  IniUseEntryIndexes();
   IniFile ini;
   ini.LoadText(FuzzText(data, size));
   for (const IniEntry& entry : ini.Entries()) CheckEntry(entry);

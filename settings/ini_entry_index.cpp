@@ -29,13 +29,6 @@ bool Matches(const IniEntry& entry, const wchar_t* section, size_t sectionSize, 
 
 }  // namespace
 
-void IniEntryIndex::Clear() {
-  slots_.reset();
-  size_ = 0;
-  held_ = 0;
-  built_ = false;
-}
-
 void IniEntryIndex::Build(const std::vector<IniEntry>& entries) { Rebuild(entries, entries.size()); }
 
 void IniEntryIndex::Rebuild(const std::vector<IniEntry>& entries, size_t count) {
@@ -84,3 +77,16 @@ size_t IniEntryIndex::Find(const std::vector<IniEntry>& entries, const wchar_t* 
   const uint32_t at = *Probe(entries, section, sectionSize, key, keySize, keySize != 0);
   return at != 0 ? at - 1 : entries.size();
 }
+
+namespace {
+
+const IniEntryIndexCalls kIndexCalls = {
+    [](IniEntryIndex& index, const std::vector<IniEntry>& entries) { index.Build(entries); },
+    [](IniEntryIndex& index, const std::vector<IniEntry>& entries, size_t at) { index.Add(entries, at); },
+    [](const IniEntryIndex& index, const std::vector<IniEntry>& entries, const wchar_t* section, size_t sectionSize,
+       const wchar_t* key, size_t keySize) { return index.Find(entries, section, sectionSize, key, keySize); },
+};
+
+}  // namespace
+
+void IniUseEntryIndexes() { gIniEntryIndexCalls = &kIndexCalls; }

@@ -16,7 +16,12 @@ struct IniEntry;
 class IniEntryIndex {
  public:
   bool Built() const { return built_; }
-  void Clear();
+  void Clear() {
+    slots_.reset();
+    size_ = 0;
+    held_ = 0;
+    built_ = false;
+  }
   // Indexes every entry, the first of each name winning.
   void Build(const std::vector<IniEntry>& entries);
   // Indexes entries[at], just appended; earlier entries of its name win.
@@ -42,5 +47,21 @@ class IniEntryIndex {
   size_t held_ = 0;  // entries in the table by section and key
   bool built_ = false;
 };
+
+// The index's code, reached through this table so that a program that never
+// turns indexes on does not link it: a tap asks its stores a few questions,
+// the authoring program's walks of a page ask them many.
+struct IniEntryIndexCalls {
+  void (*build)(IniEntryIndex& index, const std::vector<IniEntry>& entries);
+  void (*add)(IniEntryIndex& index, const std::vector<IniEntry>& entries, size_t at);
+  size_t (*find)(const IniEntryIndex& index, const std::vector<IniEntry>& entries, const wchar_t* section,
+                 size_t sectionSize, const wchar_t* key, size_t keySize);
+};
+
+// Null until IniUseEntryIndexes is called (defined with the store).
+extern const IniEntryIndexCalls* gIniEntryIndexCalls;
+
+// From now on, every store of the process indexes itself once that pays.
+void IniUseEntryIndexes();
 
 #endif

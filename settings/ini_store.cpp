@@ -25,6 +25,8 @@ constexpr size_t kIndexedEntries = 32;
 
 }  // namespace
 
+const IniEntryIndexCalls* gIniEntryIndexCalls = nullptr;
+
 size_t IniText::find(wchar_t c, size_t from) const {
   if (from >= size_) return npos;
   const wchar_t* at = wmemchr(text_ + from, c, size_ - from);
@@ -120,15 +122,18 @@ void IniStore::AddEntry(const wchar_t* key, const wchar_t* value, const wchar_t*
   const IniText keptKey = Keep(key, wcslen(key));
   const IniText keptSection = IsEmpty(section) ? keptKey : Keep(section, wcslen(section));
   entries_.push_back(IniEntry{keptSection, keptKey, Keep(value, wcslen(value))});
-  index_.Add(entries_, entries_.size() - 1);
+  if (index_.Built()) gIniEntryIndexCalls->add(index_, entries_, entries_.size() - 1);
   ForgetPosition();
 }
 
 const IniEntry* IniStore::Find(const wchar_t* section, size_t sectionSize, const wchar_t* key,
                                size_t keySize) {
-  if (!index_.Built() && entries_.size() >= kIndexedEntries && ++tableScans_ > kTableScans) index_.Build(entries_);
+  if (!index_.Built() && gIniEntryIndexCalls != nullptr && entries_.size() >= kIndexedEntries &&
+      ++tableScans_ > kTableScans) {
+    gIniEntryIndexCalls->build(index_, entries_);
+  }
   if (index_.Built()) {
-    cursor_ = index_.Find(entries_, section, sectionSize, key, keySize);
+    cursor_ = gIniEntryIndexCalls->find(index_, entries_, section, sectionSize, key, keySize);
     return cursor_ < entries_.size() ? &entries_[cursor_] : nullptr;
   }
   for (cursor_ = 0; cursor_ < entries_.size(); ++cursor_) {

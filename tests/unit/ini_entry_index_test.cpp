@@ -1,5 +1,6 @@
 // Lookups of a store that has indexed its entries answer as a scan from the
 // first entry would, before and after every kind of change.
+#include "settings/ini_entry_index.h"
 #include "settings/ini_store.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,7 @@ void ExpectScanAnswers(IniFile& file, const char* step) {
 }
 
 TEST(IniEntryIndex, LookupsAfterEachChangeAnswerAsAScan) {
+  IniUseEntryIndexes();
   using Change = std::function<void(IniFile&)>;
   const std::vector<std::pair<const char*, Change>> changes = {
       {"loaded", [](IniFile&) {}},

@@ -19,6 +19,7 @@
 // an error (the profile cannot be used, or lint found one); 2 for a usage
 // error.
 #include "platform/common/text_decode.h"
+#include "settings/ini_entry_index.h"
 #include "tapdispatch/invocation_context.h"
 #include "tools/author/author_device.h"
 #include "tools/author/findings.h"
@@ -142,6 +143,7 @@ int Report(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
+  IniUseEntryIndexes();  // a page's walks look its stores up once per target
   const std::string command = argv[1];
   if (command == "report") return Report(argc, argv);
   LintOptions lintOptions;
