@@ -115,7 +115,7 @@ const IniEntry* IniSectionScan::NextFromBytes() {
       ContinueTabled(line);
       return Next();
     }
-    file_.cursor_ = IniStore::kNoCursor;  // a NextEntry would not know where the walk stands
+    file_.cursor_ = IniFile::kNoCursor;  // a NextEntry would not know where the walk stands
     return file_.current_ = kept;
   }
   return file_.current_ = nullptr;

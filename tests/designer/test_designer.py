@@ -381,8 +381,11 @@ class DesignerInTheBrowser(unittest.TestCase):
         """Another program's save is not overwritten: the page says so and shows it."""
         layout = os.path.join(self.profile, LAYOUT)
         theirs = replaced(read(self.profile, LAYOUT), b'"WeatherNow" Left="0"', b'"WeatherNow" Left="5"')
-        with open(layout, "wb") as handle:
+        # Saved whole, as an editor saves: a poll that came while the file
+        # was half written would show that half first, and the rest a poll later.
+        with open(layout + ".theirs", "wb") as handle:
             handle.write(theirs)
+        os.replace(layout + ".theirs", layout)
         self.wait_loaded()
         self.assertIn("changed on disk", self.message())
         self.assertEqual(self.driver.find_element("css selector", 'g.hotspot[data-id="WeatherNow"] rect.body').get_attribute("x"), "5")
