@@ -113,7 +113,8 @@ TapRun RunAimedTap(const std::wstring& panel, const std::wstring& page, POINT po
   SimHoldSetting("Stylus", "X", std::to_string(point.x));
   SimHoldSetting("Stylus", "Y", std::to_string(point.y));
   const long start = TraceSize();
-  std::vector<wchar_t> program(L"Orvalink", L"Orvalink" + 9);
+  static const wchar_t kProgram[] = L"Orvalink";
+  std::vector<wchar_t> program(kProgram, kProgram + sizeof kProgram / sizeof *kProgram);
   std::vector<wchar_t> panelWord(panel.begin(), panel.end());
   std::vector<wchar_t> pageWord(page.begin(), page.end());
   panelWord.push_back(0);
