@@ -97,10 +97,10 @@ def load_rows():
     for path in sorted(glob.glob(os.path.join(HERE, "rows_*.py"))):
         name = os.path.basename(path)[:-3]
         if name not in sys.modules:  # one copy of each, shared by rows that import another's
-            spec = importlib.util.spec_from_file_location(name, path)
-            module = importlib.util.module_from_spec(spec)
+            found = importlib.util.spec_from_file_location(name, path)
+            module = importlib.util.module_from_spec(found)
             sys.modules[name] = module
-            spec.loader.exec_module(module)
+            found.loader.exec_module(module)
         module = sys.modules[name]
         rows.extend(module.ROWS)
     return sorted(rows, key=lambda row: row.number)
