@@ -193,6 +193,7 @@ std::vector<std::string_view> ResolvedParts(std::string_view path) {
 
 bool SimOpenDevice(const std::string& stateFolder, const std::string& programName,
                    std::string* error) {
+  SimTakeHeldTrace();  // the lines of the device open until now go to its own trace
   Device& device = TheDevice();
   device = Device();
   auto fail = [&](const std::string& why) {
@@ -225,7 +226,10 @@ bool SimOpenDevice(const std::string& stateFolder, const std::string& programNam
 
 bool SimDeviceIsOpen() { return TheDevice().open; }
 
-void SimCloseDevice() { TheDevice() = Device(); }
+void SimCloseDevice() {
+  SimTakeHeldTrace();
+  TheDevice() = Device();
+}
 
 const std::string& SimStateFolder() { return TheDevice().folder; }
 
@@ -322,11 +326,22 @@ bool SimHoldSetting(const std::string& section, const std::string& key, const st
 
 bool SimShouldFail(SimFault call) { return SimDeviceIsOpen() && TheDevice().faults[size_t(call)]; }
 
-// One write() per line on a file opened for appending, so the lines of runs
-// that share a device never interleave.
+// One write() per line (or per held batch of lines) on a file opened for
+// appending, so the lines of runs that share a device never interleave.
 namespace {
 SimTraceObserver gTraceObserver = nullptr;
 void* gTraceObserverContext = nullptr;
+pid_t gTraceHolder = 0;  // the process that holds the trace (a child forked meanwhile does not)
+std::string gHeldTrace;
+
+void AppendToTrace(const std::string& text) {
+  std::string path = TheDevice().folder + "/trace.log";
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  ssize_t ignored = write(fd, text.data(), text.size());
+  (void)ignored;
+  close(fd);
+}
 }  // namespace
 
 void SimObserveTrace(SimTraceObserver observer, void* context) {
@@ -337,14 +352,27 @@ void SimObserveTrace(SimTraceObserver observer, void* context) {
 void SimTrace(const std::string& line) {
   if (!SimDeviceIsOpen()) return;
   if (gTraceObserver != nullptr) gTraceObserver(gTraceObserverContext, line);
-  std::string path = TheDevice().folder + "/trace.log";
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  std::string text = line + "\n";
-  ssize_t ignored = write(fd, text.data(), text.size());
-  (void)ignored;
-  close(fd);
+  if (SimTraceIsHeld()) {
+    gHeldTrace.append(line).push_back('\n');
+    return;
+  }
+  AppendToTrace(line + "\n");
 }
+
+std::string SimTakeHeldTrace() {
+  if (!SimTraceIsHeld()) return std::string();
+  std::string text;
+  text.swap(gHeldTrace);
+  if (!text.empty() && SimDeviceIsOpen()) AppendToTrace(text);
+  return text;
+}
+
+void SimHoldTrace(bool hold) {
+  SimTakeHeldTrace();
+  gTraceHolder = hold ? getpid() : 0;
+}
+
+bool SimTraceIsHeld() { return gTraceHolder != 0 && gTraceHolder == getpid(); }
 
 bool SimMapPath(const wchar_t* devicePath, std::string* hostPath) {
   if (!SimDeviceIsOpen() || devicePath == nullptr || hostPath == nullptr) return false;

@@ -53,6 +53,16 @@ bool SimShouldFail(SimFault call);
 // Appends one effect line to trace.log (opened, appended and closed per line).
 void SimTrace(const std::string& line);
 
+// For a process that runs many runs in itself (SimDeviceHold): while held,
+// trace lines are kept in memory, in order, and reach trace.log only when
+// taken. SimTakeHeldTrace appends the lines kept so far to trace.log in one
+// write and returns them as written ("" when none are kept, or nothing is
+// held). Ending the hold, and closing or opening a device, write what is
+// kept.
+void SimHoldTrace(bool hold);
+bool SimTraceIsHeld();
+std::string SimTakeHeldTrace();
+
 // Tests of the host build only: observer is called with each trace line just
 // before it is written (null stops it), so a test can act at one exact moment
 // of a run, in the run's own thread (the trace line of the effect it waits
