@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -331,8 +332,14 @@ bool SimShouldFail(SimFault call) { return SimDeviceIsOpen() && TheDevice().faul
 namespace {
 SimTraceObserver gTraceObserver = nullptr;
 void* gTraceObserverContext = nullptr;
-pid_t gTraceHolder = 0;  // the process that holds the trace (a child forked meanwhile does not)
+bool gTraceHeld = false;
 std::string gHeldTrace;
+
+// A child forked during a hold is another process: it writes its own lines.
+void ForgetTraceHoldInChild() {
+  gTraceHeld = false;
+  gHeldTrace.clear();
+}
 
 void AppendToTrace(const std::string& text) {
   std::string path = TheDevice().folder + "/trace.log";
@@ -368,19 +375,30 @@ std::string SimTakeHeldTrace() {
 }
 
 void SimHoldTrace(bool hold) {
+  static const bool forgetInChild = pthread_atfork(nullptr, nullptr, ForgetTraceHoldInChild) == 0;
+  (void)forgetInChild;
   SimTakeHeldTrace();
-  gTraceHolder = hold ? getpid() : 0;
+  gTraceHeld = hold;
 }
 
-bool SimTraceIsHeld() { return gTraceHolder != 0 && gTraceHolder == getpid(); }
+bool SimTraceIsHeld() { return gTraceHeld; }
 
 bool SimMapPath(const wchar_t* devicePath, std::string* hostPath) {
   if (!SimDeviceIsOpen() || devicePath == nullptr || hostPath == nullptr) return false;
   const std::string device = EncodeUtf8(devicePath);
+  const std::vector<std::string_view> parts = ResolvedParts(device);
   std::string host = TheDevice().folder + "/fs";
   host.reserve(host.size() + device.size() + 1);
+  const size_t root = host.size();
+  for (std::string_view part : parts) host.append("/").append(part);
+  struct stat whole;
+  if (lstat(host.c_str(), &whole) == 0) {  // every part exists as spelled: no name to look up
+    *hostPath = std::move(host);
+    return true;
+  }
+  host.resize(root);
   bool exists = true;  // while every part so far exists, look names up
-  for (std::string_view part : ResolvedParts(device)) {
+  for (std::string_view part : parts) {
     const size_t folder = host.size();
     host += '/';
     host.append(part);

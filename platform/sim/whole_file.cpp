@@ -1,6 +1,7 @@
 #include "platform/sim/whole_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,13 +14,12 @@
 
 namespace {
 
-// The files this process holds (a few at most). A child forked meanwhile is
-// another process: it holds none of them.
+// The files this process holds (a few at most).
 struct HeldFile {
   std::string path;
   unsigned long number;
   WholeFileHold::Flushing flushing;
-  pid_t holder;
+  int fd;
 };
 
 std::vector<HeldFile>& HeldFiles() {
@@ -29,9 +29,16 @@ std::vector<HeldFile>& HeldFiles() {
 
 const HeldFile* FindHeld(std::string_view path) {
   for (const HeldFile& file : HeldFiles()) {
-    if (file.path == path && file.holder == getpid()) return &file;
+    if (file.path == path) return &file;
   }
   return nullptr;
+}
+
+// A child forked during a hold is another process: it holds none of the
+// files, and closes its copies of the descriptors (the parent keeps the lock).
+void ForgetHoldsInChild() {
+  for (const HeldFile& file : HeldFiles()) close(file.fd);
+  HeldFiles().clear();
 }
 
 // Opens "<path>.lock" and takes the lock; -1 when the lock file cannot be made.
@@ -64,19 +71,19 @@ WholeFileHold::WholeFileHold(const std::string& path, Flushing flushing) {
   fd_ = TakeLock(path, LOCK_EX);
   if (fd_ < 0) return;
   static unsigned long holds = 0;
+  if (holds == 0) pthread_atfork(nullptr, nullptr, ForgetHoldsInChild);
   number_ = ++holds;
-  HeldFiles().push_back(HeldFile{path, number_, flushing, getpid()});
+  HeldFiles().push_back(HeldFile{path, number_, flushing, fd_});
 }
 
 WholeFileHold::~WholeFileHold() {
-  if (fd_ < 0) return;
   std::vector<HeldFile>& held = HeldFiles();
   for (size_t i = 0; i < held.size(); ++i) {
     if (held[i].number != number_) continue;
     held.erase(held.begin() + long(i));
-    break;
+    close(fd_);  // only where the hold is in force: a forked child closed its copy already
+    return;
   }
-  close(fd_);
 }
 
 unsigned long WholeFileHoldNumber(const std::string& path) {

@@ -54,14 +54,10 @@ std::string FileText(const std::string& path) {
 }
 
 // Another run on the device: a child that writes n = value through the
-// device, as a process of its own (it keeps none of the descriptors it was
-// forked with, so none of the parent's locks).
+// device (forked during a hold, it holds nothing).
 pid_t StartOtherRun(DWORD value) {
   pid_t child = fork();
-  if (child == 0) {
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
-    _exit(WriteNumber(L"n", value) == S_OK ? 0 : 1);
-  }
+  if (child == 0) _exit(WriteNumber(L"n", value) == S_OK ? 0 : 1);
   return child;
 }
 
