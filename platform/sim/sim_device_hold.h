@@ -2,8 +2,9 @@
 // tools' taps of a whole page): while a SimDeviceHold lives, the registry,
 // the file-sharing table and the home screen's state are locked once for the
 // process instead of once per call (WholeFileHold), so no other process uses
-// the device meanwhile; the registry file is read when the hold begins and
-// checked no more, each change still written at once; files the device
+// the device meanwhile; the registry file is compared with the one read
+// before at the first call under the hold and no more, each change still
+// written at once; files the device
 // replaces are not flushed to disk (nothing of a scratch state folder needs
 // to outlive a crash of the machine); and trace lines are kept in memory and
 // written to trace.log a batch at a time (SimTakeHeldTrace).

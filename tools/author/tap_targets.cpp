@@ -31,7 +31,7 @@ long TraceSize() {
   return error ? 0 : static_cast<long>(size);
 }
 
-// The lines of trace text, as a person reads them one by one.
+// The lines of trace text, without their line ends; empty lines left out.
 std::vector<std::string> TraceLines(const std::string& bytes) {
   std::vector<std::string> lines;
   for (size_t at = 0; at < bytes.size();) {
