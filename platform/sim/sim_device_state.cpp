@@ -44,6 +44,8 @@ Device& TheDevice() {
   return device;
 }
 
+unsigned long gSettingsVersion = 0;
+
 std::string FoldAscii(const std::string& text) {
   std::string out = text;
   for (char& c : out) {
@@ -197,6 +199,7 @@ bool SimOpenDevice(const std::string& stateFolder, const std::string& programNam
   SimTakeHeldTrace();  // the lines of the device open until now go to its own trace
   Device& device = TheDevice();
   device = Device();
+  ++gSettingsVersion;
   auto fail = [&](const std::string& why) {
     if (error != nullptr) *error = why;
     return false;
@@ -230,7 +233,10 @@ bool SimDeviceIsOpen() { return TheDevice().open; }
 void SimCloseDevice() {
   SimTakeHeldTrace();
   TheDevice() = Device();
+  ++gSettingsVersion;
 }
+
+unsigned long SimSettingsVersion() { return gSettingsVersion; }
 
 const std::string& SimStateFolder() { return TheDevice().folder; }
 
@@ -303,12 +309,14 @@ bool SimWriteSetting(const std::string& section, const std::string& key, const s
   if (!ReplaceWholeFile(path, out)) return false;
   device.lines = lines;
   device.faults = faults;
+  ++gSettingsVersion;
   return true;
 }
 
 bool SimHoldSetting(const std::string& section, const std::string& key, const std::string& value) {
   Device& device = TheDevice();
   if (!device.open || FoldAscii(section) == "fail") return false;
+  ++gSettingsVersion;
   for (SettingLine& line : device.lines) {
     if (line.section == FoldAscii(section) && line.key == FoldAscii(key)) {
       line.value = TrimBlanks(value);

@@ -46,6 +46,11 @@ bool SimWriteSetting(const std::string& section, const std::string& key, const s
 // this way. False for a [Fail] value or a closed device.
 bool SimHoldSetting(const std::string& section, const std::string& key, const std::string& value);
 
+// A number that changes whenever the settings of the open device do (a
+// device opened or closed, a setting written or held), for callers that keep
+// what they made of them.
+unsigned long SimSettingsVersion();
+
 // True when device.ini [Fail] names this call with a non-zero value: the
 // simulated call then fails as the table in sim_faults.h says.
 bool SimShouldFail(SimFault call);
