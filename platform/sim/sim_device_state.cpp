@@ -422,6 +422,15 @@ bool SimMapPath(const wchar_t* devicePath, std::string* hostPath) {
   return true;
 }
 
+bool SimFileStamp(const wchar_t* devicePath, long long* written, unsigned long long* size) {
+  std::string host;
+  struct stat info;
+  if (!SimMapPath(devicePath, &host) || stat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  *written = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  *size = static_cast<unsigned long long>(info.st_size);
+  return true;
+}
+
 std::wstring SimFoldCase(const std::wstring& text) {
   std::wstring out = text;
   for (wchar_t& c : out) c = FoldUnit(c);

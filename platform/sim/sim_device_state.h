@@ -81,6 +81,11 @@ void SimObserveTrace(SimTraceObserver observer, void* context);
 // "\a\..\b" is "\b", and ".." at the root stays there, inside fs/.
 bool SimMapPath(const wchar_t* devicePath, std::string* hostPath);
 
+// The size and last-write time (nanoseconds since 1970) of the host file a
+// device path maps to, with one stat; false when there is no such file (or
+// it is not a plain file).
+bool SimFileStamp(const wchar_t* devicePath, long long* written, unsigned long long* size);
+
 // The device's letter-case rule for file and registry names: letters of
 // ASCII, Latin-1, Greek and Cyrillic compare without case.
 std::wstring SimFoldCase(const std::wstring& text);
