@@ -1,5 +1,5 @@
 // The open device held by one process for many runs in itself (the authoring
-// tools' taps of a whole page): while a SimDeviceHold lives, the registry,
+// tools' lint of a profile and taps of a whole page): while a SimDeviceHold lives, the registry,
 // the file-sharing table and the home screen's state are locked once for the
 // process instead of once per call (WholeFileHold), so no other process uses
 // the device meanwhile; the registry file is compared with the one read

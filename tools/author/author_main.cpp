@@ -170,10 +170,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (command == "check" && argc == 2) return 0;
-  // taps runs the system once per target in this process, which alone uses
-  // the state folder meanwhile: the device's files are locked once for all.
+  // lint and taps read the registry for every hotspot and taps runs the
+  // system once per target, in this process, which alone uses the state
+  // folder meanwhile: the device's files are locked once for all.
   std::optional<SimDeviceHold> hold;
-  if (command == "taps") hold.emplace();
+  if (command == "taps" || lint) hold.emplace();
   StartAuthorContext();
   // (draw's page is checked by tools/orvasim before it changes the screen.)
   const bool tapsPage = (command == "check" && argc == 4) || (command == "taps" && argc == 4) ||
