@@ -12,8 +12,8 @@ hides a cost that does (reading the cache and the definition file again
 for each target: 1.2x in wall time, 2.2x in user CPU). taps runs the whole
 system once for each target (each run scans the cache as the phone's tap
 does, with its explanation on for decisions only); the files it reads are
-read once for the page and lent to every run (tools/author/page_stores.h),
-and the simulated device is held for the whole command
+read once for the page and lent to every run (tools/author/page_stores.h).
+Both commands hold the simulated device for their whole run
 (platform/sim/sim_device_hold.h: its locks taken once, the registry file
 compared once, the trace written once per tap, replaced files not flushed).
 Each figure is the median of the runs, with their spread (lowest to
