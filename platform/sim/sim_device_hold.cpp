@@ -5,8 +5,12 @@
 namespace {
 
 // The whole files of the state folder that runs change under their locks
-// (sim_registry.cpp, sim_file_sharing.cpp, sim_windows.cpp).
-const char* const kHeldFiles[] = {"registry.reg", "fs-sharing", "home-state.ini"};
+// (sim_windows.cpp, sim_registry.cpp, sim_file_sharing.cpp), taken in the
+// order in which a run nests them: a key press holds the home screen's state
+// while it reads the registry, and the sharing lock is held alone. Taken in
+// another order, a hold beginning while a run presses a key would wait for
+// the run and the run for the hold.
+const char* const kHeldFiles[] = {"home-state.ini", "registry.reg", "fs-sharing"};
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +140,40 @@ TEST(SimDeviceHold, AnotherRunWaitsForTheHoldAndIsSeenAfterIt) {
   ASSERT_TRUE(Ended(other));
   EXPECT_EQ(ReadNumber(L"n"), 3u);
   EXPECT_EQ(ReadNumber(L"m"), 5u);
+}
+
+// True when /proc/locks lists a process waiting for a lock of the file.
+bool SomeoneWaitsFor(ino_t file) {
+  std::ifstream locks("/proc/locks");
+  const std::string mark = ":" + std::to_string(file) + " ";
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find(" -> ") != std::string::npos && line.find(mark) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A run pressing a key holds the home screen's state and then reads the
+// registry. A hold that begins meanwhile must wait for the state first,
+// leaving the registry to the run: taken the other way round, each would
+// wait for the other for ever.
+TEST(SimDeviceHold, BeginsWithTheLockARunTakesFirst) {
+  TestDevice device;
+  const std::string state = device.StateFolder() + "/home-state.ini.lock";
+  const int pressing = open(state.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(pressing, 0);
+  ASSERT_EQ(flock(pressing, LOCK_EX), 0);  // the run's key press, under way
+  struct stat info;
+  ASSERT_EQ(fstat(pressing, &info), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    close(pressing);  // the run's lock is the run's, not the holder's
+    SimDeviceHold hold;
+    _exit(hold.Held() ? 0 : 1);
+  }
+  while (!SomeoneWaitsFor(info.st_ino)) usleep(1000);
+  EXPECT_TRUE(OtherProcessCanLock(device.StateFolder() + "/registry.reg"));  // the run's next step
+  close(pressing);
+  EXPECT_TRUE(Ended(holder));
 }
 
 void CountLine(void* context, const std::string&) { ++*static_cast<int*>(context); }
