@@ -10,9 +10,12 @@
 namespace ini_piece {
 
 // Characters removed from both ends of every line piece.
+// Space, tab, line feed, form feed and carriage return, as bits of one word.
+constexpr unsigned long long kTrimmedBits = 1ull << ' ' | 1ull << '\t' | 1ull << '\n' | 1ull << '\f' | 1ull << '\r';
+
 template <typename Char>
 bool IsTrimmed(Char c) {
-  return c == Char(' ') || c == Char('\r') || c == Char('\n') || c == Char('\t') || c == Char('\f');
+  return static_cast<unsigned long long>(c) <= ' ' && (kTrimmedBits >> static_cast<unsigned>(c) & 1u) != 0;
 }
 
 template <typename Char>

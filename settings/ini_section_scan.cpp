@@ -81,22 +81,31 @@ const IniEntry* IniSectionScan::Next() {
 }
 
 // The steps of FindByteEntry, with the value's test where it compares keys.
+// The position and the line are kept in locals while lines are passed over,
+// and written back before any other step: most lines of a walk fail the test.
 const IniEntry* IniSectionScan::NextFromBytes() {
-  while (at_ < end_) {
-    const unsigned char* newline = ini_piece::Find(at_, '\n', size_t(end_ - at_));
-    const unsigned char* const pieceEnd = newline != nullptr ? newline + 1 : end_;
-    if (size_t(pieceEnd - at_) > kIniLinePiece) {
-      ContinueTabled(line_);
+  const unsigned char* at = at_;
+  const unsigned char* const end = end_;
+  int nextLine = line_;
+  while (at < end) {
+    const unsigned char* newline = ini_piece::Find(at, '\n', size_t(end - at));
+    const unsigned char* const pieceEnd = newline != nullptr ? newline + 1 : end;
+    if (size_t(pieceEnd - at) > kIniLinePiece) {
+      at_ = at;
+      line_ = nextLine;
+      ContinueTabled(nextLine);
       return Next();
     }
-    const unsigned char* first = at_;
-    at_ = pieceEnd;
-    const int line = line_++;
+    const unsigned char* first = at;
+    at = pieceEnd;
+    const int line = nextLine++;
     while (first < pieceEnd && ini_piece::IsTrimmed(*first)) ++first;
     if (first == pieceEnd || *first == ';') continue;
     const bool named = headerBegin_ != headerEnd_;
     if (*first != '[' && (named ? !inSection_ : !MayBeNamed(first, pieceEnd, section_, sectionSize_))) continue;
     if (*first != '[' && !ValuePasses(first, pieceEnd, test_, context_)) continue;
+    at_ = at;
+    line_ = nextLine;
     const ini_piece::Parts<unsigned char> parts = ini_piece::Read(first, pieceEnd);
     if (parts.kind == ini_piece::Kind::kSection) {
       headerBegin_ = parts.nameBegin;
@@ -118,6 +127,8 @@ const IniEntry* IniSectionScan::NextFromBytes() {
     file_.cursor_ = IniFile::kNoCursor;  // a NextEntry would not know where the walk stands
     return file_.current_ = kept;
   }
+  at_ = at;
+  line_ = nextLine;
   return file_.current_ = nullptr;
 }
 
