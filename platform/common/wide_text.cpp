@@ -56,6 +56,17 @@ void AppendText(wchar_t* dest, size_t capacity, const wchar_t* src) {
   CopyText(dest + used, capacity - used, src);
 }
 
+size_t JoinText(wchar_t* dest, size_t capacity, std::initializer_list<const wchar_t*> texts) {
+  if (dest == nullptr || capacity == 0) return 0;
+  size_t length = 0;
+  for (const wchar_t* text : texts) {
+    if (text == nullptr) continue;
+    for (; *text != 0 && length + 1 < capacity; ++text) dest[length++] = *text;
+  }
+  dest[length] = 0;
+  return length;
+}
+
 // Formats into a scratch buffer that grows until the whole result fits (up to
 // a bound), then copies what fits into dest.
 namespace {
