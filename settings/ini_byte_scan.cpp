@@ -89,3 +89,11 @@ bool IsAscii(const wchar_t* text, size_t size) {
   }
   return true;
 }
+
+size_t AsciiLength(const wchar_t* text) {
+  const wchar_t* at = text;
+  for (; *at != 0; ++at) {
+    if (unsigned(*at) >= 0x80) return kNotAscii;
+  }
+  return size_t(at - text);
+}

@@ -278,9 +278,9 @@ void IniStore::AddPiece(bool header, wchar_t* nameBegin, wchar_t* nameEnd, wchar
 const IniEntry* IniFile::Lookup(const wchar_t* section, const wchar_t* key) {
   if (Untabled() && !IsEmpty(section) && byteLookups_ < kByteLookups) {
     key = OrEmpty(key);
-    const size_t sectionSize = wcslen(section);
-    const size_t keySize = wcslen(key);
-    if (IsAscii(section, sectionSize) && IsAscii(key, keySize)) {
+    const size_t sectionSize = AsciiLength(section);
+    const size_t keySize = AsciiLength(key);
+    if (sectionSize != kNotAscii && keySize != kNotAscii) {
       ++byteLookups_;
       return current_ = LookupBytes(section, sectionSize, key, keySize);
     }
