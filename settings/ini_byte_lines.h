@@ -30,7 +30,7 @@ class IniByteLines {
       const unsigned char* first = at_;
       at_ = pieceEnd;
       ++line_;
-      while (first < pieceEnd && ini_piece::IsTrimmed(*first)) ++first;
+      while (first < pieceEnd && ini_piece::IsTrimmedByte(*first)) ++first;
       if (first == pieceEnd || *first == ';') continue;
       return first;
     }

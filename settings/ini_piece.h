@@ -10,13 +10,16 @@
 namespace ini_piece {
 
 // Characters removed from both ends of every line piece.
-// Space, tab, line feed, form feed and carriage return, as bits of one word.
-constexpr unsigned long long kTrimmedBits = 1ull << ' ' | 1ull << '\t' | 1ull << '\n' | 1ull << '\f' | 1ull << '\r';
-
 template <typename Char>
 bool IsTrimmed(Char c) {
-  return static_cast<unsigned long long>(c) <= ' ' && (kTrimmedBits >> static_cast<unsigned>(c) & 1u) != 0;
+  return c == Char(' ') || c == Char('\r') || c == Char('\n') || c == Char('\t') || c == Char('\f');
 }
+
+// The same for a byte, as one bit test: the walks over a file's bytes look
+// at a byte or two of every line with it. (Read keeps the comparisons, which
+// leave it small enough for the table's parse to take it inline.)
+constexpr unsigned long long kTrimmedBits = 1ull << ' ' | 1ull << '\t' | 1ull << '\n' | 1ull << '\f' | 1ull << '\r';
+inline bool IsTrimmedByte(unsigned char c) { return c <= ' ' && (kTrimmedBits >> c & 1u) != 0; }
 
 template <typename Char>
 Char Upper(Char c) {

@@ -31,7 +31,7 @@ bool ValuePasses(const unsigned char* first, const unsigned char* pieceEnd, IniV
   const unsigned char* equals = ini_piece::Find(key, '=', size_t(pieceEnd - key));
   if (equals == nullptr) return false;  // no entry
   const unsigned char* end = pieceEnd;
-  while (end > equals && ini_piece::IsTrimmed(end[-1])) --end;
+  while (end > equals && ini_piece::IsTrimmedByte(end[-1])) --end;
   return equals + 1 == end || test(equals + 1, end, context);  // no value: Read tells
 }
 
