@@ -5,6 +5,7 @@
 #include "platform/common/blanks.h"
 
 #include <climits>
+#include <cwchar>
 #include <utility>
 
 namespace {
@@ -107,6 +108,10 @@ XmlAttributeRead::XmlAttributeRead(const wchar_t* name, std::wstring* text, int3
     plain[i] = static_cast<char>(name[i]);
   }
   plain[name[i] == 0 ? i : 0] = 0;
+  const size_t length = std::wcslen(name);
+  const bool fits = length < sizeof prefixed / sizeof prefixed[0];
+  prefixedBytes = fits ? static_cast<uint32_t>(length * sizeof(wchar_t)) : 0;
+  std::wmemcpy(prefixed, fits ? name : L"", fits ? length + 1 : 1);
 }
 
 void XmlCursor::ReadEach(const XmlAttributeRead* reads, size_t count) const {

@@ -70,13 +70,18 @@ const wchar_t* XmlRefusalKindText(XmlRefusalKind kind);
 // text, when set, gets what Attribute(name) gives; number, when set, what
 // AttributeInt(name, *number) gives (the number it holds is the default).
 // Made once for many elements: a binding may compare the name in place as
-// plain, the name when it is ASCII without a prefix (empty otherwise).
+// plain, the name when it is ASCII without a prefix (empty otherwise), or
+// hand its component the name as prefixed: the name laid out once as a
+// string that carries its length in bytes just before its text (as MSXML's
+// strings do), when it fits (empty with length 0 otherwise).
 struct XmlAttributeRead {
   XmlAttributeRead(const wchar_t* name, std::wstring* text, int32_t* number);
   const wchar_t* name;
   std::wstring* text;
   int32_t* number;
   char plain[32];
+  uint32_t prefixedBytes;
+  wchar_t prefixed[32];
 };
 
 // The binding's node object as a cursor holds it: each binding file converts

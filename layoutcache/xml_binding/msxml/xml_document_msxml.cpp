@@ -312,7 +312,44 @@ int32_t XmlCursor::AttributeInt(const wchar_t* name, int32_t defaultValue) const
   return number;
 }
 
-void XmlCursor::ReadAttributes(const XmlAttributeRead* reads, size_t count) const { ReadEach(reads, count); }
+namespace {
+
+static_assert(offsetof(XmlAttributeRead, prefixed) == offsetof(XmlAttributeRead, prefixedBytes) + sizeof(uint32_t),
+              "the length prefix stands just before the text");
+
+// The value as Attribute and AttributeInt read it alone: the text, and the
+// number with the default kept when none starts the text.
+void TakeValue(const VARIANT& value, const XmlAttributeRead& read) {
+  const BSTR text = value.vt == VT_BSTR ? value.bstrVal : nullptr;
+  if (read.text != nullptr) {
+    if (text != nullptr) {
+      read.text->assign(text, SysStringLen(text));
+    } else {
+      read.text->clear();
+    }
+  }
+  if (read.number != nullptr && text != nullptr) ReadAutoBaseInt(text, read.number);
+}
+
+}  // namespace
+
+// One getAttribute a name, handed the name laid out once for every element,
+// its value giving both the text and the number a read asks.
+void XmlCursor::ReadAttributes(const XmlAttributeRead* reads, size_t count) const {
+  if (element_ == nullptr) return ReadEach(reads, count);
+  for (size_t i = 0; i < count; ++i) {
+    const XmlAttributeRead& read = reads[i];
+    VARIANT value;
+    if (read.prefixedBytes == 0 && read.name[0] != 0) {
+      GetAttribute(AsElement(element_), read.name, &value);
+    } else {
+      VariantInit(&value);
+      AsElement(element_)->getAttribute(const_cast<BSTR>(read.prefixed), &value);
+    }
+    TakeValue(value, read);
+    VariantClear(&value);
+  }
+}
 
 std::vector<std::wstring> XmlCursor::AttributeNames() const {
   std::vector<std::wstring> names;
