@@ -96,6 +96,22 @@ bool ReadAutoBaseIntOf(const Char* text, int32_t* value) {
 bool ReadAutoBaseInt(const wchar_t* text, int32_t* value) { return ReadAutoBaseIntOf(text, value); }
 bool ReadAutoBaseInt(const char* text, int32_t* value) { return ReadAutoBaseIntOf(text, value); }
 
+XmlCursor::XmlCursor(XmlCursor&& other) noexcept
+    : node_(other.node_), element_(other.element_), walking_(other.walking_) {
+  other.node_ = nullptr;
+  other.element_ = nullptr;
+  other.walking_ = false;
+}
+
+XmlCursor& XmlCursor::operator=(XmlCursor&& other) noexcept {
+  if (this == &other) return *this;
+  ReleaseAll();
+  std::swap(node_, other.node_);
+  std::swap(element_, other.element_);
+  std::swap(walking_, other.walking_);
+  return *this;
+}
+
 bool XmlCursor::AtEnd(const XmlCursor& parent) const {
   return parent.element_ == nullptr || (walking_ && node_ == nullptr);
 }
@@ -144,13 +160,11 @@ void XmlDocument::Refuse(XmlRefusalKind kind, int32_t line, int32_t column, std:
   refusal_.message = std::move(message);
 }
 
-XmlCursor XmlDocument::FindChild(XmlCursor parent, std::wstring tag, std::wstring attributeName,
-                                 std::wstring attributeValue) const {
+XmlCursor XmlDocument::FindChild(const XmlCursor& parent, const wchar_t* tag, const wchar_t* attributeName,
+                                 const wchar_t* attributeValue) const {
   if (!parent.HasElement()) return XmlCursor();
   for (XmlCursor child = parent.FirstChild(); !child.AtEnd(parent); child.Next()) {
-    if (child.HasTag(tag.c_str()) && child.Attribute(attributeName.c_str()) == attributeValue) {
-      return child;
-    }
+    if (child.HasTag(tag) && child.Attribute(attributeName) == attributeValue) return child;
   }
   return XmlCursor();
 }

@@ -89,13 +89,16 @@ struct XmlAttributeRead {
 struct XmlNode;
 
 // A value that stands on one node among the children of its parent. Copying a
-// cursor takes a further reference on the objects it holds (COM rules). A walk
-// goes from each node to its next sibling, so walking n children costs n.
+// cursor takes a further reference on the objects it holds (COM rules);
+// moving one hands its references over and leaves it empty. A walk goes from
+// each node to its next sibling, so walking n children costs n.
 class XmlCursor {
  public:
   XmlCursor() = default;  // the empty cursor
   XmlCursor(const XmlCursor& other);
+  XmlCursor(XmlCursor&& other) noexcept;
   XmlCursor& operator=(const XmlCursor& other);
+  XmlCursor& operator=(XmlCursor&& other) noexcept;
   ~XmlCursor();
 
   // A cursor on the first of this element's child nodes (of any type); the
@@ -162,8 +165,8 @@ class XmlDocument {
   // The first direct element child of parent whose tag equals tag and whose
   // attribute attributeName equals attributeValue (both compared exactly);
   // the empty cursor when none.
-  XmlCursor FindChild(XmlCursor parent, std::wstring tag, std::wstring attributeName,
-                      std::wstring attributeValue) const;
+  XmlCursor FindChild(const XmlCursor& parent, const wchar_t* tag, const wchar_t* attributeName,
+                      const wchar_t* attributeValue) const;
 
  private:
   struct Impl;  // the binding's document and its own state
