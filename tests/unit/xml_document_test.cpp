@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(_WIN32)
@@ -189,6 +190,28 @@ TEST_F(XmlDocumentTest, CopiedCursorsOutliveTheirOriginals) {
   EXPECT_EQ(copy.TagName(), L"A");
   copy.Next();
   EXPECT_EQ(copy.Attribute(L"N"), L"2");
+}
+
+// A moved cursor hands its node over whole and is left empty, walking
+// nothing; one moved onto another gives up what it stood on.
+TEST_F(XmlDocumentTest, MovedCursorsHandTheirNodeOver) {
+  ASSERT_TRUE(LoadText("<R><A N='1'/><B N='2'/><C N='3'/></R>"));
+  const XmlCursor root = document_.RootCursor();
+  XmlCursor source = root.FirstChild();
+  XmlCursor moved(std::move(source));
+  EXPECT_FALSE(source.HasElement());
+  EXPECT_TRUE(source.FirstChild().AtEnd(source));
+  EXPECT_EQ(moved.TagName(), L"A");
+  XmlCursor target = root.FirstChild();
+  target.Next();
+  target = std::move(moved);
+  EXPECT_FALSE(moved.HasElement());
+  EXPECT_EQ(target.TagName(), L"A");
+  target.Next();
+  EXPECT_EQ(target.Attribute(L"N"), L"2");
+  target.Next();
+  target.Next();
+  EXPECT_TRUE(target.AtEnd(root));
 }
 
 TEST_F(XmlDocumentTest, EmptyCursorsFindAndWalkNothing) {
