@@ -125,9 +125,10 @@ XmlAttributeRead::XmlAttributeRead(const wchar_t* name, std::wstring* text, int3
   }
   plain[name[i] == 0 ? i : 0] = 0;
   const size_t length = std::wcslen(name);
-  const bool fits = length < sizeof prefixed / sizeof prefixed[0];
-  prefixedBytes = fits ? static_cast<uint32_t>(length * sizeof(wchar_t)) : 0;
-  std::wmemcpy(prefixed, fits ? name : L"", fits ? length + 1 : 1);
+  const bool fits = length < sizeof prefixed.text / sizeof prefixed.text[0];
+  prefixed.unused = 0;
+  prefixed.bytes = fits ? static_cast<uint32_t>(length * sizeof(wchar_t)) : 0;
+  std::wmemcpy(prefixed.text, fits ? name : L"", fits ? length + 1 : 1);
 }
 
 void XmlCursor::ReadEach(const XmlAttributeRead* reads, size_t count) const {

@@ -72,16 +72,20 @@ const wchar_t* XmlRefusalKindText(XmlRefusalKind kind);
 // Made once for many elements: a binding may compare the name in place as
 // plain, the name when it is ASCII without a prefix (empty otherwise), or
 // hand its component the name as prefixed: the name laid out once as a
-// string that carries its length in bytes just before its text (as MSXML's
-// strings do), when it fits (empty with length 0 otherwise).
+// string that carries its length in bytes just before its text, the text on
+// an 8-byte boundary (as MSXML's strings are), when it fits (empty with
+// length 0 otherwise).
 struct XmlAttributeRead {
   XmlAttributeRead(const wchar_t* name, std::wstring* text, int32_t* number);
   const wchar_t* name;
   std::wstring* text;
   int32_t* number;
   char plain[32];
-  uint32_t prefixedBytes;
-  wchar_t prefixed[32];
+  struct alignas(8) Prefixed {
+    uint32_t unused;
+    uint32_t bytes;  // the text's length in bytes, without the terminator
+    wchar_t text[32];
+  } prefixed;
 };
 
 // The binding's node object as a cursor holds it: each binding file converts

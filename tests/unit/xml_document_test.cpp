@@ -140,13 +140,14 @@ TEST(XmlAttributeReadTest, LaysOutNamesTheComponentReadsBackWhole) {
   const std::wstring fits(31, L'n');
   for (const wchar_t* name : {L"", L"I", L"ID", L"Height", fits.c_str()}) {
     const XmlAttributeRead read(name, nullptr, nullptr);
-    const BSTR laid = const_cast<BSTR>(read.prefixed);
+    const BSTR laid = const_cast<BSTR>(read.prefixed.text);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(laid) % 8, 0u) << name;
     EXPECT_EQ(SysStringLen(laid), wcslen(name)) << name;
     EXPECT_EQ(std::wstring(laid, SysStringLen(laid)), name);
     EXPECT_EQ(laid[SysStringLen(laid)], L'\0');
   }
   const XmlAttributeRead tooLong(std::wstring(32, L'n').c_str(), nullptr, nullptr);
-  EXPECT_EQ(tooLong.prefixedBytes, 0u);
+  EXPECT_EQ(tooLong.prefixed.bytes, 0u);
 }
 #endif
 

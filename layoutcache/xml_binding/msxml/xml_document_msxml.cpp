@@ -314,8 +314,10 @@ int32_t XmlCursor::AttributeInt(const wchar_t* name, int32_t defaultValue) const
 
 namespace {
 
-static_assert(offsetof(XmlAttributeRead, prefixed) == offsetof(XmlAttributeRead, prefixedBytes) + sizeof(uint32_t),
-              "the length prefix stands just before the text");
+using Prefixed = XmlAttributeRead::Prefixed;
+static_assert(offsetof(Prefixed, text) == offsetof(Prefixed, bytes) + sizeof(uint32_t) &&
+                  offsetof(Prefixed, text) % 8 == 0,
+              "the length prefix stands just before the text, on an 8-byte boundary");
 
 // The value as Attribute and AttributeInt read it alone: the text, and the
 // number with the default kept when none starts the text.
@@ -340,11 +342,11 @@ void XmlCursor::ReadAttributes(const XmlAttributeRead* reads, size_t count) cons
   for (size_t i = 0; i < count; ++i) {
     const XmlAttributeRead& read = reads[i];
     VARIANT value;
-    if (read.prefixedBytes == 0 && read.name[0] != 0) {
+    if (read.prefixed.bytes == 0 && read.name[0] != 0) {
       GetAttribute(AsElement(element_), read.name, &value);
     } else {
       VariantInit(&value);
-      AsElement(element_)->getAttribute(const_cast<BSTR>(read.prefixed), &value);
+      AsElement(element_)->getAttribute(const_cast<BSTR>(read.prefixed.text), &value);
     }
     TakeValue(value, read);
     VariantClear(&value);
