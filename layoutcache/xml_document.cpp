@@ -118,17 +118,20 @@ bool XmlCursor::AtEnd(const XmlCursor& parent) const {
 
 XmlAttributeRead::XmlAttributeRead(const wchar_t* name, std::wstring* text, int32_t* number)
     : name(name), text(text), number(number) {
+#if defined(_WIN32) || defined(_WIN32_WCE)
+  const size_t length = std::wcslen(name);
+  const bool fits = length < sizeof prefixed.text / sizeof prefixed.text[0];
+  prefixed.unused = 0;
+  prefixed.bytes = fits ? static_cast<uint32_t>(length * sizeof(wchar_t)) : 0;
+  std::wmemcpy(prefixed.text, fits ? name : L"", fits ? length + 1 : 1);
+#else
   size_t i = 0;
   for (; name[i] != 0 && i + 1 < sizeof plain; ++i) {
     if (static_cast<uint32_t>(name[i]) >= 0x80 || name[i] == L':') break;
     plain[i] = static_cast<char>(name[i]);
   }
   plain[name[i] == 0 ? i : 0] = 0;
-  const size_t length = std::wcslen(name);
-  const bool fits = length < sizeof prefixed.text / sizeof prefixed.text[0];
-  prefixed.unused = 0;
-  prefixed.bytes = fits ? static_cast<uint32_t>(length * sizeof(wchar_t)) : 0;
-  std::wmemcpy(prefixed.text, fits ? name : L"", fits ? length + 1 : 1);
+#endif
 }
 
 void XmlCursor::ReadEach(const XmlAttributeRead* reads, size_t count) const {

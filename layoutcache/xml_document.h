@@ -69,23 +69,26 @@ const wchar_t* XmlRefusalKindText(XmlRefusalKind kind);
 // One attribute asked of XmlCursor::ReadAttributes and where its value goes:
 // text, when set, gets what Attribute(name) gives; number, when set, what
 // AttributeInt(name, *number) gives (the number it holds is the default).
-// Made once for many elements: a binding may compare the name in place as
-// plain, the name when it is ASCII without a prefix (empty otherwise), or
-// hand its component the name as prefixed: the name laid out once as a
-// string that carries its length in bytes just before its text, the text on
-// an 8-byte boundary (as MSXML's strings are), when it fits (empty with
-// length 0 otherwise).
+// Made once for many elements: the libxml2 binding compares the name in
+// place as plain, the name when it is ASCII without a prefix (empty
+// otherwise); the MSXML binding hands its component the name as prefixed:
+// laid out once as a string that carries its length in bytes just before its
+// text, the text on an 8-byte boundary (as MSXML's strings are), when it fits
+// (empty with length 0 otherwise). Each build carries only its binding's.
 struct XmlAttributeRead {
   XmlAttributeRead(const wchar_t* name, std::wstring* text, int32_t* number);
   const wchar_t* name;
   std::wstring* text;
   int32_t* number;
-  char plain[32];
+#if defined(_WIN32) || defined(_WIN32_WCE)
   struct alignas(8) Prefixed {
     uint32_t unused;
     uint32_t bytes;  // the text's length in bytes, without the terminator
     wchar_t text[32];
   } prefixed;
+#else
+  char plain[32];
+#endif
 };
 
 // The binding's node object as a cursor holds it: each binding file converts
