@@ -203,6 +203,7 @@ class DesignerInTheBrowser(unittest.TestCase):
         self.step_add_a_page_and_switch()
         self.step_delete_and_undo()
         self.step_file_changed_on_disk()
+        self.step_a_late_answer_is_not_drawn()
 
     def step_lint_selects_and_a_tap_is_tried(self):
         before = self.snapshot()
@@ -389,6 +390,40 @@ class DesignerInTheBrowser(unittest.TestCase):
         self.wait_loaded()
         self.assertIn("changed on disk", self.message())
         self.assertEqual(self.driver.find_element("css selector", 'g.hotspot[data-id="WeatherNow"] rect.body').get_attribute("x"), "5")
+        self.assertEqual(read(self.profile, LAYOUT), theirs)
+
+    def step_a_late_answer_is_not_drawn(self):
+        """Looks at the files overlap on a slow server: one that read the files
+        before a change and answers after the change was drawn is dropped."""
+        self.driver.execute_script("""
+          const asked = call;
+          call = async (method, route, body) => {
+            const hold = window.holdNext;
+            const answer = await asked(method, route, body);
+            if (hold) { window.held = true; await new Promise((go) => { window.release = go; }); }
+            return answer;
+          };
+          window.holdNext = true;
+          load("poll").then(() => { window.lateDone = true; });
+          window.holdNext = false;""")
+        deadline = time.time() + 30
+        while not self.driver.execute_script("return window.held === true") and time.time() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(self.driver.execute_script("return window.held === true"), "the first look never answered")
+        layout = os.path.join(self.profile, LAYOUT)
+        theirs = replaced(read(self.profile, LAYOUT), b'"WeatherNow" Left="5"', b'"WeatherNow" Left="7"')
+        with open(layout + ".theirs", "wb") as handle:
+            handle.write(theirs)
+        os.replace(layout + ".theirs", layout)
+        self.wait_loaded()
+        x = lambda: self.driver.find_element("css selector", 'g.hotspot[data-id="WeatherNow"] rect.body').get_attribute("x")
+        self.assertEqual(x(), "7")
+        self.driver.execute_script("window.release()")
+        deadline = time.time() + 30
+        while not self.driver.execute_script("return window.lateDone === true") and time.time() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(self.driver.execute_script("return window.lateDone === true"))
+        self.assertEqual(x(), "7", "an answer read before the change was drawn over it")
         self.assertEqual(read(self.profile, LAYOUT), theirs)
 
 

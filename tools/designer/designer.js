@@ -23,6 +23,8 @@ const state = {
   tap: null,
   edits: 0,          // a look at the files (poll) begun before the last edit or view is stale
   views: 0,
+  looks: 0,          // every look at the model, numbered as it begins
+  shown: 0,          // the number of the look drawn last: an older answer is stale
 };
 
 // ---- server -------------------------------------------------------------
@@ -49,7 +51,11 @@ async function load(reason) {
   const edits = state.edits;
   if (reason !== "poll") state.views += 1;
   const views = state.views;
+  const look = ++state.looks;
   const { status, answer } = await call("GET", "/api/model?" + query);
+  // Looks overlap when the server is slow: one begun before the last drawn
+  // read the files before it, and its versions would look like a change.
+  if (look < state.shown) return;
   // An answer that a later view overtook says nothing; a look at the files
   // (poll) neither, when an edit came between.
   if (views !== state.views || (reason === "poll" && (edits !== state.edits || state.busy))) return;
@@ -57,6 +63,7 @@ async function load(reason) {
   const changed = modelFiles(answer).filter((f) => state.versions[f.path] && state.versions[f.path] !== f.version);
   if (reason === "poll" && !changed.length) return;
   if (reason === "poll") say(changed.map((f) => f.path).join(", ") + " changed on disk by another program: reloaded");
+  state.shown = look;
   for (const file of modelFiles(answer)) state.versions[file.path] = file.version;
   state.model = answer;
   state.panel = answer.panel;
