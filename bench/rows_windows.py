@@ -1,7 +1,12 @@
 """Rows of the Windows build: a cached tap under Wine against an empty
 program of the same static link that imports only user32 (pairs run
 alternately by bench/win/pair_timer), and the stripped sizes of the two
-programs together with the DLLs they import."""
+programs together with the DLLs they import.
+
+Both rows take the programs as they ship: stripped copies of the MinSizeRel
+build (the build keeps its symbols for the checks that read them). The tap
+and its floor are stripped by the same strip, so neither pays for reading a
+symbol table the other lacks."""
 
 import os
 import shutil
@@ -57,9 +62,7 @@ def sizes(context):
             program = os.path.join(build, folder, name)
             if not os.path.isfile(program):
                 raise RuntimeError(f"{program} is not built (scripts/bench builds it)")
-            stripped = os.path.join(context.work, f"stripped-{word}-{name}")
-            subprocess.run([_tool("strip", program), "-o", stripped, program], check=True)
-            size = os.path.getsize(stripped)
+            size = os.path.getsize(stripped_copy(context, program, word))
             label = f"{name}, {word}"
             cells.append(bt.Cell(label, f"{size / 1024:.1f} KB", "-", None, f"<= {goal} KB",
                                  size <= goal * 1024, "stripped file"))
@@ -68,6 +71,16 @@ def sizes(context):
             cells.append(bt.Cell(label, " ".join(imports), "-", None, "Windows' own DLLs only", not foreign,
                                  "imports"))
     return cells
+
+
+def stripped_copy(context, program, word):
+    """The program as it ships: a stripped copy in the bench's scratch folder,
+    under the program's own name (the tap finds its settings by it)."""
+    folder = os.path.join(context.work, f"stripped-{word}")
+    os.makedirs(folder, exist_ok=True)
+    stripped = os.path.join(folder, os.path.basename(program))
+    subprocess.run([_tool("strip", program), "-o", stripped, program], check=True)
+    return stripped
 
 
 # ---- the tap under Wine ----------------------------------------------------------
@@ -163,8 +176,8 @@ def wine_tap(context):
 
 
 def _wine_tap_of(context, word, build, prefix):
-    orvalink = built(context, "tapdispatch", "Orvalink.exe", build=build)
-    empty = built(context, "bench", "empty_user32.exe", build=build)
+    orvalink = stripped_copy(context, built(context, "tapdispatch", "Orvalink.exe", build=build), word)
+    empty = stripped_copy(context, built(context, "bench", "empty_user32.exe", build=build), word)
     timer = built(context, "bench", "pair_timer.exe", build=build)
     try:
         _prepare(context, prefix, orvalink, empty)
@@ -188,7 +201,8 @@ def _wine_tap_of(context, word, build, prefix):
     label = f"{HOTSPOTS}, {word}"
     return [bt.Cell(label, f"{float(figures['median_a_us']) / 1000:.1f} ms",
                     f"{float(figures['median_b_us']) / 1000:.1f} ms", max(ratios), "<= 1.15x", max(ratios) <= 1.15,
-                    f"wall, medians of {context.pairs} alternating pairs; {len(runs)} runs: {bt.spread(ratios)}"),
+                    f"both stripped, wall, medians of {context.pairs} alternating pairs; "
+                    f"{len(runs)} runs: {bt.spread(ratios)}"),
             bt.Cell(label, "DLLs beyond the floor's: " + (" ".join(extra) or "none"), "-", None,
                     "none of " + " ".join(LAZY_DLLS), not set(extra) & set(LAZY_DLLS), "loaded modules")]
 
