@@ -1,28 +1,38 @@
 #include "homescreen/home_keys.h"
 
-#include "platform/common/wide_text.h"
-
 namespace {
 
-// Appends "\" and at most kHomeKeyNameLength characters of name.
-void AppendName(HomeKeyPath& path, const wchar_t* name) {
-  wchar_t bounded[kHomeKeyNameLength + 1];
-  CopyText(bounded, kHomeKeyNameLength + 1, name);
-  AppendText(path.text, kHomeKeyPathCapacity, L"\\");
-  AppendText(path.text, kHomeKeyPathCapacity, bounded);
+constexpr size_t kHomeKeyLength = sizeof kHomeKey / sizeof kHomeKey[0] - 1;
+
+// Appends "\" and at most kHomeKeyNameLength characters of name to the
+// path's text of length characters, cutting what does not fit; returns the
+// new length.
+size_t AppendName(HomeKeyPath& path, size_t length, const wchar_t* name) {
+  wchar_t* const text = path.text;
+  if (length + 1 < kHomeKeyPathCapacity) text[length++] = L'\\';
+  for (size_t i = 0; name != nullptr && i < kHomeKeyNameLength && name[i] != 0 && length + 1 < kHomeKeyPathCapacity;
+       ++i) {
+    text[length++] = name[i];
+  }
+  text[length] = 0;
+  return length;
+}
+
+size_t ComposePanelKeyPath(HomeKeyPath& path, const wchar_t* panel) {
+  for (size_t i = 0; i < kHomeKeyLength; ++i) path.text[i] = kHomeKey[i];
+  return AppendName(path, kHomeKeyLength, panel);
 }
 
 }  // namespace
 
 HomeKeyPath PanelKeyPath(const wchar_t* panel) {
   HomeKeyPath path;
-  CopyText(path.text, kHomeKeyPathCapacity, kHomeKey);
-  AppendName(path, panel);
+  ComposePanelKeyPath(path, panel);
   return path;
 }
 
 HomeKeyPath PageKeyPath(const wchar_t* panel, const wchar_t* page) {
-  HomeKeyPath path = PanelKeyPath(panel);
-  AppendName(path, page);
+  HomeKeyPath path;
+  AppendName(path, ComposePanelKeyPath(path, panel), page);
   return path;
 }

@@ -5,6 +5,7 @@
 #include "layoutcache/hotspot_cache_file.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -171,13 +172,22 @@ bool HotspotCacheIsFor(const wchar_t* path, const wchar_t* panelName) {
   // store raises a-z in names and knows no empty lines; a panel without
   // hotspots has a heading but no entry the store could report.
   // The header before the heading is at most 52 bytes.
-  const std::string heading = EncodeUtf8(PanelHeading(panelName));
-  std::string head(64 + heading.size(), '\0');
+  std::string heading = "\r\n[";
+  AppendEncodedUtf8(heading, panelName, std::wcslen(panelName));
+  heading += "]\r\n";
+  // A usual heading and the header fit in the stack's bytes.
+  char shortHead[128];
+  std::string longHead;
+  const size_t room = 64 + heading.size();
+  char* const head = room <= sizeof shortHead ? shortHead : (longHead.resize(room), &longHead[0]);
   FILE* file = OpenDeviceFile(path, "rb");
   if (file == nullptr) return false;
-  head.resize(fread(&head[0], 1, head.size(), file));
+  const size_t size = fread(head, 1, room, file);
   fclose(file);
   // The header's lines end in CR LF; the first CR LF CR LF ends its last.
-  const size_t end = head.find("\r\n\r\n");
-  return end != std::string::npos && head.compare(end + 2, heading.size(), heading) == 0;
+  for (size_t end = 0; end + 4 <= size; ++end) {
+    if (std::memcmp(head + end, "\r\n\r\n", 4) != 0) continue;
+    return size - (end + 2) >= heading.size() && std::memcmp(head + end + 2, heading.data(), heading.size()) == 0;
+  }
+  return false;
 }

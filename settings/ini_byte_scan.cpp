@@ -1,5 +1,6 @@
 #include "settings/ini_byte_scan.h"
 
+#include "settings/ini_byte_lines.h"
 #include "settings/ini_piece.h"
 #include "settings/ini_store.h"
 
@@ -43,44 +44,33 @@ bool SameAsciiName(const unsigned char* begin, const unsigned char* end, const w
 
 IniByteFind FindByteEntry(const unsigned char* bytes, size_t size, const wchar_t* section, size_t sectionSize,
                           const wchar_t* key, size_t keySize, IniByteEntry* found) {
-  const unsigned char* const end = bytes + size;
-  const unsigned char* sectionBegin = nullptr;
-  const unsigned char* sectionEnd = nullptr;
-  bool inSection = false;  // the header names the section sought
-  int line = 1;
-  for (const unsigned char* begin = bytes; begin < end; ++line) {
-    const unsigned char* newline = ini_piece::Find(begin, '\n', size_t(end - begin));
-    const unsigned char* const pieceEnd = newline != nullptr ? newline + 1 : end;
-    if (size_t(pieceEnd - begin) > kIniLinePiece) return IniByteFind::kLongLine;
-    const unsigned char* first = begin;
-    begin = pieceEnd;
-    while (first < pieceEnd && ini_piece::IsTrimmed(*first)) ++first;
-    if (first == pieceEnd || *first == ';') continue;
-    const bool named = sectionBegin != sectionEnd;
-    if (*first != '[' && named && !inSection) continue;
+  IniByteLines lines(bytes, bytes + size, 1);
+  IniByteSection in;
+  bool elsewhere = false;  // a header names another section: its entries are passed over
+  while (const unsigned char* const first = lines.Next()) {
+    const unsigned char* const pieceEnd = lines.PieceEnd();
+    if (*first != '[' && elsewhere) continue;
     if (*first != '[' && keySize != 0 && !MayHoldKey(first, pieceEnd, key, keySize)) continue;
     const ini_piece::Parts<unsigned char> parts = ini_piece::Read(first, pieceEnd);
     if (parts.kind == ini_piece::Kind::kSection) {
-      sectionBegin = parts.nameBegin;
-      sectionEnd = parts.nameEnd;
-      inSection = SameAsciiName(sectionBegin, sectionEnd, section, sectionSize);
+      in.TakeHeader(parts, section, sectionSize);
+      elsewhere = in.Named() && !in.inSection;
       continue;
     }
     if (parts.kind != ini_piece::Kind::kEntry) continue;
-    // Before any header, or after one that names nothing, the key is the
-    // entry's section.
-    if (!named && !SameAsciiName(parts.nameBegin, parts.nameEnd, section, sectionSize)) continue;
+    const bool named = in.Named();
+    if (!in.Holds(named, parts, section, sectionSize)) continue;
     if (keySize != 0 && !SameAsciiName(parts.nameBegin, parts.nameEnd, key, keySize)) continue;
-    *found = IniByteEntry{line,
-                          named ? sectionBegin : parts.nameBegin,
-                          named ? sectionEnd : parts.nameEnd,
+    *found = IniByteEntry{lines.PieceLine(),
+                          named ? in.headerBegin : parts.nameBegin,
+                          named ? in.headerEnd : parts.nameEnd,
                           parts.nameBegin,
                           parts.nameEnd,
                           parts.valueBegin,
                           parts.valueEnd};
     return IniByteFind::kFound;
   }
-  return IniByteFind::kNone;
+  return lines.AtEnd() ? IniByteFind::kNone : IniByteFind::kLongLine;
 }
 
 bool IsAscii(const wchar_t* text, size_t size) {
@@ -88,4 +78,12 @@ bool IsAscii(const wchar_t* text, size_t size) {
     if (unsigned(text[i]) >= 0x80) return false;
   }
   return true;
+}
+
+size_t AsciiLength(const wchar_t* text) {
+  const wchar_t* at = text;
+  for (; *at != 0; ++at) {
+    if (unsigned(*at) >= 0x80) return kNotAscii;
+  }
+  return size_t(at - text);
 }

@@ -33,4 +33,9 @@ bool SameAsciiName(const unsigned char* begin, const unsigned char* end, const w
 
 bool IsAscii(const wchar_t* text, size_t size);
 
+// The length of a terminated text of ASCII characters; kNotAscii when one of
+// its characters is not ASCII.
+constexpr size_t kNotAscii = size_t(-1);
+size_t AsciiLength(const wchar_t* text);
+
 #endif

@@ -15,6 +15,12 @@ bool IsTrimmed(Char c) {
   return c == Char(' ') || c == Char('\r') || c == Char('\n') || c == Char('\t') || c == Char('\f');
 }
 
+// The same for a byte, as one bit test: the walks over a file's bytes look
+// at a byte or two of every line with it. (Read keeps the comparisons, which
+// leave it small enough for the table's parse to take it inline.)
+constexpr unsigned long long kTrimmedBits = 1ull << ' ' | 1ull << '\t' | 1ull << '\n' | 1ull << '\f' | 1ull << '\r';
+inline bool IsTrimmedByte(unsigned char c) { return c <= ' ' && (kTrimmedBits >> c & 1u) != 0; }
+
 template <typename Char>
 Char Upper(Char c) {
   return (c >= Char('a') && c <= Char('z')) ? Char(c - Char('a') + Char('A')) : c;

@@ -1,5 +1,6 @@
 #include "settings/ini_section_scan.h"
 
+#include "settings/ini_byte_lines.h"
 #include "settings/ini_piece.h"
 
 #include <cwchar>
@@ -30,7 +31,7 @@ bool ValuePasses(const unsigned char* first, const unsigned char* pieceEnd, IniV
   const unsigned char* equals = ini_piece::Find(key, '=', size_t(pieceEnd - key));
   if (equals == nullptr) return false;  // no entry
   const unsigned char* end = pieceEnd;
-  while (end > equals && ini_piece::IsTrimmed(end[-1])) --end;
+  while (end > equals && ini_piece::IsTrimmedByte(end[-1])) --end;
   return equals + 1 == end || test(equals + 1, end, context);  // no value: Read tells
 }
 
@@ -46,18 +47,18 @@ bool IniSectionScan::Start(const wchar_t* section) {
     IniByteEntry found;
     switch (FindByteEntry(text, size_t(end_ - text), section, sectionSize_, L"", 0, &found)) {
       case IniByteFind::kNone:
-        at_ = end_;  // Next finds nothing either
+        lines_ = IniByteLines(end_, end_, 1);  // Next finds nothing either
         file_.current_ = nullptr;
         return false;
       case IniByteFind::kFound: {
         // The walk starts at the line of the section's first entry.
-        at_ = found.keyBegin;
-        while (at_ > text && at_[-1] != '\n') --at_;
-        line_ = found.line;
+        const unsigned char* at = found.keyBegin;
+        while (at > text && at[-1] != '\n') --at;
+        lines_ = IniByteLines(at, end_, found.line);
         const bool named = found.sectionBegin != found.keyBegin;
-        headerBegin_ = named ? found.sectionBegin : nullptr;
-        headerEnd_ = named ? found.sectionEnd : nullptr;
-        inSection_ = true;
+        in_.headerBegin = named ? found.sectionBegin : nullptr;
+        in_.headerEnd = named ? found.sectionEnd : nullptr;
+        in_.inSection = true;
         return true;
       }
       case IniByteFind::kLongLine:
@@ -81,44 +82,47 @@ const IniEntry* IniSectionScan::Next() {
 }
 
 // The steps of FindByteEntry, with the value's test where it compares keys.
+// The walk is kept in a local while lines are passed over, and written back
+// before any other step: most lines of a walk fail the test.
 const IniEntry* IniSectionScan::NextFromBytes() {
-  while (at_ < end_) {
-    const unsigned char* newline = ini_piece::Find(at_, '\n', size_t(end_ - at_));
-    const unsigned char* const pieceEnd = newline != nullptr ? newline + 1 : end_;
-    if (size_t(pieceEnd - at_) > kIniLinePiece) {
-      ContinueTabled(line_);
-      return Next();
+  IniByteLines lines = lines_;
+  bool named = in_.Named();
+  bool inSection = in_.inSection;
+  while (const unsigned char* const first = lines.Next()) {
+    const unsigned char* const pieceEnd = lines.PieceEnd();
+    if (*first != '[' && (named ? !inSection : !MayBeNamed(first, pieceEnd, section_, sectionSize_))) {
+      continue;
     }
-    const unsigned char* first = at_;
-    at_ = pieceEnd;
-    const int line = line_++;
-    while (first < pieceEnd && ini_piece::IsTrimmed(*first)) ++first;
-    if (first == pieceEnd || *first == ';') continue;
-    const bool named = headerBegin_ != headerEnd_;
-    if (*first != '[' && (named ? !inSection_ : !MayBeNamed(first, pieceEnd, section_, sectionSize_))) continue;
     if (*first != '[' && !ValuePasses(first, pieceEnd, test_, context_)) continue;
+    lines_ = lines;
     const ini_piece::Parts<unsigned char> parts = ini_piece::Read(first, pieceEnd);
     if (parts.kind == ini_piece::Kind::kSection) {
-      headerBegin_ = parts.nameBegin;
-      headerEnd_ = parts.nameEnd;
-      inSection_ = SameAsciiName(headerBegin_, headerEnd_, section_, sectionSize_);
+      in_.TakeHeader(parts, section_, sectionSize_);
+      named = in_.Named();
+      inSection = in_.inSection;
       continue;
     }
     if (parts.kind != ini_piece::Kind::kEntry) continue;
-    if (!named && !SameAsciiName(parts.nameBegin, parts.nameEnd, section_, sectionSize_)) continue;
-    const IniByteEntry found{line,          named ? headerBegin_ : parts.nameBegin,
-                             named ? headerEnd_ : parts.nameEnd,
-                             parts.nameBegin, parts.nameEnd,
-                             parts.valueBegin, parts.valueEnd};
+    if (!in_.Holds(named, parts, section_, sectionSize_)) continue;
+    const IniByteEntry found{lines.PieceLine(),
+                             named ? in_.headerBegin : parts.nameBegin,
+                             named ? in_.headerEnd : parts.nameEnd,
+                             parts.nameBegin,
+                             parts.nameEnd,
+                             parts.valueBegin,
+                             parts.valueEnd};
     const IniEntry* kept = file_.KeepByteEntry(found);
     if (kept == nullptr) {  // a text that is not ASCII: the table decodes it
-      ContinueTabled(line);
+      ContinueTabled(lines.PieceLine());
       return Next();
     }
     file_.cursor_ = IniFile::kNoCursor;  // a NextEntry would not know where the walk stands
     return file_.current_ = kept;
   }
-  return file_.current_ = nullptr;
+  lines_ = lines;
+  if (lines.AtEnd()) return file_.current_ = nullptr;
+  ContinueTabled(lines.line());
+  return Next();
 }
 
 void IniSectionScan::ContinueTabled(int fromLine) {

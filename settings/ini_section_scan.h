@@ -13,6 +13,7 @@
 
 #include <cstddef>
 
+#include "settings/ini_byte_lines.h"
 #include "settings/ini_store.h"
 
 // False only when the entry is surely not wanted.
@@ -42,12 +43,9 @@ class IniSectionScan {
   bool fromBytes_ = false;
   bool none_ = false;     // the tabled section holds no entry
   bool started_ = false;  // the tabled walk's first entry is taken
-  const unsigned char* at_ = nullptr;
   const unsigned char* end_ = nullptr;
-  const unsigned char* headerBegin_ = nullptr;
-  const unsigned char* headerEnd_ = nullptr;
-  bool inSection_ = false;
-  int line_ = 1;
+  IniByteLines lines_{nullptr, nullptr, 1};
+  IniByteSection in_;
 };
 
 #endif

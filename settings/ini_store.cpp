@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <cwchar>
+#include <new>
+#include <type_traits>
 
 namespace {
 
@@ -66,8 +68,7 @@ void IniStore::Clear() {
   entries_.clear();
   fileText_.reset();
   fileBytes_.reset();
-  keptTexts_.clear();
-  foundEntries_.clear();
+  kept_.Clear();
   keptSectionBytes_ = nullptr;
   index_.Clear();
   tableScans_ = 0;
@@ -75,8 +76,7 @@ void IniStore::Clear() {
 }
 
 wchar_t* IniStore::KeepRoom(size_t size) {
-  keptTexts_.emplace_back(new wchar_t[size + 1]);
-  return keptTexts_.back().get();
+  return static_cast<wchar_t*>(kept_.Take((size + 1) * sizeof(wchar_t), alignof(wchar_t)));
 }
 
 IniText IniStore::Keep(const wchar_t* text, size_t size) {
@@ -278,9 +278,9 @@ void IniStore::AddPiece(bool header, wchar_t* nameBegin, wchar_t* nameEnd, wchar
 const IniEntry* IniFile::Lookup(const wchar_t* section, const wchar_t* key) {
   if (Untabled() && !IsEmpty(section) && byteLookups_ < kByteLookups) {
     key = OrEmpty(key);
-    const size_t sectionSize = wcslen(section);
-    const size_t keySize = wcslen(key);
-    if (IsAscii(section, sectionSize) && IsAscii(key, keySize)) {
+    const size_t sectionSize = AsciiLength(section);
+    const size_t keySize = AsciiLength(key);
+    if (sectionSize != kNotAscii && keySize != kNotAscii) {
       ++byteLookups_;
       return current_ = LookupBytes(section, sectionSize, key, keySize);
     }
@@ -337,10 +337,10 @@ const IniEntry* IniFile::KeepByteEntry(const IniByteEntry& found) {
   const size_t keySize = size_t(found.keyEnd - found.keyBegin);
   text[keySize] = L'\0';
   const IniText key(text, keySize);
-  foundEntries_.emplace_back(new IniEntry{named ? keptSection_ : key, key,
-                                          IniText(text + keySize + 1, size_t(found.valueEnd - found.valueBegin)),
-                                          found.line});
-  return foundEntries_.back().get();
+  static_assert(std::is_trivially_destructible_v<IniEntry>, "kept entries are never destroyed one by one");
+  return new (kept_.Take(sizeof(IniEntry), alignof(IniEntry)))
+      IniEntry{named ? keptSection_ : key, key,
+               IniText(text + keySize + 1, size_t(found.valueEnd - found.valueBegin)), found.line};
 }
 
 const wchar_t* IniFile::GetString(const wchar_t* section, const wchar_t* key,

@@ -34,6 +34,7 @@
 
 #include "settings/ini_byte_scan.h"
 #include "settings/ini_entry_index.h"
+#include "settings/ini_kept_blocks.h"
 
 constexpr size_t kIniLinePiece = 254;
 constexpr size_t kIniTextResult = 256;  // 255 characters plus terminator
@@ -147,8 +148,7 @@ class IniStore {
   int cursorLine_ = 0;
   // Texts added one by one (AddEntry, SetValue, over-long pieces, the texts
   // of entries found in the bytes) and the entries found in the bytes.
-  std::vector<std::unique_ptr<wchar_t[]>> keptTexts_;
-  std::vector<std::unique_ptr<IniEntry>> foundEntries_;
+  IniKeptBlocks kept_;
   // The section of the last entry read from the bytes, and its header's name
   // in the bytes: the entries of one block share it.
   const unsigned char* keptSectionBytes_ = nullptr;

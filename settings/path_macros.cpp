@@ -2,6 +2,8 @@
 
 #include "platform/common/wide_text.h"
 
+#include <cwchar>
+
 namespace {
 
 struct PathMacro {
@@ -35,7 +37,12 @@ const wchar_t* ExpandPathMacros(const PathMacroFolders& folders, const wchar_t* 
       {L"%MYVIDEO%", nullptr, folders.myVideo},
       {L"%MYPICTURES%", nullptr, folders.myPictures},
   };
-  std::wstring working = text != nullptr ? text : L"";
+  // Every macro's name holds a "%": a text without one is copied as it is.
+  if (text == nullptr || std::wcschr(text, L'%') == nullptr) {
+    CopyText(result, capacity, text);
+    return result;
+  }
+  std::wstring working = text;
   bool fetched = folders.fetch == nullptr;
   for (const PathMacro& macro : macros) {
     if (working.find(macro.name) == std::wstring::npos) continue;

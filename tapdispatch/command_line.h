@@ -22,11 +22,11 @@ class ArgumentVector {
   // The vector points into the texts, so it is neither copied nor moved.
   ArgumentVector(const ArgumentVector&) = delete;
   ArgumentVector& operator=(const ArgumentVector&) = delete;
-  int Count() const { return static_cast<int>(texts_.size()); }
+  int Count() const { return static_cast<int>(pointers_.size()) - 1; }
   wchar_t** Vector() { return pointers_.data(); }
 
  private:
-  std::vector<std::vector<wchar_t>> texts_;
+  std::vector<wchar_t> text_;  // every text, terminated
   std::vector<wchar_t*> pointers_;
 };
 

@@ -29,8 +29,7 @@ void FillProgramFolder(wchar_t* folder) {
   } else {
     path[0] = L'\0';  // no folder part: the device root
   }
-  CopyText(folder, kFolderCapacity, path);
-  AppendText(folder, kFolderCapacity, L"\\");
+  JoinText(folder, kFolderCapacity, {path, L"\\"});
 }
 
 // A folder the platform cannot supply keeps a single space.
@@ -58,9 +57,7 @@ void InitInvocationContext(const wchar_t* programName, int argumentCount, wchar_
   CopyText(c.programName, kProgramNameCapacity, programName);
   FillProgramFolder(c.programFolder);
 
-  CopyText(c.mainSettingsPath, kFolderCapacity, c.programFolder);
-  AppendText(c.mainSettingsPath, kFolderCapacity, c.programName);
-  AppendText(c.mainSettingsPath, kFolderCapacity, L".ini");
+  JoinText(c.mainSettingsPath, kFolderCapacity, {c.programFolder, c.programName, L".ini"});
 
   for (wchar_t* folder : {c.programFilesFolder, c.windowsFolder, c.myMusicFolder, c.myVideoFolder,
                           c.myPicturesFolder}) {

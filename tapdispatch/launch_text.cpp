@@ -7,7 +7,15 @@
 
 namespace {
 
-bool IsSeparator(wchar_t c, const wchar_t* separators) { return c != 0 && wcschr(separators, c) != nullptr; }
+// Separators are a few characters: looked at here, without a call for each
+// character of the text.
+bool IsSeparator(wchar_t c, const wchar_t* separators) {
+  if (c == 0) return false;
+  for (; *separators != 0; ++separators) {
+    if (*separators == c) return true;
+  }
+  return false;
+}
 
 }  // namespace
 

@@ -29,17 +29,17 @@ bool IsUsablePanelName(const wchar_t* name) {
 }
 
 void ComposeExpandedLayerId(const wchar_t* panelName, wchar_t* id, size_t capacity) {
-  FormatText(id, capacity, L"%lsExpanded", panelName);
+  JoinText(id, capacity, {panelName, L"Expanded"});
 }
 
 void ComposeLayoutPath(const wchar_t* layoutBase, const wchar_t* resolutionTag, wchar_t* path,
                        size_t capacity) {
-  FormatText(path, capacity, L"\\Windows\\%ls_%ls.cpr", layoutBase, resolutionTag);
+  JoinText(path, capacity, {L"\\Windows\\", layoutBase, L"_", resolutionTag, L".cpr"});
 }
 
 void ComposeHotspotCachePath(const wchar_t* programFolder, const wchar_t* panelName,
                              const wchar_t* resolutionTag, wchar_t* path, size_t capacity) {
-  FormatText(path, capacity, L"%ls%ls_%ls.dat", programFolder, panelName, resolutionTag);
+  JoinText(path, capacity, {programFolder, panelName, L"_", resolutionTag, L".dat"});
 }
 
 LONG WrapAdd(LONG a, LONG b) {
@@ -60,7 +60,7 @@ TapGeometry ReadTapGeometry(IniFile& hotspotCache, IniFile& mainSettings, const 
   geometry.titanium = geometry.titaniumValue == 1;
   if (!geometry.titanium) {
     wchar_t key[2 * kTextCapacity];
-    FormatText(key, 2 * kTextCapacity, L"%ls_%ls", panelName, resolutionTag);
+    JoinText(key, 2 * kTextCapacity, {panelName, L"_", resolutionTag});
     geometry.offsetKey = key;
     geometry.verticalOffset = mainSettings.GetInt(L"Offsets", key, 0);
     return geometry;
@@ -111,13 +111,13 @@ void ComposeDefinitionFiles(const wchar_t* pathValue, const wchar_t* skinValue,
                             const wchar_t* panelName, DefinitionFiles* files) {
   CopyText(files->folder, kTextCapacity, pathValue);
   if (files->folder[0] == L'\0') {
-    FormatText(files->folder, kTextCapacity, L"%ls\\%ls", programFilesFolder, panelName);
+    JoinText(files->folder, kTextCapacity, {programFilesFolder, L"\\", panelName});
   }
   CopyText(files->skin, kTextCapacity, skinValue);
   if (files->skin[0] == L'\0') CopyText(files->skin, kTextCapacity, panelName);
   files->first[0] = L'\0';
   if (files->folder[0] != L'\0') {
-    FormatText(files->first, kTextCapacity, L"%ls\\%ls.orv", files->folder, files->skin);
+    JoinText(files->first, kTextCapacity, {files->folder, L"\\", files->skin, L".orv"});
   }
-  FormatText(files->second, kTextCapacity, L"%ls%ls.orv", programFolder, panelName);
+  JoinText(files->second, kTextCapacity, {programFolder, panelName, L".orv"});
 }

@@ -38,11 +38,12 @@ int FormatInto(wchar_t* buffer, size_t count, const wchar_t* format, va_list arg
 
 void CopyText(wchar_t* dest, size_t capacity, const wchar_t* src) {
   if (dest == nullptr || capacity == 0) return;
-  size_t i = 0;
+  wchar_t* out = dest;
   if (src != nullptr) {
-    for (; i + 1 < capacity && src[i] != 0; ++i) dest[i] = src[i];
+    // Each character is stored as it is read; the terminator ends the copy.
+    for (wchar_t* const last = dest + capacity - 1; out != last && (*out = *src) != 0; ++src) ++out;
   }
-  dest[i] = 0;
+  *out = 0;
 }
 
 void AppendText(wchar_t* dest, size_t capacity, const wchar_t* src) {
@@ -54,6 +55,18 @@ void AppendText(wchar_t* dest, size_t capacity, const wchar_t* src) {
     return;
   }
   CopyText(dest + used, capacity - used, src);
+}
+
+size_t JoinText(wchar_t* dest, size_t capacity, std::initializer_list<const wchar_t*> texts) {
+  if (dest == nullptr || capacity == 0) return 0;
+  wchar_t* out = dest;
+  wchar_t* const last = dest + capacity - 1;
+  for (const wchar_t* text : texts) {
+    if (text == nullptr) continue;
+    for (; out != last && (*out = *text) != 0; ++text) ++out;
+  }
+  *out = 0;
+  return size_t(out - dest);
 }
 
 // Formats into a scratch buffer that grows until the whole result fits (up to

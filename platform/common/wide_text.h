@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 // Capacities of the texts that the parts of the system hand each other,
@@ -21,6 +22,11 @@ void CopyText(wchar_t* dest, size_t capacity, const wchar_t* src);
 
 // Appends src to the text in dest, cutting what does not fit.
 void AppendText(wchar_t* dest, size_t capacity, const wchar_t* src);
+
+// The texts one after another into dest, cut as CopyText cuts (a null text
+// adds nothing); what FormatText makes of "%ls%ls..." without its format's
+// reading. Returns the length written.
+size_t JoinText(wchar_t* dest, size_t capacity, std::initializer_list<const wchar_t*> texts);
 
 // Formats into dest like swprintf (write %ls for wide texts), cutting the
 // result to the capacity. Returns the length written.

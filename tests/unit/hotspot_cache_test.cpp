@@ -297,6 +297,13 @@ TEST_F(HotspotCacheTest, TellsThePanelACacheWasWrittenFor) {
     device_.WriteFile(CachePath(), c.bytes);
     EXPECT_EQ(HotspotCacheIsFor(CallPath(CachePath()).c_str(), c.panel), c.isFor) << "case " << &c - cases;
   }
+  // A heading longer than most, read whole or cut.
+  const std::string header = "[Titanium]\r\ntitanium=1\r\npluginheight=140\r\n\r\n[";
+  device_.WriteFile(CachePath(), header + std::string(200, 'N') + "]\r\n");
+  EXPECT_TRUE(HotspotCacheIsFor(CallPath(CachePath()).c_str(), std::wstring(200, L'N').c_str()));
+  EXPECT_FALSE(HotspotCacheIsFor(CallPath(CachePath()).c_str(), std::wstring(199, L'N').c_str()));
+  device_.WriteFile(CachePath(), header + std::string(200, 'N') + "]");
+  EXPECT_FALSE(HotspotCacheIsFor(CallPath(CachePath()).c_str(), std::wstring(200, L'N').c_str()));
   device_.RemoveFile(CachePath());
   EXPECT_FALSE(HotspotCacheIsFor(CallPath(CachePath()).c_str(), L"Notes"));
 }

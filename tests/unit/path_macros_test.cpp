@@ -65,6 +65,9 @@ TEST_F(PathMacrosTest, CutsLongResultsToTheBuffer) {
   const std::wstring result = ExpandPathMacros(text.c_str());
   EXPECT_EQ(result.size(), kFolderCapacity - 1);
   EXPECT_EQ(result.substr(0, 16), L"\\Windows\\Windows");
+  const std::wstring plain(300, L'a');  // no macro at all
+  EXPECT_EQ(std::wstring(ExpandPathMacros(plain.c_str())), plain.substr(0, kFolderCapacity - 1));
+  EXPECT_EQ(std::wstring(ExpandPathMacros(nullptr)), L"");
 }
 
 TEST(ReplaceAllTest, ReplacesLeftToRightWithoutRescanning) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -36,6 +37,26 @@ TEST(FormatText, FormatsWideTextsAndNumbersAndCuts) {
   std::wstring longText(100000, L'y');
   EXPECT_EQ(FormatText(buffer, 4, L"%ls", longText.c_str()), 3u);
   EXPECT_EQ(std::wstring(buffer), L"yyy");
+}
+
+// Joining is formatting "%ls%ls%ls" without the format: the same text and
+// length at every capacity, the cut falling inside each part in turn.
+TEST(JoinText, AsFormatTextOfTheSameTextsAtEveryCapacity) {
+  const wchar_t* const parts[] = {L"\\Program Files\\", L"Notes", L"_480x800.dat"};
+  for (size_t capacity = 1; capacity <= 40; ++capacity) {
+    SCOPED_TRACE(capacity);
+    wchar_t joined[40];
+    wchar_t formatted[40];
+    std::fill(joined, joined + 40, L'x');
+    const size_t length = JoinText(joined, capacity, {parts[0], parts[1], parts[2]});
+    EXPECT_EQ(length, FormatText(formatted, capacity, L"%ls%ls%ls", parts[0], parts[1], parts[2]));
+    EXPECT_EQ(std::wstring(joined), std::wstring(formatted));
+    EXPECT_EQ(joined[length], 0);
+  }
+  wchar_t buffer[8];
+  EXPECT_EQ(JoinText(buffer, 8, {L"ab", nullptr, L"", L"cd"}), 4u);
+  EXPECT_EQ(std::wstring(buffer), L"abcd");
+  EXPECT_EQ(JoinText(buffer, 0, {L"ab"}), 0u);
 }
 
 // The formats the system uses are written without the C library; the
