@@ -102,9 +102,10 @@ def rebuild_vs_msxml(context):
 # Floors: row 4 reads the layout as the system does and has libxml2 parse it
 # with the system's encoding and options, freeing the bytes and then the tree,
 # which is the least a rebuild must do to have the layout as a tree
-# (bench/rebuild_cost.cpp); row 5 is MSXML loading the same bytes as the
-# system does, no more (bench/win/rebuild_timer.cpp); row 6 is the heap peak of
-# row 4's floor.
+# (bench/rebuild_cost.cpp); row 5 is MSXML loading the layout's bytes, read
+# straight into the byte array it takes, with the layer's options, no more
+# (named by path, it reads the file by its own slower means)
+# (bench/win/rebuild_timer.cpp); row 6 is the heap peak of row 4's floor.
 ROWS = [
     bt.Row(4, "cache rebuild vs libxml2 read + free of the same layout", rebuild_vs_libxml2),
     bt.Row(5, "cache rebuild vs MSXML load alone (Windows build under Wine)", rebuild_vs_msxml),

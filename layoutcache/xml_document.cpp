@@ -5,6 +5,7 @@
 #include "platform/common/blanks.h"
 
 #include <climits>
+#include <cwchar>
 #include <utility>
 
 namespace {
@@ -95,18 +96,42 @@ bool ReadAutoBaseIntOf(const Char* text, int32_t* value) {
 bool ReadAutoBaseInt(const wchar_t* text, int32_t* value) { return ReadAutoBaseIntOf(text, value); }
 bool ReadAutoBaseInt(const char* text, int32_t* value) { return ReadAutoBaseIntOf(text, value); }
 
+XmlCursor::XmlCursor(XmlCursor&& other) noexcept
+    : node_(other.node_), element_(other.element_), walking_(other.walking_) {
+  other.node_ = nullptr;
+  other.element_ = nullptr;
+  other.walking_ = false;
+}
+
+XmlCursor& XmlCursor::operator=(XmlCursor&& other) noexcept {
+  if (this == &other) return *this;
+  ReleaseAll();
+  std::swap(node_, other.node_);
+  std::swap(element_, other.element_);
+  std::swap(walking_, other.walking_);
+  return *this;
+}
+
 bool XmlCursor::AtEnd(const XmlCursor& parent) const {
   return parent.element_ == nullptr || (walking_ && node_ == nullptr);
 }
 
 XmlAttributeRead::XmlAttributeRead(const wchar_t* name, std::wstring* text, int32_t* number)
     : name(name), text(text), number(number) {
+#if defined(_WIN32) || defined(_WIN32_WCE)
+  const size_t length = std::wcslen(name);
+  const bool fits = length < sizeof prefixed.text / sizeof prefixed.text[0];
+  prefixed.unused = 0;
+  prefixed.bytes = fits ? static_cast<uint32_t>(length * sizeof(wchar_t)) : 0;
+  std::wmemcpy(prefixed.text, fits ? name : L"", fits ? length + 1 : 1);
+#else
   size_t i = 0;
   for (; name[i] != 0 && i + 1 < sizeof plain; ++i) {
     if (static_cast<uint32_t>(name[i]) >= 0x80 || name[i] == L':') break;
     plain[i] = static_cast<char>(name[i]);
   }
   plain[name[i] == 0 ? i : 0] = 0;
+#endif
 }
 
 void XmlCursor::ReadEach(const XmlAttributeRead* reads, size_t count) const {
@@ -139,13 +164,11 @@ void XmlDocument::Refuse(XmlRefusalKind kind, int32_t line, int32_t column, std:
   refusal_.message = std::move(message);
 }
 
-XmlCursor XmlDocument::FindChild(XmlCursor parent, std::wstring tag, std::wstring attributeName,
-                                 std::wstring attributeValue) const {
+XmlCursor XmlDocument::FindChild(const XmlCursor& parent, const wchar_t* tag, const wchar_t* attributeName,
+                                 const wchar_t* attributeValue) const {
   if (!parent.HasElement()) return XmlCursor();
   for (XmlCursor child = parent.FirstChild(); !child.AtEnd(parent); child.Next()) {
-    if (child.HasTag(tag.c_str()) && child.Attribute(attributeName.c_str()) == attributeValue) {
-      return child;
-    }
+    if (child.HasTag(tag) && child.Attribute(attributeName) == attributeValue) return child;
   }
   return XmlCursor();
 }

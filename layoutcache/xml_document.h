@@ -69,14 +69,26 @@ const wchar_t* XmlRefusalKindText(XmlRefusalKind kind);
 // One attribute asked of XmlCursor::ReadAttributes and where its value goes:
 // text, when set, gets what Attribute(name) gives; number, when set, what
 // AttributeInt(name, *number) gives (the number it holds is the default).
-// Made once for many elements: a binding may compare the name in place as
-// plain, the name when it is ASCII without a prefix (empty otherwise).
+// Made once for many elements: the libxml2 binding compares the name in
+// place as plain, the name when it is ASCII without a prefix (empty
+// otherwise); the MSXML binding hands its component the name as prefixed:
+// laid out once as a string that carries its length in bytes just before its
+// text, the text on an 8-byte boundary (as MSXML's strings are), when it fits
+// (empty with length 0 otherwise). Each build carries only its binding's.
 struct XmlAttributeRead {
   XmlAttributeRead(const wchar_t* name, std::wstring* text, int32_t* number);
   const wchar_t* name;
   std::wstring* text;
   int32_t* number;
+#if defined(_WIN32) || defined(_WIN32_WCE)
+  struct alignas(8) Prefixed {
+    uint32_t unused;
+    uint32_t bytes;  // the text's length in bytes, without the terminator
+    wchar_t text[32];
+  } prefixed;
+#else
   char plain[32];
+#endif
 };
 
 // The binding's node object as a cursor holds it: each binding file converts
@@ -84,13 +96,16 @@ struct XmlAttributeRead {
 struct XmlNode;
 
 // A value that stands on one node among the children of its parent. Copying a
-// cursor takes a further reference on the objects it holds (COM rules). A walk
-// goes from each node to its next sibling, so walking n children costs n.
+// cursor takes a further reference on the objects it holds (COM rules);
+// moving one hands its references over and leaves it empty. A walk goes from
+// each node to its next sibling, so walking n children costs n.
 class XmlCursor {
  public:
   XmlCursor() = default;  // the empty cursor
   XmlCursor(const XmlCursor& other);
+  XmlCursor(XmlCursor&& other) noexcept;
   XmlCursor& operator=(const XmlCursor& other);
+  XmlCursor& operator=(XmlCursor&& other) noexcept;
   ~XmlCursor();
 
   // A cursor on the first of this element's child nodes (of any type); the
@@ -157,8 +172,8 @@ class XmlDocument {
   // The first direct element child of parent whose tag equals tag and whose
   // attribute attributeName equals attributeValue (both compared exactly);
   // the empty cursor when none.
-  XmlCursor FindChild(XmlCursor parent, std::wstring tag, std::wstring attributeName,
-                      std::wstring attributeValue) const;
+  XmlCursor FindChild(const XmlCursor& parent, const wchar_t* tag, const wchar_t* attributeName,
+                      const wchar_t* attributeValue) const;
 
  private:
   struct Impl;  // the binding's document and its own state

@@ -5,7 +5,13 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <oleauto.h>
+#endif
 
 #include "tests/unit/layout_test_support.h"
 
@@ -126,6 +132,25 @@ TEST_F(XmlDocumentTest, NonAsciiTextsArriveAsUtf16CodeUnits) {
   EXPECT_EQ(element.Attribute(L"X"), std::wstring() + wchar_t(0xD83D) + wchar_t(0xDE01));
 }
 
+#if defined(_WIN32)
+// The name laid out ahead is a string the component reads back whole by
+// its length prefix (which Wine's MSXML does not look at, a phone's may);
+// a name that does not fit is left to be made on each call.
+TEST(XmlAttributeReadTest, LaysOutNamesTheComponentReadsBackWhole) {
+  const std::wstring fits(31, L'n');
+  for (const wchar_t* name : {L"", L"I", L"ID", L"Height", fits.c_str()}) {
+    const XmlAttributeRead read(name, nullptr, nullptr);
+    const BSTR laid = const_cast<BSTR>(read.prefixed.text);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(laid) % 8, 0u) << name;
+    EXPECT_EQ(SysStringLen(laid), wcslen(name)) << name;
+    EXPECT_EQ(std::wstring(laid, SysStringLen(laid)), name);
+    EXPECT_EQ(laid[SysStringLen(laid)], L'\0');
+  }
+  const XmlAttributeRead tooLong(std::wstring(32, L'n').c_str(), nullptr, nullptr);
+  EXPECT_EQ(tooLong.prefixed.bytes, 0u);
+}
+#endif
+
 TEST_F(XmlDocumentTest, AttributeIntReadsWithAutomaticBase) {
   struct Case {
     const char* text;
@@ -166,6 +191,28 @@ TEST_F(XmlDocumentTest, CopiedCursorsOutliveTheirOriginals) {
   EXPECT_EQ(copy.TagName(), L"A");
   copy.Next();
   EXPECT_EQ(copy.Attribute(L"N"), L"2");
+}
+
+// A moved cursor hands its node over whole and is left empty, walking
+// nothing; one moved onto another gives up what it stood on.
+TEST_F(XmlDocumentTest, MovedCursorsHandTheirNodeOver) {
+  ASSERT_TRUE(LoadText("<R><A N='1'/><B N='2'/><C N='3'/></R>"));
+  const XmlCursor root = document_.RootCursor();
+  XmlCursor source = root.FirstChild();
+  XmlCursor moved(std::move(source));
+  EXPECT_FALSE(source.HasElement());
+  EXPECT_TRUE(source.FirstChild().AtEnd(source));
+  EXPECT_EQ(moved.TagName(), L"A");
+  XmlCursor target = root.FirstChild();
+  target.Next();
+  target = std::move(moved);
+  EXPECT_FALSE(moved.HasElement());
+  EXPECT_EQ(target.TagName(), L"A");
+  target.Next();
+  EXPECT_EQ(target.Attribute(L"N"), L"2");
+  target.Next();
+  target.Next();
+  EXPECT_TRUE(target.AtEnd(root));
 }
 
 TEST_F(XmlDocumentTest, EmptyCursorsFindAndWalkNothing) {
@@ -227,17 +274,19 @@ TEST_F(XmlDocumentTest, ALoadThatSucceedsClearsTheRefusal) {
 // Reading several attributes at once gives what reading each alone gives,
 // whatever the element holds: prefixed names, namespace declarations,
 // references, names beyond ASCII, numbers in any form, absent names, a name
-// asked twice.
+// asked twice, a name longer than a binding lays out ahead.
 TEST_F(XmlDocumentTest, ReadAttributesGivesWhatEachReadAloneGives) {
   ASSERT_TRUE(LoadText(
       "<R xmlns:p='urn:p'>"
-      "<Image ID='A1' Left='12' Top='0x1F' Width='-3' Height='99999999999'/>"
+      "<Image ID='A1' Left='12' Top='0x1F' Width='-3' Height='99999999999'"
+      " AnAttributeNameLongerThanThirtyTwoLetters='41'/>"
       "<Image Height='7' Width='x' Top=' 5' Left='017' ID='a&amp;b'/>"
       "<Image p:ID='q' ID='plain' p:Left='4' Left='&#51;'/>"
       "<Image xmlns:r='urn:r' xmlns='urn:d' Caf\xC3\xA9='1'/>"
       "<Image/><Other ID='o' Left='1'/></R>"));
   const wchar_t* const names[] = {L"ID",   L"Left",      L"Top",   L"Width", L"Height", L"p:ID",
-                                  L"p:Left", L"xmlns:r", L"xmlns", L"Caf\x00E9", L"ID", L"Missing"};
+                                  L"p:Left", L"xmlns:r", L"xmlns", L"Caf\x00E9", L"ID", L"Missing",
+                                  L"AnAttributeNameLongerThanThirtyTwoLetters"};
   constexpr size_t kCount = sizeof names / sizeof names[0];
   std::wstring texts[kCount];
   int32_t numbers[kCount];
@@ -255,11 +304,14 @@ TEST_F(XmlDocumentTest, ReadAttributesGivesWhatEachReadAloneGives) {
   // More names than the binding looks for in one walk, and no element.
   std::vector<XmlAttributeRead> many(20, XmlAttributeRead(L"Left", &texts[0], &numbers[0]));
   many.back() = XmlAttributeRead(L"ID", &texts[1], &numbers[1]);
+  many[1] = XmlAttributeRead(names[kCount - 1], &texts[2], &numbers[2]);
   XmlCursor first = root.FirstChild();
   first.ReadAttributes(many.data(), many.size());
   EXPECT_EQ(texts[0], L"12");
   EXPECT_EQ(numbers[0], 12);
   EXPECT_EQ(texts[1], L"A1");
+  EXPECT_EQ(texts[2], L"41");
+  EXPECT_EQ(numbers[2], 41);
   std::fill(numbers, numbers + kCount, -9);
   XmlCursor().ReadAttributes(reads.data(), reads.size());
   EXPECT_EQ(texts[0], L"");

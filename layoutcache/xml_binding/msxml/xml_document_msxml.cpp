@@ -312,7 +312,46 @@ int32_t XmlCursor::AttributeInt(const wchar_t* name, int32_t defaultValue) const
   return number;
 }
 
-void XmlCursor::ReadAttributes(const XmlAttributeRead* reads, size_t count) const { ReadEach(reads, count); }
+namespace {
+
+using Prefixed = XmlAttributeRead::Prefixed;
+static_assert(offsetof(Prefixed, text) == offsetof(Prefixed, bytes) + sizeof(uint32_t) &&
+                  offsetof(Prefixed, text) % 8 == 0,
+              "the length prefix stands just before the text, on an 8-byte boundary");
+
+// The value as Attribute and AttributeInt read it alone: the text, and the
+// number with the default kept when none starts the text.
+void TakeValue(const VARIANT& value, const XmlAttributeRead& read) {
+  const BSTR text = value.vt == VT_BSTR ? value.bstrVal : nullptr;
+  if (read.text != nullptr) {
+    if (text != nullptr) {
+      read.text->assign(text, SysStringLen(text));
+    } else {
+      read.text->clear();
+    }
+  }
+  if (read.number != nullptr && text != nullptr) ReadAutoBaseInt(text, read.number);
+}
+
+}  // namespace
+
+// One getAttribute a name, handed the name laid out once for every element,
+// its value giving both the text and the number a read asks.
+void XmlCursor::ReadAttributes(const XmlAttributeRead* reads, size_t count) const {
+  if (element_ == nullptr) return ReadEach(reads, count);
+  for (size_t i = 0; i < count; ++i) {
+    const XmlAttributeRead& read = reads[i];
+    VARIANT value;
+    if (read.prefixed.bytes == 0 && read.name[0] != 0) {
+      GetAttribute(AsElement(element_), read.name, &value);
+    } else {
+      VariantInit(&value);
+      AsElement(element_)->getAttribute(const_cast<BSTR>(read.prefixed.text), &value);
+    }
+    TakeValue(value, read);
+    VariantClear(&value);
+  }
+}
 
 std::vector<std::wstring> XmlCursor::AttributeNames() const {
   std::vector<std::wstring> names;
