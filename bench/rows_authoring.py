@@ -6,13 +6,16 @@ first tap on a fresh copy (`tools/orvasim run`: the cache rebuilt from the
 layout, the registry and the definition file read, one tap resolved). The
 goal is growth near linear: the time per image at 10,000 images at most
 twice that at 1,000, in wall time and in the user CPU time of the
-command's processes. A tap's waits for the simulated device's disk are
-most of its wall time and do not grow with the page, so wall time alone
-hides a cost that does (reading the cache and the definition file again
+command's processes. A tap's waits for the simulated device's disk (most
+of its wall time before the device was held) do not grow with the page, so
+wall time alone hides a cost that does (reading the cache and the definition file again
 for each target: 1.2x in wall time, 2.2x in user CPU). taps runs the whole
 system once for each target (each run scans the cache as the phone's tap
 does, with its explanation on for decisions only); the files it reads are
 read once for the page and lent to every run (tools/author/page_stores.h).
+Both commands hold the simulated device for their whole run
+(platform/sim/sim_device_hold.h: its locks taken once, the registry file
+compared once, the trace written once per tap, replaced files not flushed).
 Each figure is the median of the runs, with their spread (lowest to
 highest)."""
 

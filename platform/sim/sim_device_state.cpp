@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,8 @@ Device& TheDevice() {
   static Device device;
   return device;
 }
+
+unsigned long gSettingsVersion = 0;
 
 std::string FoldAscii(const std::string& text) {
   std::string out = text;
@@ -193,8 +196,10 @@ std::vector<std::string_view> ResolvedParts(std::string_view path) {
 
 bool SimOpenDevice(const std::string& stateFolder, const std::string& programName,
                    std::string* error) {
+  SimTakeHeldTrace();  // the lines of the device open until now go to its own trace
   Device& device = TheDevice();
   device = Device();
+  ++gSettingsVersion;
   auto fail = [&](const std::string& why) {
     if (error != nullptr) *error = why;
     return false;
@@ -225,7 +230,13 @@ bool SimOpenDevice(const std::string& stateFolder, const std::string& programNam
 
 bool SimDeviceIsOpen() { return TheDevice().open; }
 
-void SimCloseDevice() { TheDevice() = Device(); }
+void SimCloseDevice() {
+  SimTakeHeldTrace();
+  TheDevice() = Device();
+  ++gSettingsVersion;
+}
+
+unsigned long SimSettingsVersion() { return gSettingsVersion; }
 
 const std::string& SimStateFolder() { return TheDevice().folder; }
 
@@ -298,12 +309,14 @@ bool SimWriteSetting(const std::string& section, const std::string& key, const s
   if (!ReplaceWholeFile(path, out)) return false;
   device.lines = lines;
   device.faults = faults;
+  ++gSettingsVersion;
   return true;
 }
 
 bool SimHoldSetting(const std::string& section, const std::string& key, const std::string& value) {
   Device& device = TheDevice();
   if (!device.open || FoldAscii(section) == "fail") return false;
+  ++gSettingsVersion;
   for (SettingLine& line : device.lines) {
     if (line.section == FoldAscii(section) && line.key == FoldAscii(key)) {
       line.value = TrimBlanks(value);
@@ -322,11 +335,28 @@ bool SimHoldSetting(const std::string& section, const std::string& key, const st
 
 bool SimShouldFail(SimFault call) { return SimDeviceIsOpen() && TheDevice().faults[size_t(call)]; }
 
-// One write() per line on a file opened for appending, so the lines of runs
-// that share a device never interleave.
+// One write() per line (or per held batch of lines) on a file opened for
+// appending, so the lines of runs that share a device never interleave.
 namespace {
 SimTraceObserver gTraceObserver = nullptr;
 void* gTraceObserverContext = nullptr;
+bool gTraceHeld = false;
+std::string gHeldTrace;
+
+// A child forked during a hold is another process: it writes its own lines.
+void ForgetTraceHoldInChild() {
+  gTraceHeld = false;
+  gHeldTrace.clear();
+}
+
+void AppendToTrace(const std::string& text) {
+  std::string path = TheDevice().folder + "/trace.log";
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  ssize_t ignored = write(fd, text.data(), text.size());
+  (void)ignored;
+  close(fd);
+}
 }  // namespace
 
 void SimObserveTrace(SimTraceObserver observer, void* context) {
@@ -337,22 +367,46 @@ void SimObserveTrace(SimTraceObserver observer, void* context) {
 void SimTrace(const std::string& line) {
   if (!SimDeviceIsOpen()) return;
   if (gTraceObserver != nullptr) gTraceObserver(gTraceObserverContext, line);
-  std::string path = TheDevice().folder + "/trace.log";
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  std::string text = line + "\n";
-  ssize_t ignored = write(fd, text.data(), text.size());
-  (void)ignored;
-  close(fd);
+  if (SimTraceIsHeld()) {
+    gHeldTrace.append(line).push_back('\n');
+    return;
+  }
+  AppendToTrace(line + "\n");
 }
+
+std::string SimTakeHeldTrace() {
+  if (!SimTraceIsHeld()) return std::string();
+  std::string text;
+  text.swap(gHeldTrace);
+  if (!text.empty() && SimDeviceIsOpen()) AppendToTrace(text);
+  return text;
+}
+
+void SimHoldTrace(bool hold) {
+  static const bool forgetInChild = pthread_atfork(nullptr, nullptr, ForgetTraceHoldInChild) == 0;
+  (void)forgetInChild;
+  SimTakeHeldTrace();
+  gTraceHeld = hold;
+}
+
+bool SimTraceIsHeld() { return gTraceHeld; }
 
 bool SimMapPath(const wchar_t* devicePath, std::string* hostPath) {
   if (!SimDeviceIsOpen() || devicePath == nullptr || hostPath == nullptr) return false;
   const std::string device = EncodeUtf8(devicePath);
+  const std::vector<std::string_view> parts = ResolvedParts(device);
   std::string host = TheDevice().folder + "/fs";
   host.reserve(host.size() + device.size() + 1);
+  const size_t root = host.size();
+  for (std::string_view part : parts) host.append("/").append(part);
+  struct stat whole;
+  if (lstat(host.c_str(), &whole) == 0) {  // every part exists as spelled: no name to look up
+    *hostPath = std::move(host);
+    return true;
+  }
+  host.resize(root);
   bool exists = true;  // while every part so far exists, look names up
-  for (std::string_view part : ResolvedParts(device)) {
+  for (std::string_view part : parts) {
     const size_t folder = host.size();
     host += '/';
     host.append(part);
@@ -365,6 +419,15 @@ bool SimMapPath(const wchar_t* devicePath, std::string* hostPath) {
     host.append(exists ? std::string_view(found) : part);
   }
   *hostPath = std::move(host);
+  return true;
+}
+
+bool SimFileStamp(const wchar_t* devicePath, long long* written, unsigned long long* size) {
+  std::string host;
+  struct stat info;
+  if (!SimMapPath(devicePath, &host) || stat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  *written = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  *size = static_cast<unsigned long long>(info.st_size);
   return true;
 }
 

@@ -46,12 +46,27 @@ bool SimWriteSetting(const std::string& section, const std::string& key, const s
 // this way. False for a [Fail] value or a closed device.
 bool SimHoldSetting(const std::string& section, const std::string& key, const std::string& value);
 
+// A number that changes whenever the settings of the open device do (a
+// device opened or closed, a setting written or held), for callers that keep
+// what they made of them.
+unsigned long SimSettingsVersion();
+
 // True when device.ini [Fail] names this call with a non-zero value: the
 // simulated call then fails as the table in sim_faults.h says.
 bool SimShouldFail(SimFault call);
 
 // Appends one effect line to trace.log (opened, appended and closed per line).
 void SimTrace(const std::string& line);
+
+// For a process that runs many runs in itself (SimDeviceHold): while held,
+// trace lines are kept in memory, in order, and reach trace.log only when
+// taken. SimTakeHeldTrace appends the lines kept so far to trace.log in one
+// write and returns them as written ("" when none are kept, or nothing is
+// held). Ending the hold, and closing or opening a device, write what is
+// kept.
+void SimHoldTrace(bool hold);
+bool SimTraceIsHeld();
+std::string SimTakeHeldTrace();
 
 // Tests of the host build only: observer is called with each trace line just
 // before it is written (null stops it), so a test can act at one exact moment
@@ -65,6 +80,11 @@ void SimObserveTrace(SimTraceObserver observer, void* context);
 // the spelling given. "." and ".." are resolved as Windows does, by the text:
 // "\a\..\b" is "\b", and ".." at the root stays there, inside fs/.
 bool SimMapPath(const wchar_t* devicePath, std::string* hostPath);
+
+// The size and last-write time (nanoseconds since 1970) of the host file a
+// device path maps to, with one stat; false when there is no such file (or
+// it is not a plain file).
+bool SimFileStamp(const wchar_t* devicePath, long long* written, unsigned long long* size);
 
 // The device's letter-case rule for file and registry names: letters of
 // ASCII, Latin-1, Greek and Cyrillic compare without case.

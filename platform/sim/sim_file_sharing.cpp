@@ -28,9 +28,27 @@ bool Taken(int fd, off_t at) {
   return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
 
+// True when no open other than fd's holds a claim on the file: the usual
+// case, told by one probe of every claim byte at once.
+bool Unclaimed(int fd) {
+  struct flock probe = Byte(F_WRLCK, kHolds);
+  probe.l_len = kDenies + kAccessBits - kHolds;
+  return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
+}
+
 bool Claim(int fd, off_t at) {
   struct flock lock = Byte(F_RDLCK, at);
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// True when no other open denies an access asked for or holds one not shared.
+bool MayClaim(int fd, unsigned access, unsigned share) {
+  for (unsigned k = 0; k < kAccessBits; ++k) {
+    const unsigned bit = 1u << k;
+    if ((access & bit) != 0 && Taken(fd, kDenies + k)) return false;
+    if ((share & bit) == 0 && Taken(fd, kHolds + k)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -38,11 +56,7 @@ bool Claim(int fd, off_t at) {
 SimSharingLock::SimSharingLock() : lock_(SimStateFolder() + "/fs-sharing", WholeFileLock::kExclusive) {}
 
 bool SimClaimAccess(int fd, unsigned access, unsigned share) {
-  for (unsigned k = 0; k < kAccessBits; ++k) {
-    const unsigned bit = 1u << k;
-    if ((access & bit) != 0 && Taken(fd, kDenies + k)) return false;
-    if ((share & bit) == 0 && Taken(fd, kHolds + k)) return false;
-  }
+  if (!Unclaimed(fd) && !MayClaim(fd, access, share)) return false;
   for (unsigned k = 0; k < kAccessBits; ++k) {
     const unsigned bit = 1u << k;
     if ((access & bit) != 0 && !Claim(fd, kHolds + k)) return false;

@@ -10,7 +10,9 @@
 // and, when the file's content changes, replaces the file atomically, so
 // parallel runs lose nothing, and keeps the snapshot of what it wrote. Each
 // replacement gets a modification time later than the file it replaces, so a
-// replaced file never looks like one read before.
+// replaced file never looks like one read before. A process that holds the
+// file (SimDeviceHold) takes no lock per call and compares the file once per
+// hold; a change is still written at once.
 // A profile with a syntax error is reported once on stderr, never rewritten,
 // and every call then fails as if the key were missing. A key path or value
 // name that the file cannot hold (a line break, a NUL, a lone surrogate) is
@@ -192,6 +194,7 @@ struct Profile {
   RegSnapshot snapshot;
   bool parsed = false;  // doc holds what the snapshot's profile bytes say
   RegDocument doc;
+  unsigned long checkedUnder = 0;  // the hold of the file under which stamp was last compared
 };
 
 // Never destroyed: a process that ends does not free what the system takes
@@ -251,10 +254,16 @@ void ReadProfile(Profile* profile) {
 
 // The registry, up to date with the file; null (reported) for a broken
 // profile or a device that is not open. Call it under a WholeFileLock.
+// While this process holds the file (WholeFileHold), no other one changes
+// it: the file is compared with the one read once under each hold.
 const RegSnapshot* CurrentProfile() {
   if (!SimDeviceIsOpen()) return nullptr;
   Profile& profile = Cached();
-  if (profile.path != ProfilePath() || !(StampOfPath(ProfilePath()) == profile.stamp)) ReadProfile(&profile);
+  const std::string& path = ProfilePath();
+  const unsigned long hold = WholeFileHoldNumber(path);
+  const bool checked = hold != 0 && profile.checkedUnder == hold && profile.path == path;
+  if (!checked && (profile.path != path || !(StampOfPath(path) == profile.stamp))) ReadProfile(&profile);
+  profile.checkedUnder = hold;
   return profile.broken ? nullptr : &profile.snapshot;
 }
 

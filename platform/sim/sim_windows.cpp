@@ -31,7 +31,18 @@ namespace {
 
 using home_model::WindowSpec;
 
-std::vector<WindowSpec> Windows() { return home_model::ParseWindowTree(SimSection("Windows")); }
+// The window tree, parsed again only when the device's settings changed.
+const std::vector<WindowSpec>& Windows() {
+  static std::vector<WindowSpec>* windows = new std::vector<WindowSpec>;
+  static unsigned long parsedAt = 0;
+  static bool parsed = false;
+  if (!parsed || parsedAt != SimSettingsVersion()) {
+    *windows = home_model::ParseWindowTree(SimSection("Windows"));
+    parsedAt = SimSettingsVersion();
+    parsed = true;
+  }
+  return *windows;
+}
 
 HWND HandleOf(size_t index) { return reinterpret_cast<HWND>(static_cast<uintptr_t>((index + 1) * 2)); }
 
@@ -144,6 +155,8 @@ void AnswerArrowKey(unsigned key) {
 
 std::string SimWindowName(HWND window) { return TraceName(Windows(), window); }
 
+// The calls that run a callback or write a trace line (whose observer may
+// change the settings) before they are done with the tree work on a copy.
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM param) {
   if (SimShouldFail(SimFault::EnumWindows)) return FALSE;
   std::vector<WindowSpec> windows = Windows();
@@ -154,7 +167,7 @@ BOOL EnumWindows(WNDENUMPROC callback, LPARAM param) {
 }
 
 HWND GetWindow(HWND window, UINT command) {
-  std::vector<WindowSpec> windows = Windows();
+  const std::vector<WindowSpec>& windows = Windows();
   long index = IndexOf(windows, window);
   if (index < 0) return nullptr;
   if (command == GW_CHILD) return NextWithParent(windows, -1, windows[size_t(index)].name);
@@ -163,7 +176,7 @@ HWND GetWindow(HWND window, UINT command) {
 }
 
 int GetClassNameW(HWND window, LPWSTR className, int capacity) {
-  std::vector<WindowSpec> windows = Windows();
+  const std::vector<WindowSpec>& windows = Windows();
   long index = IndexOf(windows, window);
   if ((index < 0 && window != kDesktopWindow) || className == nullptr || capacity <= 0) return 0;
   std::wstring name = index < 0 ? L"#32769" : DecodeUtf8(windows[size_t(index)].className);
@@ -175,7 +188,7 @@ int GetClassNameW(HWND window, LPWSTR className, int capacity) {
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
   if (SimShouldFail(SimFault::FindWindowW)) return nullptr;
-  std::vector<WindowSpec> windows = Windows();
+  const std::vector<WindowSpec>& windows = Windows();
   for (size_t i = 0; i < windows.size(); ++i) {
     const WindowSpec& w = windows[i];
     if (!w.parent.empty()) continue;
@@ -217,7 +230,7 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
 
 BOOL IsWindowVisible(HWND window) {
   if (window == kDesktopWindow) return TRUE;
-  std::vector<WindowSpec> windows = Windows();
+  const std::vector<WindowSpec>& windows = Windows();
   long index = IndexOf(windows, window);
   if (index < 0) return FALSE;
   for (long at = index; at >= 0; at = IndexOfName(windows, windows[size_t(at)].parent)) {
@@ -227,7 +240,7 @@ BOOL IsWindowVisible(HWND window) {
 }
 
 BOOL ScreenToClient(HWND window, LPPOINT point) {
-  std::vector<WindowSpec> windows = Windows();
+  const std::vector<WindowSpec>& windows = Windows();
   long index = IndexOf(windows, window);
   if (window == kDesktopWindow && point != nullptr) return TRUE;  // its client area is the screen
   if (index < 0 || point == nullptr) return FALSE;

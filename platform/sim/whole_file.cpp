@@ -1,6 +1,7 @@
 #include "platform/sim/whole_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,21 +10,85 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
-WholeFileLock::WholeFileLock(const std::string& path, Mode mode) {
+namespace {
+
+// The files this process holds (a few at most).
+struct HeldFile {
+  std::string path;
+  unsigned long number;
+  WholeFileHold::Flushing flushing;
+  int fd;
+};
+
+std::vector<HeldFile>& HeldFiles() {
+  static std::vector<HeldFile>* held = new std::vector<HeldFile>;
+  return *held;
+}
+
+const HeldFile* FindHeld(std::string_view path) {
+  for (const HeldFile& file : HeldFiles()) {
+    if (file.path == path) return &file;
+  }
+  return nullptr;
+}
+
+// A child forked during a hold is another process: it holds none of the
+// files, and closes its copies of the descriptors (the parent keeps the lock).
+void ForgetHoldsInChild() {
+  for (const HeldFile& file : HeldFiles()) close(file.fd);
+  HeldFiles().clear();
+}
+
+// Opens "<path>.lock" and takes the lock; -1 when the lock file cannot be made.
+int TakeLock(const std::string& path, int operation) {
   static const char kSuffix[] = ".lock";
   char name[PATH_MAX];  // the lock file's name, without a string made for it on each call
-  if (path.size() + sizeof kSuffix > sizeof name) return;  // no such file can be opened anyway
+  if (path.size() + sizeof kSuffix > sizeof name) return -1;  // no such file can be opened anyway
   memcpy(name, path.data(), path.size());
   memcpy(name + path.size(), kSuffix, sizeof kSuffix);
-  fd_ = open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) return;
-  while (flock(fd_, mode == kExclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+  const int fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  while (flock(fd, operation) != 0 && errno == EINTR) {
   }
+  return fd;
+}
+
+}  // namespace
+
+WholeFileLock::WholeFileLock(const std::string& path, Mode mode) {
+  if (!HeldFiles().empty() && FindHeld(path) != nullptr) return;
+  fd_ = TakeLock(path, mode == kExclusive ? LOCK_EX : LOCK_SH);
 }
 
 WholeFileLock::~WholeFileLock() {
   if (fd_ >= 0) close(fd_);  // closing the only descriptor releases the lock
+}
+
+WholeFileHold::WholeFileHold(const std::string& path, Flushing flushing) {
+  if (FindHeld(path) != nullptr) return;
+  fd_ = TakeLock(path, LOCK_EX);
+  if (fd_ < 0) return;
+  static unsigned long holds = 0;
+  if (holds == 0) pthread_atfork(nullptr, nullptr, ForgetHoldsInChild);
+  number_ = ++holds;
+  HeldFiles().push_back(HeldFile{path, number_, flushing, fd_});
+}
+
+WholeFileHold::~WholeFileHold() {
+  std::vector<HeldFile>& held = HeldFiles();
+  for (size_t i = 0; i < held.size(); ++i) {
+    if (held[i].number != number_) continue;
+    held.erase(held.begin() + long(i));
+    close(fd_);  // only where the hold is in force: a forked child closed its copy already
+    return;
+  }
+}
+
+unsigned long WholeFileHoldNumber(const std::string& path) {
+  const HeldFile* held = HeldFiles().empty() ? nullptr : FindHeld(path);
+  return held != nullptr ? held->number : 0;
 }
 
 bool ReadWholeFile(const std::string& path, WholeFileBytes* bytes, size_t limit) {
@@ -84,8 +149,10 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
   const std::string temporary = path + ".tmp." + std::to_string(getpid());
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
+  const HeldFile* held = HeldFiles().empty() ? nullptr : FindHeld(path);
+  const bool flush = held == nullptr || held->flushing == WholeFileHold::kFlushed;
   bool ok = WriteAll(fd, bytes);
-  ok = ok && fsync(fd) == 0;
+  ok = ok && (!flush || fsync(fd) == 0);
   ok = close(fd) == 0 && ok;
   if (ok && rename(temporary.c_str(), path.c_str()) == 0) return true;
   unlink(temporary.c_str());

@@ -18,7 +18,8 @@
 #include <string_view>
 
 // An advisory lock on "<path>.lock" (flock), held for the object's lifetime.
-// When the lock file cannot be made (a read-only folder) nothing is locked.
+// When the lock file cannot be made (a read-only folder) nothing is locked,
+// and while this process holds the file (WholeFileHold) nothing more is.
 class WholeFileLock {
  public:
   enum Mode { kShared, kExclusive };
@@ -30,6 +31,35 @@ class WholeFileLock {
  private:
   int fd_ = -1;
 };
+
+// The exclusive lock on "<path>.lock" held for the object's lifetime, for a
+// process that runs many runs of the device in itself (the authoring tools'
+// taps): the lock is taken once instead of once per call, and no other
+// process reads or changes the file meanwhile. The WholeFileLocks of the path
+// that this process takes meanwhile lock nothing more (a second flock of the
+// file would wait for the hold itself). With kUnflushed, a replacement of the
+// file meanwhile is not flushed to disk before its rename: readers still see
+// the old file or the new one whole, but a crash of the machine may leave
+// either. Held() is false when the lock file could not be made or the path is
+// held already; the file is then locked call by call as without a hold.
+class WholeFileHold {
+ public:
+  enum Flushing { kFlushed, kUnflushed };
+  WholeFileHold(const std::string& path, Flushing flushing);
+  ~WholeFileHold();
+  WholeFileHold(const WholeFileHold&) = delete;
+  WholeFileHold& operator=(const WholeFileHold&) = delete;
+  bool Held() const { return number_ != 0; }
+
+ private:
+  int fd_ = -1;
+  unsigned long number_ = 0;
+};
+
+// The number of the hold of path in force in this process (each hold gets
+// its own, never 0), or 0 when the path is not held: a reader that checked
+// the file under one hold need not check it again under the same one.
+unsigned long WholeFileHoldNumber(const std::string& path);
 
 // A file's bytes, read into a buffer that is not cleared first.
 struct WholeFileBytes {

@@ -300,6 +300,21 @@ class TapsTest(unittest.TestCase):
             self.assertIn("(280,395)-(320,440) @300,417", row)
             self.assertIn('is in cell E', row)
 
+    def test_the_taps_effects_reach_the_devices_trace_in_order(self):
+        """taps keeps the device's trace in memory while it runs; the state's
+        trace.log still ends up with every launch the table shows."""
+        with tempfile.TemporaryDirectory() as work:
+            state = os.path.join(work, "s")
+            code, out, err = orvasim(REPO, "taps", SAMPLE, "Weather", "Page1", "--state", state)
+            self.assertEqual(code, 0, err)
+            shown = [line.split("  launch ", 1)[1].split("  <-  ")[0] for line in out.splitlines()
+                     if "  launch " in line]
+            with open(os.path.join(state, "trace.log"), encoding="utf-8") as trace:
+                traced = [line[len('shell-execute "open" '):line.index(" show=")].replace("\\\\", "\\")
+                          for line in trace if line.startswith("shell-execute ")]
+            self.assertEqual(len(shown), 4, out)
+            self.assertEqual(traced, shown)
+
 
 class CommandLineTest(unittest.TestCase):
     def test_negative_stylus_in_both_spellings(self):

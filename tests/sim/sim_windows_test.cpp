@@ -83,6 +83,20 @@ TEST_F(SimWindowsTest, TreeFollowsTheListingOrder) {
   EXPECT_EQ(1u, first.size());
 }
 
+// The tree is what the settings say now: a window written or held after the
+// tree was first used is found, one changed is seen changed.
+TEST_F(SimWindowsTest, TreeFollowsSettingsChangedAfterItsFirstUse) {
+  EXPECT_EQ(nullptr, FindWindowW(L"Later", nullptr));
+  ASSERT_TRUE(SimWriteSetting("Windows", "later", "Later, -, 0, 0, 10, 10"));
+  HWND later = FindWindowW(L"Later", nullptr);
+  EXPECT_NE(nullptr, later);
+  ASSERT_TRUE(SimHoldSetting("Windows", "later", "Sooner, -, 0, 0, 10, 10"));
+  EXPECT_EQ(nullptr, FindWindowW(L"Later", nullptr));
+  EXPECT_EQ(later, FindWindowW(L"Sooner", nullptr));
+  SimCloseDevice();
+  EXPECT_EQ(nullptr, FindWindowW(L"Sooner", nullptr));
+}
+
 TEST_F(SimWindowsTest, UnknownHandlesAndFailuresFindNothing) {
   HWND unknown = reinterpret_cast<HWND>(uintptr_t(1000));
   EXPECT_EQ(nullptr, GetWindow(unknown, GW_CHILD));

@@ -19,6 +19,7 @@
 // an error (the profile cannot be used, or lint found one); 2 for a usage
 // error.
 #include "platform/common/text_decode.h"
+#include "platform/sim/sim_device_hold.h"
 #include "settings/ini_entry_index.h"
 #include "tapdispatch/invocation_context.h"
 #include "tools/author/author_device.h"
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -168,6 +170,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (command == "check" && argc == 2) return 0;
+  // lint and taps read the registry for every hotspot and taps runs the
+  // system once per target, in this process, which alone uses the state
+  // folder meanwhile: the device's files are locked once for all.
+  std::optional<SimDeviceHold> hold;
+  if (command == "taps" || lint) hold.emplace();
   StartAuthorContext();
   // (draw's page is checked by tools/orvasim before it changes the screen.)
   const bool tapsPage = (command == "check" && argc == 4) || (command == "taps" && argc == 4) ||

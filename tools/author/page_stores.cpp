@@ -3,23 +3,6 @@
 #include "platform/sim/sim_device_state.h"
 #include "tapdispatch/tap_store_loading.h"
 
-#include <filesystem>
-
-namespace {
-
-// False when the device path names no host file.
-bool StampOf(const wchar_t* path, std::filesystem::file_time_type* written, std::uintmax_t* size) {
-  std::string host;
-  std::error_code error;
-  if (!SimMapPath(path, &host)) return false;
-  *written = std::filesystem::last_write_time(host, error);
-  if (error) return false;
-  *size = std::filesystem::file_size(host, error);
-  return !error;
-}
-
-}  // namespace
-
 bool PageStores::Stamp::operator==(const Stamp& other) const {
   return written == other.written && size == other.size;
 }
@@ -50,7 +33,7 @@ PageStores::Shelf* PageStores::ShelfOf(const wchar_t* path) {
 bool PageStores::LendTo(IniFile& store, const wchar_t* path) {
   TakeBack(&store);  // what it holds now is about to be replaced
   Stamp now;
-  if (!StampOf(path, &now.written, &now.size)) return store.Load(path);
+  if (!SimFileStamp(path, &now.written, &now.size)) return store.Load(path);  // no such file
   Shelf* shelf = ShelfOf(path);
   if (shelf != nullptr && shelf->lentTo != nullptr) return store.Load(path);  // held by another store of the run
   if (shelf == nullptr) {

@@ -13,8 +13,6 @@
 
 #include "settings/ini_store.h"
 
-#include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,8 +42,8 @@ class PageStores {
 
  private:
   struct Stamp {
-    std::filesystem::file_time_type written;
-    std::uintmax_t size = 0;
+    long long written = 0;  // nanoseconds since 1970
+    unsigned long long size = 0;
     bool operator==(const Stamp& other) const;
   };
   struct Shelf {

@@ -31,18 +31,9 @@ long TraceSize() {
   return error ? 0 : static_cast<long>(size);
 }
 
-// The trace's lines from the byte offset on (what one run added).
-std::vector<std::string> TraceLinesFrom(long start) {
+// The lines of trace text, without their line ends; empty lines left out.
+std::vector<std::string> TraceLines(const std::string& bytes) {
   std::vector<std::string> lines;
-  FILE* file = std::fopen(TracePath().c_str(), "rb");
-  if (file == nullptr) return lines;
-  std::string bytes;
-  if (std::fseek(file, start, SEEK_SET) == 0) {
-    char buffer[8192];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  }
-  std::fclose(file);
   for (size_t at = 0; at < bytes.size();) {
     size_t end = bytes.find('\n', at);
     if (end == std::string::npos) end = bytes.size();
@@ -52,6 +43,20 @@ std::vector<std::string> TraceLinesFrom(long start) {
     at = end + 1;
   }
   return lines;
+}
+
+// The trace's lines from the byte offset on (what one run added).
+std::vector<std::string> TraceLinesFrom(long start) {
+  FILE* file = std::fopen(TracePath().c_str(), "rb");
+  if (file == nullptr) return {};
+  std::string bytes;
+  if (std::fseek(file, start, SEEK_SET) == 0) {
+    char buffer[8192];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  }
+  std::fclose(file);
+  return TraceLines(bytes);
 }
 
 }  // namespace
@@ -112,7 +117,9 @@ TapRun RunAimedTap(const std::wstring& panel, const std::wstring& page, POINT po
   ForgetFocusMoves();  // a #GOTO tap before moved it
   SimHoldSetting("Stylus", "X", std::to_string(point.x));
   SimHoldSetting("Stylus", "Y", std::to_string(point.y));
-  const long start = TraceSize();
+  const bool held = SimTraceIsHeld();
+  if (held) SimTakeHeldTrace();  // what came before is not this run's
+  const long start = held ? 0 : TraceSize();
   static const wchar_t kProgram[] = L"Orvalink";
   std::vector<wchar_t> program(kProgram, kProgram + sizeof kProgram / sizeof *kProgram);
   std::vector<wchar_t> panelWord(panel.begin(), panel.end());
@@ -128,7 +135,7 @@ TapRun RunAimedTap(const std::wstring& panel, const std::wstring& page, POINT po
     OrvalinkMain(3, arguments);
   }
   DetachExplanationReceiver(Collect, &collector);
-  run.effects = TraceLinesFrom(start);
+  run.effects = held ? TraceLines(SimTakeHeldTrace()) : TraceLinesFrom(start);
   return run;
 }
 

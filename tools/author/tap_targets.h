@@ -36,6 +36,7 @@ TapRun RunTap(const std::wstring& panel, const std::wstring& page, POINT point);
 // run is asked for the lines of what it weighed only (a scan's line for each
 // hotspot it passes is most of a run's lines, and most of its cost). With
 // stores, the run takes the files it reads from them (read once per page).
+// Under a SimDeviceHold, the run's effects are the trace lines it kept.
 using ExplanationFilter = bool (*)(const wchar_t* line);
 TapRun RunAimedTap(const std::wstring& panel, const std::wstring& page, POINT point,
                    ExplanationFilter keep = nullptr, ExplanationDetail detail = ExplanationDetail::kEveryLine,
