@@ -1,7 +1,12 @@
 """Rows of the Windows build: a cached tap under Wine against an empty
 program of the same static link that imports only user32 (pairs run
 alternately by bench/win/pair_timer), and the stripped sizes of the two
-programs together with the DLLs they import."""
+programs together with the DLLs they import.
+
+Both rows take the programs as they ship: stripped copies of the MinSizeRel
+build (the build keeps its symbols for the checks that read them). The tap
+and its floor are stripped by the same strip, so neither pays for reading a
+symbol table the other lacks."""
 
 import os
 import shutil
@@ -16,6 +21,13 @@ STYLUS = "5,335"  # y 5 after the titanium correction: Hotspot0
 WINDOWS_DLLS = {"advapi32.dll", "gdi32.dll", "kernel32.dll", "msimg32.dll", "msvcrt.dll", "ole32.dll",
                 "oleaut32.dll", "shell32.dll", "user32.dll", "uuid.dll", "windowscodecs.dll", "comctl32.dll"}
 PROGRAMS = (("Orvalink.exe", "tapdispatch", 160), ("TovianRefresh.exe", "refreshtool", 64))
+# Wine's X11 driver option for the X input method (on unless set to "N").
+# A thread's first call that asks the X server, here the tap's read of the
+# stylus, opens the thread's own X connection and with it the input method,
+# which parses the locale's compose table; the floor asks the X server
+# nothing of its own and never pays it. Timed without it too, as a
+# diagnostic beside the row.
+INPUT_METHOD_KEY = r"HKCU\Software\Wine\X11 Driver"
 # What only a rebuild, a launch or a picture needs.
 LAZY_DLLS = ("shell32.dll", "ole32.dll", "oleaut32.dll", "msimg32.dll", "windowscodecs.dll", "msxml3.dll")
 
@@ -57,9 +69,7 @@ def sizes(context):
             program = os.path.join(build, folder, name)
             if not os.path.isfile(program):
                 raise RuntimeError(f"{program} is not built (scripts/bench builds it)")
-            stripped = os.path.join(context.work, f"stripped-{word}-{name}")
-            subprocess.run([_tool("strip", program), "-o", stripped, program], check=True)
-            size = os.path.getsize(stripped)
+            size = os.path.getsize(stripped_copy(context, program, word))
             label = f"{name}, {word}"
             cells.append(bt.Cell(label, f"{size / 1024:.1f} KB", "-", None, f"<= {goal} KB",
                                  size <= goal * 1024, "stripped file"))
@@ -68,6 +78,16 @@ def sizes(context):
             cells.append(bt.Cell(label, " ".join(imports), "-", None, "Windows' own DLLs only", not foreign,
                                  "imports"))
     return cells
+
+
+def stripped_copy(context, program, word):
+    """The program as it ships: a stripped copy in the bench's scratch folder,
+    under the program's own name (the tap finds its settings by it)."""
+    folder = os.path.join(context.work, f"stripped-{word}")
+    os.makedirs(folder, exist_ok=True)
+    stripped = os.path.join(folder, os.path.basename(program))
+    subprocess.run([_tool("strip", program), "-o", stripped, program], check=True)
+    return stripped
 
 
 # ---- the tap under Wine ----------------------------------------------------------
@@ -111,12 +131,22 @@ class Prefix:
     def drive(self, *parts):
         return os.path.join(self.root, "drive_c", *parts)
 
+    def try_run(self, program, *args):
+        """A run whose failure is expected now and then (a value to delete
+        that may be missing)."""
+        subprocess.run([self.exec, "--prefix", self.root, program] + list(args), capture_output=True,
+                       timeout=RUN_SECONDS)
+
+    def reg(self, *args):
+        return self.drive("windows", "system32", "reg.exe"), *args
+
     def shutdown(self):
         subprocess.run([self.exec, "--prefix", self.root, "--shutdown"], capture_output=True)
 
 
 def _prepare(context, prefix, orvalink, empty):
     prefix.run(empty)  # makes the prefix and its session
+    _input_method(prefix, True)  # Wine's default, whatever a stopped run left
     _copy_into(orvalink, prefix.drive("Program Files", "Orvalink"))
     _copy_into(empty, prefix.drive("orva-bench"))
     _write(prefix.drive("Program Files", "Orvalink", "Orvalink.ini"), "[Offsets]\r\n480x800=0\r\n")
@@ -137,6 +167,13 @@ def _prepare(context, prefix, orvalink, empty):
     # too): the tap then needs no special folder.
     prefix.run(reg, "add", r"HKLM\Software\Microsoft\CHome\Notes", "/v", "Path", "/d",
                r"\Program Files\Notes", "/f", bits)
+
+
+def _input_method(prefix, on):
+    if on:
+        prefix.try_run(*prefix.reg("delete", INPUT_METHOD_KEY, "/v", "UseXIM", "/f"))
+    else:
+        prefix.run(*prefix.reg("add", INPUT_METHOD_KEY, "/v", "UseXIM", "/d", "N", "/f"))
 
 
 def _copy_into(source, folder):
@@ -163,8 +200,8 @@ def wine_tap(context):
 
 
 def _wine_tap_of(context, word, build, prefix):
-    orvalink = built(context, "tapdispatch", "Orvalink.exe", build=build)
-    empty = built(context, "bench", "empty_user32.exe", build=build)
+    orvalink = stripped_copy(context, built(context, "tapdispatch", "Orvalink.exe", build=build), word)
+    empty = stripped_copy(context, built(context, "bench", "empty_user32.exe", build=build), word)
     timer = built(context, "bench", "pair_timer.exe", build=build)
     try:
         _prepare(context, prefix, orvalink, empty)
@@ -173,24 +210,42 @@ def _wine_tap_of(context, word, build, prefix):
         prefix.run(timer, "1", "C:\\", STYLUS, tap, "Notes Page1", floor, "")  # writes the cache
         if not os.path.exists(prefix.drive("Program Files", "Orvalink", "Notes_480x800.dat")):
             raise RuntimeError("the first tap under Wine wrote no hotspot cache")
-        runs = bt.runs_of(context, lambda: dict(
-            line.split() for line in
-            prefix.run(timer, str(context.pairs), "C:\\", STYLUS, tap, "Notes Page1", floor, "").splitlines()
-            if line.strip()))
+        def pairs():
+            return dict(line.split() for line in
+                        prefix.run(timer, str(context.pairs), "C:\\", STYLUS, tap, "Notes Page1", floor,
+                                   "").splitlines() if line.strip())
+        runs = bt.runs_of(context, pairs)
+        _input_method(prefix, False)
+        try:
+            runs_without_input_method = bt.runs_of(context, pairs)
+        finally:
+            _input_method(prefix, True)
         modules = built(context, "bench", "loaded_modules.exe", build=build)
         loaded_by_tap = prefix.run(modules, "C:\\", STYLUS, tap, "Notes Page1").split()
         loaded_by_floor = prefix.run(modules, "C:\\", STYLUS, floor, "").split()
     finally:
         prefix.shutdown()
-    ratios = [float(figures["ratio"]) for figures in runs]
-    figures = sorted(runs, key=lambda figures: float(figures["ratio"]))[len(runs) // 2]
     extra = sorted(set(loaded_by_tap) - set(loaded_by_floor))
     label = f"{HOTSPOTS}, {word}"
-    return [bt.Cell(label, f"{float(figures['median_a_us']) / 1000:.1f} ms",
-                    f"{float(figures['median_b_us']) / 1000:.1f} ms", max(ratios), "<= 1.15x", max(ratios) <= 1.15,
-                    f"wall, medians of {context.pairs} alternating pairs; {len(runs)} runs: {bt.spread(ratios)}"),
+    timed = _pairs_cell(context, label, runs, 1.15, "both stripped, wall")
+    diagnostic = _pairs_cell(context, f"{label}, Wine's X input method off", runs_without_input_method, None,
+                             "diagnostic, the same pairs with UseXIM=N")
+    return [timed, diagnostic,
             bt.Cell(label, "DLLs beyond the floor's: " + (" ".join(extra) or "none"), "-", None,
                     "none of " + " ".join(LAZY_DLLS), not set(extra) & set(LAZY_DLLS), "loaded modules")]
+
+
+def _pairs_cell(context, label, runs, goal, how):
+    """The times of the run of median ratio, the highest ratio of all and
+    their spread. Without a goal (None) the cell is a diagnostic: it is
+    neither met nor missed."""
+    ratios = [float(figures["ratio"]) for figures in runs]
+    figures = sorted(runs, key=lambda figures: float(figures["ratio"]))[len(runs) // 2]
+    met = None if goal is None else max(ratios) <= goal
+    return bt.Cell(label, f"{float(figures['median_a_us']) / 1000:.1f} ms",
+                   f"{float(figures['median_b_us']) / 1000:.1f} ms", max(ratios),
+                   "-" if goal is None else f"<= {goal}x", met,
+                   f"{how}, medians of {context.pairs} alternating pairs; {len(runs)} runs: {bt.spread(ratios)}")
 
 
 ROWS = [
