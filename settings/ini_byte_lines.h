@@ -67,6 +67,15 @@ struct IniByteSection {
              size_t sectionSize) const {
     return named ? inSection : SameAsciiName(entry.nameBegin, entry.nameEnd, section, sectionSize);
   }
+  IniByteEntry EntryOf(bool named, const ini_piece::Parts<unsigned char>& entry, int line) const {
+    return IniByteEntry{line,
+                        named ? headerBegin : entry.nameBegin,
+                        named ? headerEnd : entry.nameEnd,
+                        entry.nameBegin,
+                        entry.nameEnd,
+                        entry.valueBegin,
+                        entry.valueEnd};
+  }
 };
 
 #endif

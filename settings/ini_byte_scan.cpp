@@ -61,13 +61,7 @@ IniByteFind FindByteEntry(const unsigned char* bytes, size_t size, const wchar_t
     const bool named = in.Named();
     if (!in.Holds(named, parts, section, sectionSize)) continue;
     if (keySize != 0 && !SameAsciiName(parts.nameBegin, parts.nameEnd, key, keySize)) continue;
-    *found = IniByteEntry{lines.PieceLine(),
-                          named ? in.headerBegin : parts.nameBegin,
-                          named ? in.headerEnd : parts.nameEnd,
-                          parts.nameBegin,
-                          parts.nameEnd,
-                          parts.valueBegin,
-                          parts.valueEnd};
+    *found = in.EntryOf(named, parts, lines.PieceLine());
     return IniByteFind::kFound;
   }
   return lines.AtEnd() ? IniByteFind::kNone : IniByteFind::kLongLine;

@@ -104,13 +104,7 @@ const IniEntry* IniSectionScan::NextFromBytes() {
     }
     if (parts.kind != ini_piece::Kind::kEntry) continue;
     if (!in_.Holds(named, parts, section_, sectionSize_)) continue;
-    const IniByteEntry found{lines.PieceLine(),
-                             named ? in_.headerBegin : parts.nameBegin,
-                             named ? in_.headerEnd : parts.nameEnd,
-                             parts.nameBegin,
-                             parts.nameEnd,
-                             parts.valueBegin,
-                             parts.valueEnd};
+    const IniByteEntry found = in_.EntryOf(named, parts, lines.PieceLine());
     const IniEntry* kept = file_.KeepByteEntry(found);
     if (kept == nullptr) {  // a text that is not ASCII: the table decodes it
       ContinueTabled(lines.PieceLine());
