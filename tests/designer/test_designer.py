@@ -157,6 +157,20 @@ class DesignerInTheBrowser(unittest.TestCase):
         logs = "\n".join(str(entry) for entry in self.driver.get_log("browser"))
         raise AssertionError("the page did not load the model: " + logs)
 
+    def wait_until(self, holds, why):
+        deadline = time.time() + 30
+        while not holds():
+            if time.time() > deadline:
+                raise AssertionError(why)
+            time.sleep(0.05)
+
+    def hotspot_x(self, hotspot_id):
+        from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
+        try:
+            return self.body(hotspot_id).get_attribute("x")
+        except (NoSuchElementException, StaleElementReferenceException):  # drawn again meanwhile
+            return None
+
     def message(self):
         return self.driver.find_element("id", "message").text
 
@@ -387,9 +401,9 @@ class DesignerInTheBrowser(unittest.TestCase):
         with open(layout + ".theirs", "wb") as handle:
             handle.write(theirs)
         os.replace(layout + ".theirs", layout)
-        self.wait_loaded()
+        # A draw the step before started may still come first: wait for theirs.
+        self.wait_until(lambda: self.hotspot_x("WeatherNow") == "5", "the page never showed the other program's save")
         self.assertIn("changed on disk", self.message())
-        self.assertEqual(self.driver.find_element("css selector", 'g.hotspot[data-id="WeatherNow"] rect.body').get_attribute("x"), "5")
         self.assertEqual(read(self.profile, LAYOUT), theirs)
 
     def step_a_late_answer_is_not_drawn(self):
@@ -406,23 +420,16 @@ class DesignerInTheBrowser(unittest.TestCase):
           window.holdNext = true;
           load("poll").then(() => { window.lateDone = true; });
           window.holdNext = false;""")
-        deadline = time.time() + 30
-        while not self.driver.execute_script("return window.held === true") and time.time() < deadline:
-            time.sleep(0.05)
-        self.assertTrue(self.driver.execute_script("return window.held === true"), "the first look never answered")
+        self.wait_until(lambda: self.driver.execute_script("return window.held === true"), "the first look never answered")
         layout = os.path.join(self.profile, LAYOUT)
         theirs = replaced(read(self.profile, LAYOUT), b'"WeatherNow" Left="5"', b'"WeatherNow" Left="7"')
         with open(layout + ".theirs", "wb") as handle:
             handle.write(theirs)
         os.replace(layout + ".theirs", layout)
-        self.wait_loaded()
-        x = lambda: self.driver.find_element("css selector", 'g.hotspot[data-id="WeatherNow"] rect.body').get_attribute("x")
-        self.assertEqual(x(), "7")
+        x = lambda: self.hotspot_x("WeatherNow")
+        self.wait_until(lambda: x() == "7", "the page never showed the change")
         self.driver.execute_script("window.release()")
-        deadline = time.time() + 30
-        while not self.driver.execute_script("return window.lateDone === true") and time.time() < deadline:
-            time.sleep(0.05)
-        self.assertTrue(self.driver.execute_script("return window.lateDone === true"))
+        self.wait_until(lambda: self.driver.execute_script("return window.lateDone === true"), "the late look never ended")
         self.assertEqual(x(), "7", "an answer read before the change was drawn over it")
         self.assertEqual(read(self.profile, LAYOUT), theirs)
 
@@ -444,7 +451,7 @@ class ServerRules(unittest.TestCase):
         s = self.server
         cases = [  # (what, method, path, headers, token, status)
             ("no token", "GET", "/api/model", {}, False, 403),
-            ("wrong token", "GET", "/api/model", {"X-Designer-Token": s.token[:-1] + "x"}, False, 403),
+            ("wrong token", "GET", "/api/model", {"X-Designer-Token": s.token[:-1] + ("y" if s.token.endswith("x") else "x")}, False, 403),
             ("token in the query", "GET", "/api/model?token=" + s.token, {}, False, 200),
             ("a path with ..", "GET", "/api/file?path=../../../etc/passwd", {}, True, 403),
             ("a path with .. in the route", "GET", "/../registry.reg", {}, True, 403),
