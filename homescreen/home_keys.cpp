@@ -1,8 +1,8 @@
 #include "homescreen/home_keys.h"
 
-namespace {
+#include "platform/common/wide_text.h"
 
-constexpr size_t kHomeKeyLength = sizeof kHomeKey / sizeof kHomeKey[0] - 1;
+namespace {
 
 // Appends "\" and at most kHomeKeyNameLength characters of name to the
 // path's text of length characters, cutting what does not fit; returns the
@@ -19,8 +19,7 @@ size_t AppendName(HomeKeyPath& path, size_t length, const wchar_t* name) {
 }
 
 size_t ComposePanelKeyPath(HomeKeyPath& path, const wchar_t* panel) {
-  for (size_t i = 0; i < kHomeKeyLength; ++i) path.text[i] = kHomeKey[i];
-  return AppendName(path, kHomeKeyLength, panel);
+  return AppendName(path, JoinText(path.text, kHomeKeyPathCapacity, {kHomeKey}), panel);
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include "layoutcache/hotspot_cache_file.h"
 
 #include <cstdio>
-#include <cstring>
 #include <cwchar>
 #include <string>
+#include <string_view>
 
 #include "layoutcache/cache_temporary_files.h"
 #include "platform/common/text_decode.h"
@@ -185,9 +185,7 @@ bool HotspotCacheIsFor(const wchar_t* path, const wchar_t* panelName) {
   const size_t size = fread(head, 1, room, file);
   fclose(file);
   // The header's lines end in CR LF; the first CR LF CR LF ends its last.
-  for (size_t end = 0; end + 4 <= size; ++end) {
-    if (std::memcmp(head + end, "\r\n\r\n", 4) != 0) continue;
-    return size - (end + 2) >= heading.size() && std::memcmp(head + end + 2, heading.data(), heading.size()) == 0;
-  }
-  return false;
+  const std::string_view read(head, size);
+  const size_t end = read.find("\r\n\r\n");
+  return end != std::string_view::npos && read.compare(end + 2, heading.size(), heading) == 0;
 }

@@ -58,7 +58,7 @@ int TakeLock(const std::string& path, int operation) {
 }  // namespace
 
 WholeFileLock::WholeFileLock(const std::string& path, Mode mode) {
-  if (!HeldFiles().empty() && FindHeld(path) != nullptr) return;
+  if (FindHeld(path) != nullptr) return;
   fd_ = TakeLock(path, mode == kExclusive ? LOCK_EX : LOCK_SH);
 }
 
@@ -87,7 +87,7 @@ WholeFileHold::~WholeFileHold() {
 }
 
 unsigned long WholeFileHoldNumber(const std::string& path) {
-  const HeldFile* held = HeldFiles().empty() ? nullptr : FindHeld(path);
+  const HeldFile* held = FindHeld(path);
   return held != nullptr ? held->number : 0;
 }
 
@@ -149,7 +149,7 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes) {
   const std::string temporary = path + ".tmp." + std::to_string(getpid());
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  const HeldFile* held = HeldFiles().empty() ? nullptr : FindHeld(path);
+  const HeldFile* held = FindHeld(path);
   const bool flush = held == nullptr || held->flushing == WholeFileHold::kFlushed;
   bool ok = WriteAll(fd, bytes);
   ok = ok && (!flush || fsync(fd) == 0);
