@@ -119,11 +119,7 @@ bool XmlCursor::AtEnd(const XmlCursor& parent) const {
 XmlAttributeRead::XmlAttributeRead(const wchar_t* name, std::wstring* text, int32_t* number)
     : name(name), text(text), number(number) {
 #if defined(_WIN32) || defined(_WIN32_WCE)
-  const size_t length = std::wcslen(name);
-  const bool fits = length < sizeof prefixed.text / sizeof prefixed.text[0];
-  prefixed.unused = 0;
-  prefixed.bytes = fits ? static_cast<uint32_t>(length * sizeof(wchar_t)) : 0;
-  std::wmemcpy(prefixed.text, fits ? name : L"", fits ? length + 1 : 1);
+  LayOutPrefixed(name, &prefixed);
 #else
   size_t i = 0;
   for (; name[i] != 0 && i + 1 < sizeof plain; ++i) {
@@ -133,6 +129,17 @@ XmlAttributeRead::XmlAttributeRead(const wchar_t* name, std::wstring* text, int3
   plain[name[i] == 0 ? i : 0] = 0;
 #endif
 }
+
+#if defined(_WIN32) || defined(_WIN32_WCE)
+bool LayOutPrefixed(const wchar_t* name, XmlAttributeRead::Prefixed* laid) {
+  const size_t length = std::wcslen(name);
+  const bool fits = length < sizeof laid->text / sizeof laid->text[0];
+  laid->unused = 0;
+  laid->bytes = fits ? static_cast<uint32_t>(length * sizeof(wchar_t)) : 0;
+  std::wmemcpy(laid->text, fits ? name : L"", fits ? length + 1 : 1);
+  return fits;
+}
+#endif
 
 void XmlCursor::ReadEach(const XmlAttributeRead* reads, size_t count) const {
   for (size_t i = 0; i < count; ++i) {

@@ -91,6 +91,12 @@ struct XmlAttributeRead {
 #endif
 };
 
+#if defined(_WIN32) || defined(_WIN32_WCE)
+// Lays name out as prefixed; false (laid out empty, length 0) when it does
+// not fit.
+bool LayOutPrefixed(const wchar_t* name, XmlAttributeRead::Prefixed* laid);
+#endif
+
 // The binding's node object as a cursor holds it: each binding file converts
 // it to and from its own node type (an MSXML interface, a libxml2 node).
 struct XmlNode;

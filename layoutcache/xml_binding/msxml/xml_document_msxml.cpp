@@ -239,20 +239,16 @@ bool XmlCursor::HasTag(const wchar_t* tag) const {
 
 namespace {
 
-// An attribute name as a component string. A rebuild asks five names of
-// every image, so a short name is laid out on the stack as SysAllocString
-// lays a string out (its byte length just before the text, then a
-// terminator) instead of being allocated and freed each time: the component
-// only reads a string it is given and never frees or keeps it. A longer
-// name is allocated as usual.
+// An attribute name as a component string. A short name is laid out on the
+// stack as SysAllocString lays a string out (XmlAttributeRead's prefixed
+// form) instead of being allocated and freed each time: the component only
+// reads a string it is given and never frees or keeps it. A longer name is
+// allocated as usual.
 class AttributeName {
  public:
   explicit AttributeName(const wchar_t* name) {
-    const size_t length = wcslen(name);
-    if (length < kCapacity) {
-      stack_.bytes = static_cast<uint32_t>(length * sizeof(wchar_t));
-      wmemcpy(stack_.text, name, length + 1);
-      string_ = stack_.text;
+    if (LayOutPrefixed(name, &laid_)) {
+      string_ = laid_.text;
     } else {
       allocated_ = SysAllocString(name);
       if (allocated_ == nullptr) OutOfMemory();
@@ -265,15 +261,7 @@ class AttributeName {
   BSTR String() const { return string_; }
 
  private:
-  static const size_t kCapacity = 64;
-  struct alignas(8) Laid {
-    uint32_t unused;
-    uint32_t bytes;  // the length prefix, in bytes without the terminator
-    wchar_t text[kCapacity];
-  };
-  static_assert(offsetof(Laid, text) == offsetof(Laid, bytes) + sizeof(uint32_t),
-                "the length prefix stands just before the text");
-  Laid stack_;
+  XmlAttributeRead::Prefixed laid_;
   BSTR allocated_ = nullptr;
   BSTR string_ = nullptr;
 };
