@@ -37,6 +37,34 @@ class IniByteLines {
     return nullptr;
   }
 
+  // Passes over the key lines that surely fail test (a test on an entry's
+  // value as a section scan reads it: ini_section_scan.h) and stops at the
+  // first line it cannot pass over so, unread, for Next: a line of one
+  // piece that starts with a key (no blank, comment, header or "=" first)
+  // and whose value, after its first "=" up to the blanks that end the
+  // piece, is not empty and fails the test. Two scans a line, the line end
+  // and the "=", as the cheapest split of a line; most lines of a scan of
+  // the hotspot cache end here.
+  template <typename Test>
+  void PassOverFailing(const Test& test) {
+    while (at_ < end_) {
+      const unsigned char c = *at_;
+      if (c <= ' ' || c == ';' || c == '[' || c == '=') return;
+      const unsigned char* const newline = ini_piece::Find(at_, '\n', size_t(end_ - at_));
+      const unsigned char* const pieceEnd = newline != nullptr ? newline + 1 : end_;
+      if (size_t(pieceEnd - at_) > kIniLinePiece) return;
+      const unsigned char* const equals = ini_piece::Find(at_, '=', size_t(pieceEnd - at_));
+      if (equals == nullptr) return;
+      // The line feed and the CR before it, then any other blanks.
+      const unsigned char* valueEnd = newline != nullptr ? newline : end_;
+      if (valueEnd > equals && valueEnd[-1] == '\r') --valueEnd;
+      while (valueEnd > equals && ini_piece::IsTrimmedByte(valueEnd[-1])) --valueEnd;
+      if (equals + 1 == valueEnd || test(equals + 1, valueEnd)) return;
+      at_ = pieceEnd;
+      ++line_;
+    }
+  }
+
   const unsigned char* PieceEnd() const { return at_; }
   int PieceLine() const { return line_ - 1; }
   bool AtEnd() const { return at_ >= end_; }

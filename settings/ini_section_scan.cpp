@@ -88,7 +88,15 @@ const IniEntry* IniSectionScan::NextFromBytes() {
   IniByteLines lines = lines_;
   bool named = in_.Named();
   bool inSection = in_.inSection;
-  while (const unsigned char* const first = lines.Next()) {
+  const IniValueBytesTest test = test_;
+  const void* const context = context_;
+  auto passes = [test, context](const unsigned char* begin, const unsigned char* end) {
+    return test(begin, end, context);
+  };
+  for (;;) {
+    if (named && inSection) lines.PassOverFailing(passes);
+    const unsigned char* const first = lines.Next();
+    if (first == nullptr) break;
     const unsigned char* const pieceEnd = lines.PieceEnd();
     if (*first != '[' && (named ? !inSection : !MayBeNamed(first, pieceEnd, section_, sectionSize_))) {
       continue;

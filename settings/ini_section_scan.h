@@ -29,6 +29,14 @@ class IniSectionScan {
   // The next entry of the section that passes the test (any entry once the
   // file is tabled); null past the last one.
   const IniEntry* Next();
+  // Passes over, while the walk reads the bytes under the section's header,
+  // the lines that the same test given inline surely fails (see
+  // IniByteLines::PassOverFailing): a scan then calls the test where it is
+  // taken inline for most lines, not through the pointer.
+  template <typename Test>
+  void PassOverFailing(const Test& test) {
+    if (fromBytes_ && in_.Named() && in_.inSection) lines_.PassOverFailing(test);
+  }
 
  private:
   const IniEntry* NextFromBytes();
@@ -46,6 +54,29 @@ class IniSectionScan {
   const unsigned char* end_ = nullptr;
   IniByteLines lines_{nullptr, nullptr, 1};
   IniByteSection in_;
+};
+
+// A section scan whose test, an object answering test(begin, end) as an
+// IniValueBytesTest does, is called inline for the lines passed over; null
+// for none (the walk of the tabled file).
+template <typename Test>
+class IniTestedSectionScan {
+ public:
+  IniTestedSectionScan(IniFile& file, const Test* test)
+      : test_(test), scan_(file, test != nullptr ? &Call : nullptr, test) {}
+  bool Start(const wchar_t* section) { return scan_.Start(section); }
+  const IniEntry* Next() {
+    if (test_ != nullptr) scan_.PassOverFailing(*test_);
+    return scan_.Next();
+  }
+
+ private:
+  static bool Call(const unsigned char* begin, const unsigned char* end, const void* test) {
+    return (*static_cast<const Test*>(test))(begin, end);
+  }
+
+  const Test* test_;
+  IniSectionScan scan_;
 };
 
 #endif

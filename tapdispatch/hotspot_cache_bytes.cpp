@@ -36,8 +36,10 @@ const unsigned char* FindComma(const unsigned char* at, const unsigned char* end
   return static_cast<const unsigned char*>(memchr(at, ',', size_t(end - at)));
 }
 
+}  // namespace
+
 // Every value, as HotspotCacheColumnsHold reads it.
-bool ColumnsHold(const unsigned char* begin, const unsigned char* end, LONG x) {
+bool HotspotCacheBytesColumnsHold(const unsigned char* begin, const unsigned char* end, LONG x) {
   bool unsure = false;
   const unsigned char* stop = begin;
   const LONG left = static_cast<LONG>(BytesToLong(begin, end, &stop, &unsure));
@@ -47,29 +49,6 @@ bool ColumnsHold(const unsigned char* begin, const unsigned char* end, LONG x) {
   return unsure || (x >= left && x < WrapAdd(left, width));
 }
 
-// Most lines of a scan: an x field of digits from the first byte, right of
-// the stylus. Its first digits already right of it are enough: more digits
-// only raise the number, and its bound (INT32_MAX) lies above nine digits.
-// Taken inline by both callers: a scan's test calls it for every line.
-inline bool BytesHold(const unsigned char* begin, const unsigned char* end, LONG x) {
-  if (begin == end || unsigned(*begin - '0') > 9) return ColumnsHold(begin, end, x);
-  const unsigned char* const limit = end - begin > 9 ? begin + 9 : end;
-  long left = *begin - '0';
-  if (x < left) return false;
-  const unsigned char* at = begin + 1;
-  for (unsigned digit; at < limit && (digit = unsigned(*at - '0')) <= 9; ++at) {
-    left = left * 10 + long(digit);
-    if (x < left) return false;
-  }
-  return ColumnsHold(begin, end, x);
-}
-
-}  // namespace
-
-bool HotspotCacheBytesHold(const unsigned char* begin, const unsigned char* end, LONG x) {
-  return BytesHold(begin, end, x);
-}
-
 bool HotspotCacheBytesHoldX(const unsigned char* begin, const unsigned char* end, const void* x) {
-  return BytesHold(begin, end, *static_cast<const LONG*>(x));
+  return HotspotCacheBytesHold(begin, end, *static_cast<const LONG*>(x));
 }

@@ -9,11 +9,36 @@
 // The answer of HotspotCacheColumnsHold for the decoded value of bytes
 // [begin, end), or true when a byte of 0x80 or more stands where the
 // number reader passes over blanks (it may decode to one): false only when
-// the columns surely miss x.
-bool HotspotCacheBytesHold(const unsigned char* begin, const unsigned char* end, LONG x);
+// the columns surely miss x. Every value read whole.
+bool HotspotCacheBytesColumnsHold(const unsigned char* begin, const unsigned char* end, LONG x);
 
-// The same as a test of a section scan (ini_section_scan.h); context is the
-// LONG x.
+// The same answer. Most lines of a scan have an x field of digits from the
+// first byte, right of the stylus: its first digits already right of it are
+// enough, since more digits only raise the number, and its bound
+// (INT32_MAX) lies above nine digits. Inline: a scan tests every line.
+inline bool HotspotCacheBytesHold(const unsigned char* begin, const unsigned char* end, LONG x) {
+  if (begin == end || unsigned(*begin - '0') > 9) return HotspotCacheBytesColumnsHold(begin, end, x);
+  const unsigned char* const limit = end - begin > 9 ? begin + 9 : end;
+  long left = *begin - '0';
+  if (x < left) return false;
+  const unsigned char* at = begin + 1;
+  for (unsigned digit; at < limit && (digit = unsigned(*at - '0')) <= 9; ++at) {
+    left = left * 10 + long(digit);
+    if (x < left) return false;
+  }
+  return HotspotCacheBytesColumnsHold(begin, end, x);
+}
+
+// The same as a section scan's inline test (IniTestedSectionScan).
+struct HotspotCacheXTest {
+  LONG x;
+  bool operator()(const unsigned char* begin, const unsigned char* end) const {
+    return HotspotCacheBytesHold(begin, end, x);
+  }
+};
+
+// The same as a section scan's test by pointer (ini_section_scan.h); context
+// is the LONG x.
 bool HotspotCacheBytesHoldX(const unsigned char* begin, const unsigned char* end, const void* x);
 
 #endif

@@ -95,8 +95,8 @@ bool FindHotspot(const TapKeys& keys, int32_t verticalOffset, TapResult& result)
   // columns miss the stylus is passed over unread (in the file's bytes while
   // they can be read so), and one that misses it is not told.
   const bool everyLine = ExplainingEveryLine();
-  const LONG x = gContext.stylus.x;
-  IniSectionScan scan(gContext.hotspotCache, everyLine ? nullptr : HotspotCacheBytesHoldX, &x);
+  const HotspotCacheXTest test{gContext.stylus.x};
+  IniTestedSectionScan<HotspotCacheXTest> scan(gContext.hotspotCache, everyLine ? nullptr : &test);
   if (!scan.Start(gContext.panelName)) {
     ExplainNoCacheSection();
     return false;

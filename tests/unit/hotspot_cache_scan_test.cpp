@@ -69,19 +69,31 @@ std::string Describe(const IniEntry* entry) {
 
 bool AnyValue(const unsigned char*, const unsigned char*, const void*) { return true; }
 
-// Narrowed by the columns test, by a test that passes every value (read from
-// the bytes) or by none (the table).
-enum class Narrowing { kColumns, kAnyValue, kNone };
-// The lines of the section whose columns hold x, as the scan takes them
-// (narrowed or not), and whether the section was found.
-std::vector<std::string> Scanned(IniFile& file, const std::wstring& section, LONG x, Narrowing narrowing) {
-  const IniValueBytesTest tests[] = {HotspotCacheBytesHoldX, AnyValue, nullptr};
-  IniSectionScan scan(file, tests[int(narrowing)], &x);
+// Narrowed by the columns test (by pointer, or inline where lines are passed
+// over, as the tap scans), by a test that passes every value (read from the
+// bytes) or by none (the table).
+enum class Narrowing { kColumns, kColumnsInline, kAnyValue, kNone };
+
+template <typename Scan>
+std::vector<std::string> Taken(Scan& scan, const std::wstring& section, LONG x) {
   std::vector<std::string> taken{scan.Start(section.c_str()) ? "found" : "none"};
   for (const IniEntry* e = scan.Next(); e != nullptr; e = scan.Next()) {
     if (HotspotCacheColumnsHold(e->value.c_str(), x)) taken.push_back(Describe(e));
   }
   return taken;
+}
+
+// The lines of the section whose columns hold x, as the scan takes them
+// (narrowed or not), and whether the section was found.
+std::vector<std::string> Scanned(IniFile& file, const std::wstring& section, LONG x, Narrowing narrowing) {
+  if (narrowing == Narrowing::kColumnsInline) {
+    const HotspotCacheXTest test{x};
+    IniTestedSectionScan<HotspotCacheXTest> scan(file, &test);
+    return Taken(scan, section, x);
+  }
+  const IniValueBytesTest tests[] = {HotspotCacheBytesHoldX, nullptr, AnyValue, nullptr};
+  IniSectionScan scan(file, tests[int(narrowing)], &x);
+  return Taken(scan, section, x);
 }
 
 std::vector<std::string> Walked(IniFile& file, const std::wstring& section, LONG x) {
@@ -106,7 +118,8 @@ std::string GeneratedCache(std::mt19937& random) {
                                       "h\xC3\xA9", "k\xE9", "[k", ";k"};
   static const char* const kOdd[] = {"", "a,b,c,d", " 5,0,3,0", "\xC2\xA0" "5,0,3,0", "\xA0" "4,0,9,0",
                                      "5,0,\xC3\xA9" "3", "99999999999,0,5,5", "-3,0,9,9", "+4,1,2,2", "5,,3",
-                                     "5", "5,1", "titanium", "2=3,0,4,0"};
+                                     "5", "5,1", "titanium", "2=3,0,4,0", "=3,0,9,9", "==7,0,1,1",
+                                     "7,0,3,3 \t", "9\r3,0,9,9", "3,0,9,9\r\rk=8,0,1,1"};
   static const char* const kEnds[] = {"\r\n", "\n", "\r", "", " \t\r\n", "\f\n"};
   auto pick = [&random](const auto& list) { return std::string(list[random() % (sizeof(list) / sizeof(list[0]))]); };
   auto small = [&random] { return std::to_string(int(random() % 16) - 2); };
@@ -145,7 +158,8 @@ TEST(HotspotCacheScan, TakesTheLinesTheFullWalkTakesForAGeneratedCorpus) {
         const std::string what = "file " + std::to_string(i) + " [" + EncodeUtf8(section) + "] x=" +
                                  std::to_string(x);
         const std::vector<std::string> expected = Walked(full, section, x);
-        for (const Narrowing narrowing : {Narrowing::kColumns, Narrowing::kAnyValue, Narrowing::kNone}) {
+        for (const Narrowing narrowing :
+             {Narrowing::kColumns, Narrowing::kColumnsInline, Narrowing::kAnyValue, Narrowing::kNone}) {
           IniFile fast;
           ASSERT_TRUE(fast.Load(CallPath(kPath).c_str()));
           EXPECT_EQ(Scanned(fast, section, x, narrowing), expected) << what << " narrowing " << int(narrowing);
@@ -166,6 +180,7 @@ TEST(HotspotCacheScan, StartsAtTheSectionAfterLookupsAndOnATabledFile) {
   EXPECT_EQ(file.GetInt(L"Titanium", L"titanium", 0), 1);
   const std::vector<std::string> expected = {"found", "Notes|A|0,0,10,10@4", "Notes|C|5,0,1,1@6"};
   EXPECT_EQ(Scanned(file, L"notes", 5, Narrowing::kColumns), expected);
+  EXPECT_EQ(Scanned(file, L"notes", 5, Narrowing::kColumnsInline), expected);
   EXPECT_EQ(file.Entries().size(), 4u);
   EXPECT_EQ(Scanned(file, L"notes", 5, Narrowing::kColumns), expected);  // tabled now
   device.RemoveFile(kPath);
