@@ -12,8 +12,11 @@
 #include "layoutcache/hotspot_collector.h"
 #include "layoutcache/layout_parts.h"
 #include "layoutcache/xml_document.h"
+#include "platform/common/text_decode.h"
 #include "platform/platform.h"
+#include "settings/ini_store.h"
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -30,16 +33,30 @@ bool ReadLastWriteTime(const wchar_t* path, FILETIME* lastWrite) {
   return known != FALSE;
 }
 
+// Whether the cache was written for the request's panel. With a store, the
+// whole cache is read for its head and, when it is the panel's, handed to the
+// store: the tap that checks a cache reads it once.
+bool IsForPanel(const HotspotCacheRequest& request, IniFile* loaded) {
+  if (loaded == nullptr) return HotspotCacheIsFor(request.cachePath, request.panelName);
+  std::unique_ptr<unsigned char[]> bytes;
+  size_t size = 0;
+  if (!ReadDeviceFileBytes(request.cachePath, &bytes, &size) ||
+      !HotspotCacheBytesAreFor(bytes.get(), size, request.panelName)) {
+    return false;
+  }
+  loaded->LoadBytes(request.cachePath, std::move(bytes), size);
+  return true;
+}
+
 // Equal times rebuild. A layout whose time cannot be read also rebuilds: a
 // layout the loader cannot read either writes nothing, so the cache stays.
 // A cache written for the panel's name in another letter case (the same
 // file) is rebuilt too: that panel's layer ID is another one.
 bool CacheIsCurrent(const HotspotCacheRequest& request, bool layoutKnown, const FILETIME& layoutTime,
-                    CacheAge* cache) {
+                    CacheAge* cache, IniFile* loaded) {
   cache->known = ReadLastWriteTime(request.cachePath, &cache->time);
   const LONG order = cache->known && layoutKnown ? CompareFileTime(&cache->time, &layoutTime) : 0;
-  const bool forPanel =
-      cache->known && layoutKnown && order > 0 && HotspotCacheIsFor(request.cachePath, request.panelName);
+  const bool forPanel = cache->known && layoutKnown && order > 0 && IsForPanel(request, loaded);
   ExplainFreshness(request, *cache, cache->known && layoutKnown, layoutTime, order, forPanel);
   return forPanel;
 }
@@ -95,16 +112,17 @@ bool LayoutStillAt(const HotspotCacheRequest& request, const FILETIME& layoutTim
 // changed by the time the cache is in place, that cache is removed and built
 // once more from the layout now there; if that one too is replaced meanwhile,
 // no cache is left, and the next tap builds it.
-void BuildHotspotCache(const HotspotCacheRequest& request) {
+bool BuildHotspotCache(const HotspotCacheRequest& request, IniFile* loaded) {
   FILETIME layoutTime = {};
   bool layoutKnown = ReadLastWriteTime(request.layoutPath, &layoutTime);
   CacheAge cache;
-  if (CacheIsCurrent(request, layoutKnown, layoutTime, &cache)) return;
+  if (CacheIsCurrent(request, layoutKnown, layoutTime, &cache, loaded)) return loaded != nullptr;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!RebuildHotspotCache(request, cache) || !layoutKnown || LayoutStillAt(request, layoutTime)) return;
+    if (!RebuildHotspotCache(request, cache) || !layoutKnown || LayoutStillAt(request, layoutTime)) return false;
     ExplainLayoutChanged(request, attempt);
     RemoveDeviceFile(request.cachePath);
     cache.known = false;
     layoutKnown = ReadLastWriteTime(request.layoutPath, &layoutTime);
   }
+  return false;
 }

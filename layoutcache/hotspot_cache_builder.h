@@ -11,7 +11,11 @@ struct HotspotCacheRequest {
   const wchar_t* expandedLayerId;
 };
 
-// Rewrites the cache when it is missing or not newer than the layout.
-void BuildHotspotCache(const HotspotCacheRequest& request);
+class IniFile;
+
+// Rewrites the cache when it is missing or not newer than the layout. Given
+// a store, a cache found current is read into it by the check itself (true
+// then); otherwise the store is left as it was, and false.
+bool BuildHotspotCache(const HotspotCacheRequest& request, IniFile* loaded = nullptr);
 
 #endif

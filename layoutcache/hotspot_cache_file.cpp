@@ -166,15 +166,31 @@ bool WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
   return ReplaceCacheWith(path, ComposeCacheText(titanium, pluginHeight, panelName, hotspots));
 }
 
+namespace {
+
+// The panel section's heading as the cache holds it.
+std::string CacheHeading(const wchar_t* panelName) {
+  std::string heading = "\r\n[";
+  AppendEncodedUtf8(heading, panelName, std::wcslen(panelName));
+  heading += "]\r\n";
+  return heading;
+}
+
+// The header's lines end in CR LF; the first CR LF CR LF ends its last.
+bool HeadingFollowsHeader(std::string_view read, const std::string& heading) {
+  const size_t end = read.find("\r\n\r\n");
+  return end != std::string_view::npos && read.compare(end + 2, heading.size(), heading) == 0;
+}
+
+}  // namespace
+
 bool HotspotCacheIsFor(const wchar_t* path, const wchar_t* panelName) {
   // Read here, not through the settings store: the heading must match letter
   // for letter and stand right after the header's empty line, while the
   // store raises a-z in names and knows no empty lines; a panel without
   // hotspots has a heading but no entry the store could report.
   // The header before the heading is at most 52 bytes.
-  std::string heading = "\r\n[";
-  AppendEncodedUtf8(heading, panelName, std::wcslen(panelName));
-  heading += "]\r\n";
+  const std::string heading = CacheHeading(panelName);
   // A usual heading and the header fit in the stack's bytes.
   char shortHead[128];
   std::string longHead;
@@ -184,8 +200,12 @@ bool HotspotCacheIsFor(const wchar_t* path, const wchar_t* panelName) {
   if (file == nullptr) return false;
   const size_t size = fread(head, 1, room, file);
   fclose(file);
-  // The header's lines end in CR LF; the first CR LF CR LF ends its last.
-  const std::string_view read(head, size);
-  const size_t end = read.find("\r\n\r\n");
-  return end != std::string_view::npos && read.compare(end + 2, heading.size(), heading) == 0;
+  return HeadingFollowsHeader(std::string_view(head, size), heading);
+}
+
+bool HotspotCacheBytesAreFor(const unsigned char* bytes, size_t size, const wchar_t* panelName) {
+  const std::string heading = CacheHeading(panelName);
+  const size_t room = 64 + heading.size();
+  return HeadingFollowsHeader(std::string_view(reinterpret_cast<const char*>(bytes), size < room ? size : room),
+                              heading);
 }

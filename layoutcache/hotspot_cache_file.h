@@ -26,5 +26,7 @@ bool WriteHotspotCache(const wchar_t* path, bool titanium, int pluginHeight,
 // for letter. The file system ignores letter case, so "NOTES" and "Notes"
 // share one cache file, while the layout's layer IDs do not.
 bool HotspotCacheIsFor(const wchar_t* path, const wchar_t* panelName);
+// The same answer for the cache's bytes read whole (or its first bytes).
+bool HotspotCacheBytesAreFor(const unsigned char* bytes, size_t size, const wchar_t* panelName);
 
 #endif

@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -185,10 +186,22 @@ bool IniFile::Load(const wchar_t* path) {
   CopyText(filePath_, kIniPath, path);
   size_t size = 0;
   if (!ReadDeviceFileBytes(filePath_, &fileBytes_, &size)) return false;
+  TakeFileBytes(size);
+  return true;
+}
+
+void IniFile::LoadBytes(const wchar_t* path, std::unique_ptr<unsigned char[]> bytes, size_t size) {
+  Clear();
+  byteLookups_ = 0;
+  CopyText(filePath_, kIniPath, path);
+  fileBytes_ = std::move(bytes);
+  TakeFileBytes(size);
+}
+
+void IniFile::TakeFileBytes(size_t size) {
   fileByteSize_ = size;
   fileTextStart_ = ByteTextStart(fileBytes_.get(), size);
   if (fileTextStart_ == SIZE_MAX) Table();
-  return true;
 }
 
 void IniFile::LoadText(const std::wstring& text) {

@@ -168,6 +168,10 @@ class IniFile : public IniStore {
  public:
   // Clears the store, then reads the file. False when it cannot be opened.
   bool Load(const wchar_t* path);
+  // The same for a file's bytes already read whole (ReadDeviceFileBytes),
+  // which the store takes: a caller that looked at them first reads the
+  // file once.
+  void LoadBytes(const wchar_t* path, std::unique_ptr<unsigned char[]> bytes, size_t size);
   // Clears the entries and parses text as the content of a file (used by
   // Load and by tests). The file path is left as it is.
   void LoadText(const std::wstring& text);
@@ -186,6 +190,9 @@ class IniFile : public IniStore {
 
  private:
   friend class IniSectionScan;  // a section walk narrowed by a test on the bytes
+  // The loaded file's bytes in fileBytes_, of size bytes: read from them, or
+  // tabled at once.
+  void TakeFileBytes(size_t size);
   // FindEntry, from the bytes while the file is untabled; sets current_.
   const IniEntry* Lookup(const wchar_t* section, const wchar_t* key);
   const IniEntry* LookupBytes(const wchar_t* section, size_t sectionSize, const wchar_t* key, size_t keySize);

@@ -14,7 +14,9 @@ void ComposeTapFiles(const wchar_t* panelName, wchar_t (&layoutBase)[kLayoutBase
 }
 
 bool LoadCurrentHotspotCache(const HotspotCacheRequest& request, IniFile& cache) {
-  BuildHotspotCache(request);
+  // Read by the files, a cache found current is read once: by the
+  // freshness check, which hands its bytes to the store.
+  if (BuildHotspotCache(request, TapStoreLoaderInstalled() ? nullptr : &cache)) return true;
   return LoadTapStore(cache, request.cachePath);
 }
 

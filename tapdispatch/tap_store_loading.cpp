@@ -12,6 +12,8 @@ void InstallTapStoreLoader(TapStoreLoader loader, void* context) {
   gLoaderContext = context;
 }
 
+bool TapStoreLoaderInstalled() { return gLoader != nullptr; }
+
 bool LoadTapStore(IniFile& store, const wchar_t* path) {
   if (gLoader != nullptr) return gLoader(gLoaderContext, store, path);
   return store.Load(path);

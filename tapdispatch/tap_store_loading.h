@@ -15,6 +15,8 @@ using TapStoreLoader = bool (*)(void* context, IniFile& store, const wchar_t* pa
 // Null (the default) reads the files.
 void InstallTapStoreLoader(TapStoreLoader loader, void* context);
 
+bool TapStoreLoaderInstalled();
+
 // Through the installed loader, else IniFile::Load.
 bool LoadTapStore(IniFile& store, const wchar_t* path);
 
