@@ -67,30 +67,35 @@ bool ShowsImage(const TapKeys& keys, const wchar_t* hotspotId) {
   return shows;
 }
 
-bool DefinitionFileHas(const wchar_t* path, const wchar_t* hotspotId) {
+// The hotspot's entry of the page in the file, or null; it stays valid
+// while the store holds that file.
+const IniEntry* DefinitionFileEntry(const wchar_t* path, const wchar_t* hotspotId) {
   InvocationContext& c = gContext;
   CopyText(c.panelDefinitionPath, kTextCapacity, path);
   const bool loaded = LoadTapStore(c.panelDefinitions, c.panelDefinitionPath);
   const bool has = c.panelDefinitions.HasEntry(c.pageName, hotspotId);
   ExplainDefinitionFile(path, hotspotId, loaded, has);
-  return has;
+  return has ? c.panelDefinitions.CurrentEntry() : nullptr;
 }
 
 // The panel folder's skin file first, then the program folder's panel file.
-// The store keeps the last file loaded.
-bool IsDefined(const TapKeys& keys, const wchar_t* hotspotId) {
+// The store keeps the last file loaded. The hotspot's entry, or null.
+const IniEntry* DefinitionOf(const TapKeys& keys, const wchar_t* hotspotId) {
   DefinitionFiles files;
   FindDefinitionFiles(gContext.panelName, keys.panel.text, &files);
   ExplainDefinitionFiles(keys.panel.text, files);
-  return FirstDefiningFile(files, [hotspotId](int, const wchar_t* path) {
-           return DefinitionFileHas(path, hotspotId);
-         }) >= 0;
+  const IniEntry* entry = nullptr;
+  FirstDefiningFile(files, [hotspotId, &entry](int, const wchar_t* path) {
+    entry = DefinitionFileEntry(path, hotspotId);
+    return entry != nullptr;
+  });
+  return entry;
 }
 
 // Scans the panel's hotspots in file order; the first one under the stylus
-// that shows an image and is defined for the page is taken. Returns false
-// when none is.
-bool FindHotspot(const TapKeys& keys, int32_t verticalOffset, TapResult& result) {
+// that shows an image and is defined for the page is taken. Returns its
+// entry of the definition file, or null when none is taken.
+const IniEntry* FindHotspot(const TapKeys& keys, int32_t verticalOffset, TapResult& result) {
   // Unexplained (or explained to receivers of decisions only), a line whose
   // columns miss the stylus is passed over unread (in the file's bytes while
   // they can be read so), and one that misses it is not told.
@@ -99,7 +104,7 @@ bool FindHotspot(const TapKeys& keys, int32_t verticalOffset, TapResult& result)
   IniTestedSectionScan<HotspotCacheXTest> scan(gContext.hotspotCache, everyLine ? nullptr : &test);
   if (!scan.Start(gContext.panelName)) {
     ExplainNoCacheSection();
-    return false;
+    return nullptr;
   }
   for (const IniEntry* entry = scan.Next(); entry != nullptr; entry = scan.Next()) {
     if (!everyLine && !HotspotCacheColumnsHold(entry->value.c_str(), gContext.stylus.x)) continue;
@@ -108,13 +113,14 @@ bool FindHotspot(const TapKeys& keys, int32_t verticalOffset, TapResult& result)
     if (inside || everyLine) ExplainCacheLine(*entry, verticalOffset, rect, inside);
     if (!inside) continue;
     CopyText(result.hotspotId, kTextCapacity, entry->key.c_str());
-    if (ShowsImage(keys, result.hotspotId) && IsDefined(keys, result.hotspotId)) {
+    const IniEntry* definition = ShowsImage(keys, result.hotspotId) ? DefinitionOf(keys, result.hotspotId) : nullptr;
+    if (definition != nullptr) {
       result.hotspotRect = rect;
-      return true;
+      return definition;
     }
     result.hotspotId[0] = L'\0';
   }
-  return false;
+  return nullptr;
 }
 
 // The page default: the page's "default" key of the loaded definition file,
@@ -129,20 +135,28 @@ void ReadPageDefault(const TapKeys& keys, PageDefault& pageDefault) {
 }
 
 // The action: the hotspot's own value (or its grid entry), else the page
-// default.
-bool ChooseAction(const TapKeys& keys, LONG feedbackShift, TapResult& result) {
+// default. The hotspot's entry is the one the scan found it defined by;
+// without one, the page's entry of the tap's id is looked up.
+bool ChooseAction(const TapKeys& keys, LONG feedbackShift, const IniEntry* definition, TapResult& result) {
   InvocationContext& c = gContext;
   IniFile& definitions = c.panelDefinitions;
   PageDefault pageDefault;
   ReadPageDefault(keys, pageDefault);
 
-  CopyText(result.actionText, kTextCapacity, definitions.GetString(c.pageName, result.hotspotId, L""));
-  ExplainActionSource(keys.page.text, result.actionText, pageDefault);
+  // The value as a lookup's result holds it: cut to the same length.
+  static_assert(kTextCapacity <= kIniTextResult, "a lookup's result is not cut shorter than the action text");
+  if (definition == nullptr) {
+    CopyText(result.actionText, kTextCapacity, definitions.GetString(c.pageName, result.hotspotId, L""));
+    definition = definitions.CurrentEntry();
+  } else {
+    CopyText(result.actionText, kTextCapacity, definition->value.c_str());
+  }
+  ExplainActionSource(keys.page.text, result.actionText, definition, pageDefault);
   if (result.actionText[0] == L'\0') CopyText(result.actionText, kTextCapacity, pageDefault.text);
   if (result.actionText[0] == L'\0') return false;
 
   const bool isHotspot = std::wcscmp(result.hotspotId, kNoHotspotId) != 0;
-  const IniEntry* found = definitions.CurrentEntry();
+  const IniEntry* found = definition;
   if (isHotspot && found != nullptr && NamesGrid(found->value.c_str())) {
     const std::wstring reference = found->value;  // the walk below moves the cursor
     result.actionText[0] = L'\0';
@@ -178,13 +192,14 @@ bool ResolveTap(TapResult& result) {
       ReadTapGeometry(c.hotspotCache, c.mainSettings, c.panelName, c.resolutionTag, c.screenHeight);
   const LONG feedbackShift = MoveStylusIntoCache(geometry);
 
-  if (FindHotspot(keys, geometry.verticalOffset, result)) {
+  const IniEntry* definition = FindHotspot(keys, geometry.verticalOffset, result);
+  if (definition != nullptr) {
     result.feedbackRect = MovedDown(result.hotspotRect, feedbackShift);
   } else {
     CopyText(result.hotspotId, kTextCapacity, kNoHotspotId);
     ExplainNoHotspotTaken();
   }
-  const bool found = ChooseAction(keys, feedbackShift, result);
+  const bool found = ChooseAction(keys, feedbackShift, definition, result);
   if (found) ExplainTapResult(result);
   return found;
 }

@@ -110,17 +110,18 @@ void ExplainDefinitionFile(const wchar_t* path, const wchar_t* hotspotId, bool l
 
 void ExplainNoHotspotTaken() { EXPLAIN(L"scan: no hotspot taken: hotspot id \"%ls\"", kNoHotspotId); }
 
-void ExplainActionSource(const wchar_t* pageKey, const wchar_t* hotspotAction, const PageDefault& pageDefault) {
+void ExplainActionSource(const wchar_t* pageKey, const wchar_t* hotspotAction, const IniEntry* hotspotEntry,
+                         const PageDefault& pageDefault) {
   if (!Explaining()) return;
   const std::wstring pageDefaultSource = PageDefaultSource(pageKey, pageDefault);
   const IniFile& definitions = gContext.panelDefinitions;
   const InvocationContext& c = gContext;
-  if (hotspotAction[0] != L'\0' && EqualNoCase(definitions.CurrentEntry()->key.c_str(), kPageDefaultKey)) {
+  if (hotspotAction[0] != L'\0' && EqualNoCase(hotspotEntry->key.c_str(), kPageDefaultKey)) {
     ExplainLine(L"action: the page default \"%ls\" (\"default\" in [%ls], %ls)", hotspotAction, c.pageName,
-                SettingSource(definitions).c_str());
+                SettingSource(definitions, hotspotEntry).c_str());
   } else if (hotspotAction[0] != L'\0') {
-    ExplainLine(L"action: \"%ls\" in [%ls], %ls: \"%ls\"", definitions.CurrentEntry()->key.c_str(), c.pageName,
-                SettingSource(definitions).c_str(), hotspotAction);
+    ExplainLine(L"action: \"%ls\" in [%ls], %ls: \"%ls\"", hotspotEntry->key.c_str(), c.pageName,
+                SettingSource(definitions, hotspotEntry).c_str(), hotspotAction);
   } else if (pageDefault.text[0] != L'\0') {
     ExplainLine(L"action: the page default \"%ls\" (%ls)", pageDefault.text, pageDefaultSource.c_str());
   } else {

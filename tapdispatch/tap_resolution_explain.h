@@ -39,9 +39,10 @@ void ExplainDefinitionFiles(const wchar_t* panelKey, const DefinitionFiles& file
 void ExplainDefinitionFile(const wchar_t* path, const wchar_t* hotspotId, bool loaded, bool has);
 void ExplainNoHotspotTaken();
 
-// Where the action comes from, before the grid is walked (the panel
-// definitions' cursor on the hotspot's own entry).
-void ExplainActionSource(const wchar_t* pageKey, const wchar_t* hotspotAction, const PageDefault& pageDefault);
+// Where the action comes from, before the grid is walked: the hotspot's own
+// entry of the panel definitions (null when it has none).
+void ExplainActionSource(const wchar_t* pageKey, const wchar_t* hotspotAction, const IniEntry* hotspotEntry,
+                         const PageDefault& pageDefault);
 void ExplainGridGaveNone(const wchar_t* pageKey, const PageDefault& pageDefault);
 void ExplainTapResult(const TapResult& result);
 
