@@ -16,6 +16,9 @@
 // the blanks comes from Next, its end (past its line feed, or the text's
 // end) and its line (from 1) from PieceEnd and PieceLine until the next one.
 class IniByteLines {
+  // Not a blank, a comment, a header or a leading "=".
+  static bool MayStartKey(unsigned char c) { return c > ' ' && c != ';' && c != '[' && c != '='; }
+
  public:
   IniByteLines(const unsigned char* at, const unsigned char* end, int line) : at_(at), end_(end), line_(line) {}
 
@@ -37,32 +40,31 @@ class IniByteLines {
     return nullptr;
   }
 
-  // Passes over the key lines that surely fail test (a test on an entry's
-  // value as a section scan reads it: ini_section_scan.h) and stops at the
-  // first line it cannot pass over so, unread, for Next: a line of one
-  // piece that starts with a key (no blank, comment, header or "=" first)
-  // and whose value, after its first "=" up to the blanks that end the
-  // piece, is not empty and fails the test. Two scans a line, the line end
-  // and the "=", as the cheapest split of a line; most lines of a scan of
-  // the hotspot cache end here.
+  // Passes over the key lines whose value surely fails test and stops, for
+  // Next, at the first line it cannot pass over so: one longer than a piece,
+  // one that starts with a blank, a comment, a header or "=", one without
+  // "=", or one whose value the test does not deny. The test (of a section
+  // scan: ini_section_scan.h) is handed the value with the blanks that end
+  // its piece, line feed included, and must answer as for the value without
+  // them; a line whose value is empty, which no walk takes, may be passed
+  // over either way. Two scans a line, the line end and the "=", as the
+  // cheapest split of a line: most lines of a scan of the hotspot cache end
+  // here.
   template <typename Test>
   void PassOverFailing(const Test& test) {
-    while (at_ < end_) {
-      const unsigned char c = *at_;
-      if (c <= ' ' || c == ';' || c == '[' || c == '=') return;
-      const unsigned char* const newline = ini_piece::Find(at_, '\n', size_t(end_ - at_));
+    const unsigned char* at = at_;
+    int line = line_;
+    while (at < end_ && MayStartKey(*at)) {
+      const unsigned char* const newline = ini_piece::Find(at, '\n', size_t(end_ - at));
       const unsigned char* const pieceEnd = newline != nullptr ? newline + 1 : end_;
-      if (size_t(pieceEnd - at_) > kIniLinePiece) return;
-      const unsigned char* const equals = ini_piece::Find(at_, '=', size_t(pieceEnd - at_));
-      if (equals == nullptr) return;
-      // The line feed and the CR before it, then any other blanks.
-      const unsigned char* valueEnd = newline != nullptr ? newline : end_;
-      if (valueEnd > equals && valueEnd[-1] == '\r') --valueEnd;
-      while (valueEnd > equals && ini_piece::IsTrimmedByte(valueEnd[-1])) --valueEnd;
-      if (equals + 1 == valueEnd || test(equals + 1, valueEnd)) return;
-      at_ = pieceEnd;
-      ++line_;
+      if (size_t(pieceEnd - at) > kIniLinePiece) break;
+      const unsigned char* const equals = ini_piece::Find(at, '=', size_t(pieceEnd - at));
+      if (equals == nullptr || test(equals + 1, pieceEnd)) break;
+      at = pieceEnd;
+      ++line;
     }
+    at_ = at;
+    line_ = line;
   }
 
   const unsigned char* PieceEnd() const { return at_; }

@@ -29,7 +29,9 @@ inline bool HotspotCacheBytesHold(const unsigned char* begin, const unsigned cha
   return HotspotCacheBytesColumnsHold(begin, end, x);
 }
 
-// The same as a section scan's inline test (IniTestedSectionScan).
+// The same as a section scan's inline test (IniTestedSectionScan). Blanks
+// after the value change no answer: the number reader passes over them, or
+// stops at them, and they hold no comma.
 struct HotspotCacheXTest {
   LONG x;
   bool operator()(const unsigned char* begin, const unsigned char* end) const {

@@ -42,7 +42,13 @@ TEST(HotspotCacheBytes, AnswersAsTheDecodedValueForASCIIValues) {
       "0;0,10", "0,0,10\r", "0,0,1 0,1",
   };
   for (const char* value : kValues) {
-    for (LONG x : kXs) EXPECT_EQ(BytesHold(value, x), WideHolds(value, x)) << value << " x=" << x;
+    for (LONG x : kXs) {
+      EXPECT_EQ(BytesHold(value, x), WideHolds(value, x)) << value << " x=" << x;
+      // As a scan hands it over: with the blanks that end the line.
+      for (const char* blanks : {"\r\n", " \t\f\r\n", "\n", " "}) {
+        EXPECT_EQ(BytesHold(std::string(value) + blanks, x), WideHolds(value, x)) << value << " x=" << x;
+      }
+    }
   }
 }
 
@@ -119,7 +125,8 @@ std::string GeneratedCache(std::mt19937& random) {
   static const char* const kOdd[] = {"", "a,b,c,d", " 5,0,3,0", "\xC2\xA0" "5,0,3,0", "\xA0" "4,0,9,0",
                                      "5,0,\xC3\xA9" "3", "99999999999,0,5,5", "-3,0,9,9", "+4,1,2,2", "5,,3",
                                      "5", "5,1", "titanium", "2=3,0,4,0", "=3,0,9,9", "==7,0,1,1",
-                                     "7,0,3,3 \t", "9\r3,0,9,9", "3,0,9,9\r\rk=8,0,1,1"};
+                                     "7,0,3,3 \t", "9\r3,0,9,9", "3,0,9,9\r\rk=8,0,1,1", "5,0, \t", " \t",
+                                     "3,0,9,\f"};
   static const char* const kEnds[] = {"\r\n", "\n", "\r", "", " \t\r\n", "\f\n"};
   auto pick = [&random](const auto& list) { return std::string(list[random() % (sizeof(list) / sizeof(list[0]))]); };
   auto small = [&random] { return std::to_string(int(random() % 16) - 2); };
