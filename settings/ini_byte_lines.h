@@ -49,22 +49,28 @@ class IniByteLines {
   // them; a line whose value is empty, which no walk takes, may be passed
   // over either way. Two scans a line, the line end and the "=", as the
   // cheapest split of a line: most lines of a scan of the hotspot cache end
-  // here.
+  // here. True when it stopped at a line whose value passed the test.
   template <typename Test>
-  void PassOverFailing(const Test& test) {
+  bool PassOverFailing(const Test& test) {
     const unsigned char* at = at_;
     int line = line_;
+    bool passed = false;
     while (at < end_ && MayStartKey(*at)) {
       const unsigned char* const newline = ini_piece::Find(at, '\n', size_t(end_ - at));
       const unsigned char* const pieceEnd = newline != nullptr ? newline + 1 : end_;
       if (size_t(pieceEnd - at) > kIniLinePiece) break;
       const unsigned char* const equals = ini_piece::Find(at, '=', size_t(pieceEnd - at));
-      if (equals == nullptr || test(equals + 1, pieceEnd)) break;
+      if (equals == nullptr) break;
+      if (test(equals + 1, pieceEnd)) {
+        passed = true;
+        break;
+      }
       at = pieceEnd;
       ++line;
     }
     at_ = at;
     line_ = line;
+    return passed;
   }
 
   const unsigned char* PieceEnd() const { return at_; }

@@ -39,6 +39,7 @@ bool ValuePasses(const unsigned char* first, const unsigned char* pieceEnd, IniV
 
 bool IniSectionScan::Start(const wchar_t* section) {
   section_ = section;
+  passed_ = false;
   sectionSize_ = section != nullptr ? wcslen(section) : 0;
   fromBytes_ = test_ != nullptr && file_.Untabled() && sectionSize_ != 0 && IsAscii(section, sectionSize_);
   if (fromBytes_) {
@@ -93,15 +94,18 @@ const IniEntry* IniSectionScan::NextFromBytes() {
   auto passes = [test, context](const unsigned char* begin, const unsigned char* end) {
     return test(begin, end, context);
   };
-  for (;;) {
-    if (named && inSection) lines.PassOverFailing(passes);
+  // A line that passed the test where it was passed over is not tested again.
+  bool passed = passed_;
+  passed_ = false;
+  for (;; passed = false) {
+    if (named && inSection && !passed) passed = lines.PassOverFailing(passes);
     const unsigned char* const first = lines.Next();
     if (first == nullptr) break;
     const unsigned char* const pieceEnd = lines.PieceEnd();
     if (*first != '[' && (named ? !inSection : !MayBeNamed(first, pieceEnd, section_, sectionSize_))) {
       continue;
     }
-    if (*first != '[' && !ValuePasses(first, pieceEnd, test_, context_)) continue;
+    if (*first != '[' && !passed && !ValuePasses(first, pieceEnd, test_, context_)) continue;
     lines_ = lines;
     const ini_piece::Parts<unsigned char> parts = ini_piece::Read(first, pieceEnd);
     if (parts.kind == ini_piece::Kind::kSection) {

@@ -35,7 +35,7 @@ class IniSectionScan {
   // taken inline for most lines, not through the pointer.
   template <typename Test>
   void PassOverFailing(const Test& test) {
-    if (fromBytes_ && in_.Named() && in_.inSection) lines_.PassOverFailing(test);
+    if (fromBytes_ && in_.Named() && in_.inSection) passed_ = lines_.PassOverFailing(test);
   }
 
  private:
@@ -51,6 +51,7 @@ class IniSectionScan {
   bool fromBytes_ = false;
   bool none_ = false;     // the tabled section holds no entry
   bool started_ = false;  // the tabled walk's first entry is taken
+  bool passed_ = false;   // the line at the walk's place passed the test
   const unsigned char* end_ = nullptr;
   IniByteLines lines_{nullptr, nullptr, 1};
   IniByteSection in_;
