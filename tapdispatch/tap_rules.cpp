@@ -104,7 +104,9 @@ bool ImageValueShowsHotspot(const wchar_t* imageValue) {
   return imageValue[0] != L'\0' && !ContainsText(imageValue, L"null.png");
 }
 
-bool NamesGrid(const wchar_t* definitionValue) { return ContainsText(definitionValue, L"["); }
+bool NamesGrid(const wchar_t* definitionValue) {
+  return definitionValue != nullptr && wcschr(definitionValue, L'[') != nullptr;
+}
 
 void ComposeDefinitionFiles(const wchar_t* pathValue, const wchar_t* skinValue,
                             const wchar_t* programFilesFolder, const wchar_t* programFolder,
