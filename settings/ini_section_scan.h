@@ -16,7 +16,9 @@
 #include "settings/ini_byte_lines.h"
 #include "settings/ini_store.h"
 
-// False only when the entry is surely not wanted.
+// False only when the entry is surely not wanted. A value is handed over
+// either as a lookup reads it or with the blanks that end its line after it
+// (see IniByteLines::PassOverFailing): the answer must be the same.
 using IniValueBytesTest = bool (*)(const unsigned char* begin, const unsigned char* end, const void* context);
 
 class IniSectionScan {
