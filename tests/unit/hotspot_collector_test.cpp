@@ -21,7 +21,7 @@ struct Seen {
 
 std::vector<Seen> Collected(const HotspotCollector& collector) {
   std::vector<Seen> seen;
-  for (const Hotspot& h : collector.Hotspots()) seen.push_back(Seen{h.id, h.left, h.top, h.width, h.height});
+  for (const Hotspot& h : collector.Hotspots()) seen.push_back(Seen{std::wstring(h.id), h.left, h.top, h.width, h.height});
   return seen;
 }
 
