@@ -59,4 +59,19 @@ TEST(HotspotCollector, ManyIdsStayMatchedWhileTheIndexGrows) {
   }
 }
 
+// Ids longer than the collector's blocks between short ones, each kept whole
+// while later ones come, and matched again by their raised form.
+TEST(HotspotCollector, LongIdsBetweenShortOnesStayWhole) {
+  HotspotCollector collector;
+  const std::vector<std::wstring> ids = {L"a", std::wstring(5000, L'x'), L"b", std::wstring(4095, L'y'),
+                                         std::wstring(4097, L'z'), L"c"};
+  for (const std::wstring& id : ids) collector.Set(id, 1, 1, 1, 1);
+  collector.Set(std::wstring(5000, L'X'), 2, 2, 2, 2);
+  const std::vector<Hotspot>& hotspots = collector.Hotspots();
+  ASSERT_EQ(hotspots.size(), ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(hotspots[i].id, ids[i]) << i;
+  EXPECT_EQ(hotspots[1].left, 2);
+  EXPECT_EQ(hotspots[0].left, 1);
+}
+
 }  // namespace
