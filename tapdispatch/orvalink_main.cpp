@@ -27,9 +27,15 @@ void ExplainToSettingsFile() {
   if (path[0] != L'\0') ExplainToFile(ExpandPathMacros(path));
 }
 
-// The vendor value, the main settings, the screen and the stylus: taken on
-// every run before the arguments are looked at. Returns the stylus window.
+// The stylus, the vendor value, the main settings, the screen and the stylus
+// window: taken on every run before the arguments are looked at. Returns the
+// stylus window. The stylus comes first: nothing before it depends on it, it
+// is then nearest the tap, and a desktop's display driver answers it from its
+// own copy before the process has spoken to the display server (under Wine,
+// a later read waits for that server: several milliseconds of a tap).
 HWND StartUp(int argumentCount, wchar_t** arguments) {
+  POINT stylus = {0, 0};
+  GetCursorPos(&stylus);
   InitInvocationContext(L"Orvalink", argumentCount, arguments);
   gContext.registry.WriteDword(HKEY_CURRENT_USER, L"Software\\Qor", L"Orvalink", 230);
   const bool settingsRead = LoadTapStore(gContext.mainSettings, gContext.mainSettingsPath);
@@ -37,8 +43,6 @@ HWND StartUp(int argumentCount, wchar_t** arguments) {
 
   TakeScreenSize();
 
-  POINT stylus = {0, 0};
-  GetCursorPos(&stylus);
   gContext.stylus = stylus;
   const HWND stylusWindow = WindowFromPoint(stylus);
   ExplainStartUp(settingsRead, stylusWindow);
