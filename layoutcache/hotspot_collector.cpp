@@ -32,12 +32,14 @@ bool HotspotCollector::SameRaisedId(uint32_t index, std::wstring_view id) const 
 
 HotspotCollector::HotspotCollector() = default;
 
-// A block holds the ids of a few hundred usual images; a longer id gets a
-// block of its own size.
+// The blocks grow from 256 characters to 4,096 (the ids of a few hundred
+// usual images), so a small layout keeps little; a longer id gets a block
+// of its own size.
 std::wstring_view HotspotCollector::Keep(std::wstring_view id) {
-  constexpr size_t kBlockCharacters = 4096;
   if (id.size() > blockFree_) {
-    const size_t size = id.size() > kBlockCharacters ? id.size() : kBlockCharacters;
+    const size_t made = idBlocks_.size();
+    const size_t usual = made >= 4 ? 4096 : size_t(256) << made;
+    const size_t size = id.size() > usual ? id.size() : usual;
     idBlocks_.emplace_back(new wchar_t[size]);
     nextFree_ = idBlocks_.back().get();
     blockFree_ = size;
