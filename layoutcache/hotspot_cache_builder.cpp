@@ -75,7 +75,7 @@ void CollectHotspots(const XmlCursor& pageLayer, HotspotCollector* hotspots) {
     if (!IsHotspotElement(child)) continue;
     for (int32_t& number : numbers) number = 0;
     child.ReadAttributes(reads, sizeof reads / sizeof reads[0]);
-    hotspots->Set(std::move(id), numbers[0], numbers[1], numbers[2], numbers[3]);
+    hotspots->Set(id, numbers[0], numbers[1], numbers[2], numbers[3]);
   }
 }
 

@@ -36,7 +36,7 @@ bool CanBeInKey(wchar_t c) { return c != L'=' && c != L'\r' && c != L'\n'; }
 // after it; such a line is left out, and the other hotspots keep working.
 // The value's length counts characters, as the key's does. Here the length;
 // the key is checked as it is appended (AppendReadableKey).
-bool FitsReaderLine(const std::wstring& key, size_t valueLength) {
+bool FitsReaderLine(std::wstring_view key, size_t valueLength) {
   return key.size() + 1 + valueLength + 2 <= kIniLinePiece;
 }
 
@@ -90,7 +90,7 @@ std::string CacheHead(bool titanium, int pluginHeight, const wchar_t* panelName,
 // Appends the key's UTF-8 to text when the reader takes it back (above);
 // false, having appended nothing, otherwise. A short ASCII key, as most are,
 // is copied as it is checked.
-bool AppendReadableKey(std::string& text, const std::wstring& key) {
+bool AppendReadableKey(std::string& text, std::wstring_view key) {
   if (!key.empty() && !CanStartKey(key[0])) return false;
   char ascii[128];
   char* end = ascii;

@@ -3,12 +3,14 @@
 #define ORVA_LAYOUTCACHE_HOTSPOT_CACHE_FILE_H
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 // One hotspot line: an image's ID and its numbers, written "%d,%d,%d,%d".
+// The ID's characters belong to whoever made the hotspot (the collector keeps
+// them while it lives).
 struct Hotspot {
-  std::wstring id;
+  std::wstring_view id;
   int32_t left;
   int32_t top;
   int32_t width;

@@ -1,7 +1,5 @@
 #include "layoutcache/hotspot_collector.h"
 
-#include <utility>
-
 namespace {
 
 // The store's matching rule: a-z compare equal to A-Z, nothing else is folded.
@@ -17,14 +15,14 @@ std::wstring RaisedHotspotId(const std::wstring& id) {
 
 // Ids equal once raised differ at most in bit 0x20 of their letters, so the
 // hash leaves that bit out of every unit and needs no raising.
-uint32_t HotspotCollector::RaisedHash(const std::wstring& id) {
+uint32_t HotspotCollector::RaisedHash(std::wstring_view id) {
   uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (wchar_t c : id) hash = (hash ^ (static_cast<uint32_t>(c) & ~0x20u)) * 1099511628211ull;
   return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
-bool HotspotCollector::SameRaisedId(uint32_t index, const std::wstring& id) const {
-  const std::wstring& held = hotspots_[index].id;
+bool HotspotCollector::SameRaisedId(uint32_t index, std::wstring_view id) const {
+  const std::wstring_view held = hotspots_[index].id;
   if (held.size() != id.size()) return false;
   for (size_t i = 0; i < id.size(); ++i) {
     if (Raised(held[i]) != Raised(id[i])) return false;
@@ -33,6 +31,25 @@ bool HotspotCollector::SameRaisedId(uint32_t index, const std::wstring& id) cons
 }
 
 HotspotCollector::HotspotCollector() = default;
+
+// The blocks grow from 256 characters to 4,096 (the ids of a few hundred
+// usual images), so a small layout keeps little; a longer id gets a block
+// of its own size.
+std::wstring_view HotspotCollector::Keep(std::wstring_view id) {
+  if (id.size() > blockFree_) {
+    const size_t made = idBlocks_.size();
+    const size_t usual = made >= 4 ? 4096 : size_t(256) << made;
+    const size_t size = id.size() > usual ? id.size() : usual;
+    idBlocks_.emplace_back(new wchar_t[size]);
+    nextFree_ = idBlocks_.back().get();
+    blockFree_ = size;
+  }
+  wchar_t* const kept = nextFree_;
+  id.copy(kept, id.size());
+  nextFree_ += id.size();
+  blockFree_ -= id.size();
+  return std::wstring_view(kept, id.size());
+}
 
 void HotspotCollector::GrowIndex() {
   slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, 0);
@@ -47,7 +64,7 @@ void HotspotCollector::GrowIndex() {
 
 // When an earlier hotspot has the same raised id, that one takes the
 // numbers; otherwise the new one is appended (an empty id always is).
-void HotspotCollector::Set(std::wstring id, int32_t left, int32_t top, int32_t width, int32_t height) {
+void HotspotCollector::Set(std::wstring_view id, int32_t left, int32_t top, int32_t width, int32_t height) {
   const uint32_t hash = id.empty() ? 0 : RaisedHash(id);
   if (!id.empty()) {
     if (2 * (indexed_ + 1) > slots_.size()) GrowIndex();
@@ -66,6 +83,6 @@ void HotspotCollector::Set(std::wstring id, int32_t left, int32_t top, int32_t w
     slots_[slot] = static_cast<uint32_t>(hotspots_.size()) + 1;
     ++indexed_;
   }
-  hotspots_.push_back(Hotspot{std::move(id), left, top, width, height});
+  hotspots_.push_back(Hotspot{id.empty() ? std::wstring_view() : Keep(id), left, top, width, height});
   hashes_.push_back(hash);
 }

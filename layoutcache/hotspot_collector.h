@@ -4,13 +4,17 @@
 // appended; an empty id always appends. SetValue finds its match by a linear
 // scan, which makes a layout of n images cost n*n comparisons; the collector
 // keeps an index of its hotspots by raised id instead, so collecting stays
-// linear, and keeps the numbers as numbers.
+// linear, and keeps the numbers as numbers. The ids' characters are kept in
+// a few large blocks rather than one heap string each: a layout of thousands
+// of images would otherwise pay an allocation and a release per image.
 #ifndef ORVA_LAYOUTCACHE_HOTSPOT_COLLECTOR_H
 #define ORVA_LAYOUTCACHE_HOTSPOT_COLLECTOR_H
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "layoutcache/hotspot_cache_file.h"
@@ -25,17 +29,23 @@ class HotspotCollector {
   HotspotCollector(const HotspotCollector&) = delete;
   HotspotCollector& operator=(const HotspotCollector&) = delete;
 
-  void Set(std::wstring id, int32_t left, int32_t top, int32_t width, int32_t height);
-  // In the order their ids first came.
+  // The id is copied; the caller may reuse its text.
+  void Set(std::wstring_view id, int32_t left, int32_t top, int32_t width, int32_t height);
+  // In the order their ids first came; their ids live as long as the collector.
   const std::vector<Hotspot>& Hotspots() const { return hotspots_; }
 
  private:
   // The raised id's hash, and whether hotspots_[index] has the raised id.
-  static uint32_t RaisedHash(const std::wstring& id);
-  bool SameRaisedId(uint32_t index, const std::wstring& id) const;
+  static uint32_t RaisedHash(std::wstring_view id);
+  bool SameRaisedId(uint32_t index, std::wstring_view id) const;
   void GrowIndex();
+  // A copy of id in the blocks, which never move once made.
+  std::wstring_view Keep(std::wstring_view id);
 
   std::vector<Hotspot> hotspots_;
+  std::vector<std::unique_ptr<wchar_t[]>> idBlocks_;
+  wchar_t* nextFree_ = nullptr;  // where the next id goes in the last block
+  size_t blockFree_ = 0;         // characters left there
   // Open addressing over the hotspots with an id: a slot holds a hotspot's
   // index + 1, 0 when empty; its size is a power of two at least twice the
   // ids held. hashes_[i] is the raised hash of hotspots_[i], kept for growing.

@@ -50,7 +50,7 @@ const char kExampleCache[] =
 std::vector<Hotspot> HotspotsOf(const IniStore& store) {
   std::vector<Hotspot> hotspots;
   for (const IniEntry& entry : store.Entries()) {
-    Hotspot hotspot{entry.key, 0, 0, 0, 0};
+    Hotspot hotspot{std::wstring_view(entry.key.data(), entry.key.size()), 0, 0, 0, 0};
     EXPECT_EQ(swscanf(entry.value.c_str(), L"%d,%d,%d,%d", &hotspot.left, &hotspot.top, &hotspot.width,
                       &hotspot.height),
               4);

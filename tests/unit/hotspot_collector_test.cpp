@@ -21,7 +21,7 @@ struct Seen {
 
 std::vector<Seen> Collected(const HotspotCollector& collector) {
   std::vector<Seen> seen;
-  for (const Hotspot& h : collector.Hotspots()) seen.push_back(Seen{h.id, h.left, h.top, h.width, h.height});
+  for (const Hotspot& h : collector.Hotspots()) seen.push_back(Seen{std::wstring(h.id), h.left, h.top, h.width, h.height});
   return seen;
 }
 
@@ -57,6 +57,21 @@ TEST(HotspotCollector, ManyIdsStayMatchedWhileTheIndexGrows) {
     EXPECT_EQ(hotspots[i].left, i);
     EXPECT_EQ(hotspots[i].height, 3);
   }
+}
+
+// Ids longer than the collector's blocks between short ones, each kept whole
+// while later ones come, and matched again by their raised form.
+TEST(HotspotCollector, LongIdsBetweenShortOnesStayWhole) {
+  HotspotCollector collector;
+  const std::vector<std::wstring> ids = {L"a", std::wstring(5000, L'x'), L"b", std::wstring(4095, L'y'),
+                                         std::wstring(4097, L'z'), L"c"};
+  for (const std::wstring& id : ids) collector.Set(id, 1, 1, 1, 1);
+  collector.Set(std::wstring(5000, L'X'), 2, 2, 2, 2);
+  const std::vector<Hotspot>& hotspots = collector.Hotspots();
+  ASSERT_EQ(hotspots.size(), ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(hotspots[i].id, ids[i]) << i;
+  EXPECT_EQ(hotspots[1].left, 2);
+  EXPECT_EQ(hotspots[0].left, 1);
 }
 
 }  // namespace
