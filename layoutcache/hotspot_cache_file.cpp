@@ -176,6 +176,10 @@ std::string CacheHeading(const wchar_t* panelName) {
   return heading;
 }
 
+// The bytes of a cache's head that hold its heading: the header before the
+// heading is at most 52 bytes.
+size_t HeadRoom(const std::string& heading) { return 64 + heading.size(); }
+
 // The header's lines end in CR LF; the first CR LF CR LF ends its last.
 bool HeadingFollowsHeader(std::string_view read, const std::string& heading) {
   const size_t end = read.find("\r\n\r\n");
@@ -189,12 +193,11 @@ bool HotspotCacheIsFor(const wchar_t* path, const wchar_t* panelName) {
   // for letter and stand right after the header's empty line, while the
   // store raises a-z in names and knows no empty lines; a panel without
   // hotspots has a heading but no entry the store could report.
-  // The header before the heading is at most 52 bytes.
   const std::string heading = CacheHeading(panelName);
   // A usual heading and the header fit in the stack's bytes.
   char shortHead[128];
   std::string longHead;
-  const size_t room = 64 + heading.size();
+  const size_t room = HeadRoom(heading);
   char* const head = room <= sizeof shortHead ? shortHead : (longHead.resize(room), &longHead[0]);
   FILE* file = OpenDeviceFile(path, "rb");
   if (file == nullptr) return false;
@@ -205,7 +208,7 @@ bool HotspotCacheIsFor(const wchar_t* path, const wchar_t* panelName) {
 
 bool HotspotCacheBytesAreFor(const unsigned char* bytes, size_t size, const wchar_t* panelName) {
   const std::string heading = CacheHeading(panelName);
-  const size_t room = 64 + heading.size();
+  const size_t room = HeadRoom(heading);
   return HeadingFollowsHeader(std::string_view(reinterpret_cast<const char*>(bytes), size < room ? size : room),
                               heading);
 }

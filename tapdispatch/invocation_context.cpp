@@ -70,30 +70,11 @@ void InitInvocationContext(const wchar_t* programName, int argumentCount, wchar_
   }
 }
 
-namespace {
-
-// The decimal digits of number (a sign first when negative) at out; returns
-// the end. As "%d" writes it, without the formatter's work.
-wchar_t* PutDecimal(wchar_t* out, int number) {
-  unsigned magnitude = number < 0 ? 0u - unsigned(number) : unsigned(number);
-  wchar_t digits[10];
-  size_t count = 0;
-  do {
-    digits[count++] = wchar_t(L'0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (number < 0) *out++ = L'-';
-  while (count > 0) *out++ = digits[--count];
-  return out;
-}
-
-}  // namespace
-
 void TakeScreenSize() {
   InvocationContext& c = gContext;
   c.screenWidth = GetSystemMetrics(SM_CXSCREEN);
   c.screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  // "%dx%d": at most 23 characters, well inside the tag's room.
+  // "%dx%d" without the formatter's work: at most 23 characters.
   static_assert(kResolutionTagCapacity > 23, "the tag holds two numbers and the x");
   wchar_t* out = PutDecimal(c.resolutionTag, c.screenWidth);
   *out++ = L'x';

@@ -210,17 +210,22 @@ size_t FormatText(wchar_t* dest, size_t capacity, const wchar_t* format, ...) {
   return length;
 }
 
-std::wstring DecimalText(long long number) {
-  wchar_t digits[24];
+wchar_t* PutDecimal(wchar_t* out, long long number) {
+  wchar_t digits[20];
   int count = 0;
   unsigned long long magnitude = number < 0 ? 0ull - static_cast<unsigned long long>(number) : number;
   do {
     digits[count++] = wchar_t(L'0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  std::wstring text = number < 0 ? L"-" : L"";
-  while (count > 0) text.push_back(digits[--count]);
-  return text;
+  if (number < 0) *out++ = L'-';
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
+std::wstring DecimalText(long long number) {
+  wchar_t text[24];
+  return std::wstring(text, PutDecimal(text, number));
 }
 
 long WideToLong(const wchar_t* text) {

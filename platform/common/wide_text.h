@@ -36,6 +36,9 @@ size_t FormatTextArgs(wchar_t* dest, size_t capacity, const wchar_t* format, va_
 // A number in decimal, as std::to_wstring writes it. (std::to_wstring itself
 // would bring MinGW's own printf engine into the Windows programs.)
 std::wstring DecimalText(long long number);
+// The same digits written at out, not terminated (at most 20 characters);
+// returns their end.
+wchar_t* PutDecimal(wchar_t* out, long long number);
 
 // Reads a signed decimal number as _wtol does: leading blanks (IsBlank), an
 // optional sign, then digits up to the first other character; 0 without

@@ -24,15 +24,7 @@ bool BytesAreFor(const std::string& bytes, const wchar_t* panel) {
   return HotspotCacheBytesAreFor(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), panel);
 }
 
-class CacheReadOnceTest : public ::testing::Test {
- protected:
-  void SetUp() override { layout_test::SetBuildInputs(L"Notes"); }
-  void TearDown() override {
-    device_.RemoveFile(CachePath());
-    device_.RemoveFile(LayoutPath());
-  }
-  TestDevice device_;
-};
+using CacheReadOnceTest = layout_test::BuildFilesTest;
 
 TEST_F(CacheReadOnceTest, TellsThePanelFromTheBytesAsFromTheFile) {
   const std::string longHeader = "[Titanium]\r\ntitanium=1\r\npluginheight=" + std::string(40, '1') + "\r\n\r\n";

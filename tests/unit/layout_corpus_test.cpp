@@ -27,13 +27,8 @@ using layout_test::SetLastWriteTime;
 
 const char kPreviousCache[] = "[Titanium]\r\ntitanium=1\r\npluginheight=7\r\n\r\n[Notes]\r\nOld=1,1,1,1\r\n";
 
-class LayoutCorpusTest : public ::testing::Test {
+class LayoutCorpusTest : public layout_test::BuildFilesTest {
  protected:
-  void SetUp() override { layout_test::SetBuildInputs(L"Notes"); }
-  void TearDown() override {
-    device_.RemoveFile(LayoutPath());
-    device_.RemoveFile(CachePath());
-  }
   // Builds `layout` over an older previous cache and returns the cache bytes.
   std::string Build(const std::string& layout) {
     device_.WriteFile(LayoutPath(), layout);
@@ -43,7 +38,6 @@ class LayoutCorpusTest : public ::testing::Test {
     BuildHotspotCache(layout_test::BuildRequest());
     return device_.ReadFile(CachePath());
   }
-  TestDevice device_;
 };
 
 std::vector<std::string> CorpusLayouts() {

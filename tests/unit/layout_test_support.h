@@ -112,6 +112,18 @@ inline HotspotCacheRequest BuildRequest() {
                              inputs.expandedLayerId.c_str()};
 }
 
+// A case that builds the panel "Notes" from the layout file into the cache
+// file, both removed after it.
+class BuildFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetBuildInputs(L"Notes"); }
+  void TearDown() override {
+    device_.RemoveFile(CachePath());
+    device_.RemoveFile(LayoutPath());
+  }
+  TestDevice device_;
+};
+
 }  // namespace layout_test
 
 #endif
